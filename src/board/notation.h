@@ -1,0 +1,16 @@
+// Move notation: coordinate text both ways, standard algebraic notation read.
+#pragma once
+
+#include "board/types.h"
+
+// Writes the coordinate text of a move (buffer of 6 bytes) and returns a
+// pointer to its terminating NUL.
+char* move_to_text(char* buffer, Move move);
+
+// Reads a coordinate token against the game snapshot; 0 when not a move.
+[[nodiscard]] Move parse_coordinate_move(const char* text);
+// Reads a coordinate token against the live position; 0 when not a move.
+[[nodiscard]] Move parse_coordinate_move_live(const char* text);
+// Reads a SAN move for the side to move of the live position; 0 when not
+// recognised.
+[[nodiscard]] Move parse_san_move(const char* text);

@@ -1,0 +1,25 @@
+// Static evaluation: material, material-dependent piece-square tables, pawn
+// structure, rooks on open files, the bishop pair and king shelter.
+#pragma once
+
+#include <cstdint>
+
+constexpr int PAWN_VALUE = 100;
+constexpr int KNIGHT_VALUE = 310;
+constexpr int BISHOP_VALUE = 315;
+constexpr int ROOK_VALUE = 500;
+constexpr int QUEEN_VALUE = 920;
+constexpr int DRAWN_UNITS_LIMIT = 4;
+constexpr int SHELTER_UNITS_MIN = 36;
+constexpr int SHELTER_PAWN_BONUS = 4;
+constexpr int SHELTER_EXTRA_BONUS = 2;
+constexpr int ISOLATED_PAWN_PENALTY = 20;
+constexpr int DOUBLED_PAWN_PENALTY = 8;
+constexpr int PASSED_PAWN_STEP = 8;
+constexpr int ROOK_BEHIND_PASSER_BONUS = 15;
+constexpr int BISHOP_PAIR_BONUS = 12;
+constexpr int ROOK_HALF_OPEN_BONUS = 8;
+constexpr int ROOK_OPEN_BONUS = 16;
+
+// Static value of the global position from the side to move's point of view.
+std::int16_t evaluate();

@@ -1,0 +1,50 @@
+// Material-dependent piece-square tables.
+//
+// Sixteen constant base tables (entry 0 = a8 ... 63 = h1, from White's side;
+// the king tables have 68 entries, 64..67 copying c1, g1, c8, g8 for a king on
+// a castling transit square) are selected per piece kind by material_units
+// through PHASE_TABLES.  A white piece on s reads T[s], a black piece T[63-s],
+// a king of either colour T[king_square].
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+using PieceSquareTable = const std::int16_t*;
+
+// Piece kinds of PHASE_TABLES.
+constexpr int KIND_KING = 0;
+constexpr int KIND_PAWN = 1;
+constexpr int KIND_KNIGHT = 2;
+constexpr int KIND_BISHOP = 3;
+constexpr int KIND_ROOK = 4;
+constexpr int KIND_QUEEN = 5;
+
+// Indexed by material_units; every value an 8-bit count can take is covered
+// (128..255 read the opening tables).
+constexpr int PHASE_ENTRIES = 256;
+
+extern PieceSquareTable PHASE_TABLES[6][PHASE_ENTRIES];
+// Per piece code, the phase array of its kind (nullptr for code 0).
+extern PieceSquareTable* const PIECE_PHASE_TABLES[13];
+
+extern std::int16_t KING_TABLE_OPENING[68];
+extern std::int16_t KING_TABLE_MIDDLE[68];
+extern std::int16_t KING_TABLE_ENDING[68];
+extern std::int16_t KING_TABLE_LATE_ENDING[68];
+extern const std::int16_t PAWN_TABLE_OPENING[64];
+extern const std::int16_t PAWN_TABLE_MIDDLE[64];
+extern const std::int16_t PAWN_TABLE_ENDING[64];
+extern const std::int16_t PAWN_TABLE_LATE_ENDING[64];
+extern const std::int16_t KNIGHT_TABLE_OPENING[64];
+extern const std::int16_t KNIGHT_TABLE_LATE[64];
+extern const std::int16_t BISHOP_TABLE_OPENING[64];
+extern const std::int16_t BISHOP_TABLE_LATE[64];
+extern const std::int16_t ROOK_TABLE_OPENING[64];
+extern const std::int16_t ROOK_TABLE_LATE[64];
+extern const std::int16_t QUEEN_TABLE_OPENING[64];
+extern const std::int16_t QUEEN_TABLE_LATE[64];
+
+// Fills PHASE_TABLES by the material bands; the last step of build_tables.
+void build_phase_tables();

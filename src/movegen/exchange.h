@@ -1,0 +1,16 @@
+// Static exchange evaluation for move ordering.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+inline constexpr std::int16_t PieceValue[13] = {0, 100, 100, 310, 310, 315, 315, 500, 500, 920, 920, 1000, 1000};
+
+constexpr int EXCHANGE_BASE = 9500;
+constexpr int PROMOTION_BONUS = 800;
+
+// Scores a capture (or a promotion push) of `piece` from `from` to `to` after
+// the exchanges on `to`, shaped as a move-list score.  The slider sets are
+// working copies of all rooks and queens / bishops and queens.
+std::int16_t exchange_score(Piece piece, Square from, Square to, Bitboard straight_sliders, Bitboard diagonal_sliders);

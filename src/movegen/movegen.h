@@ -1,0 +1,46 @@
+// The six move generators: all moves, captures and check evasions, for each
+// side, reached through move_generators[2 * kind + side].
+//
+// A generator appends scored entries from `begin` and returns one past the
+// last, or nullptr when the side to move can capture the opponent's king (the
+// previous move was illegal).  Moves are pseudo-legal.  The last step of
+// every generator settles a castling the opponent has just made.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+#include "movegen/check.h"
+
+//   bits 0-15  signed ordering score
+//   bits 16-31 move
+struct MoveEntry {
+  std::int16_t score;
+  Move move;
+};
+static_assert(sizeof(MoveEntry) == 4);
+
+// Room for the longest list any position can produce: at most 64 pieces of
+// one side, none with more than 27 targets.
+constexpr int MAX_MOVES = 2048;
+
+constexpr std::int16_t QUIET_SCORE = -30000;
+constexpr std::int16_t SHORT_CASTLE_SCORE = -29000;
+constexpr std::int16_t LONG_CASTLE_SCORE = -29500;
+constexpr std::int16_t EN_PASSANT_SCORE = -9500;
+
+constexpr int GEN_ALL = 0;
+constexpr int GEN_CAPTURES = 1;
+constexpr int GEN_EVASIONS = 2;
+
+// `check` is read (and narrowed) by the evasion generators only.
+using MoveGenerator = MoveEntry* (*)(MoveEntry* begin, CheckInfo* check);
+extern const MoveGenerator move_generators[6];
+
+inline MoveEntry* generate_all(MoveEntry* begin) { return move_generators[2 * GEN_ALL + side_to_move](begin, nullptr); }
+inline MoveEntry* generate_captures(MoveEntry* begin) {
+  return move_generators[2 * GEN_CAPTURES + side_to_move](begin, nullptr);
+}
+inline MoveEntry* generate_evasions(MoveEntry* begin, CheckInfo& check) {
+  return move_generators[2 * GEN_EVASIONS + side_to_move](begin, &check);
+}

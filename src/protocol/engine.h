@@ -1,0 +1,34 @@
+// The engine thread, its modes and the three events it shares with the main
+// thread.  The main thread starts and stops every search through
+// start_engine, stop_engine and end_thinking; the engine thread only searches.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+enum class EngineMode : int { Force = 0, Think = 1, Ponder = 2, AwaitMove = 3, Quit = 4 };
+
+extern std::atomic<EngineMode> engine_mode;
+extern std::atomic<bool> stop_requested;
+extern std::atomic<unsigned> max_depth;
+extern std::atomic<bool> failing_low;
+
+// Creates stopped_signal and started_signal and puts the search stack at its base.
+void create_events();
+// Starts the engine thread (start_signal must exist: see create_start_signal).
+void start_engine_thread();
+void create_start_signal();
+// Waits for the engine thread to end (after EngineMode::Quit).
+void join_engine_thread();
+// Asks a running search to stop and waits until the engine thread is idle.
+void stop_engine();
+// Releases the engine thread into the mode set by the caller.
+void start_engine(unsigned depth_limit);
+// Ends the search of the engine's move, with extra time for a fail low.
+void end_thinking();
+// Waits at most `ms` milliseconds for the engine thread to go idle; true if it did.
+bool wait_engine_stopped(std::uint32_t ms);
+
+void engine_thread_main();
+void engine_idle();
+void engine_think();

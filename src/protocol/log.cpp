@@ -1,0 +1,12 @@
+// The log file.
+#include "protocol/log.h"
+
+std::ofstream log_stream;
+std::mutex log_mutex;
+
+// Creates the log file empty; a failure leaves the stream closed and every
+// later line is dropped.
+void log_open(const char* file_name) {
+  std::lock_guard<std::mutex> lock(log_mutex);
+  log_stream.open(file_name, std::ios::out | std::ios::trunc);
+}

@@ -1,0 +1,63 @@
+// Transposition table: 2^21 buckets of two 16-byte slots (64 MiB), indexed by
+// the low 20 bits of the key and the side to move (White's buckets in the
+// upper half).  A slot holds the position when its key-check bits equal bits
+// 16-63 of the key.  Entries of generation 0 are book entries.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+//   word1: bits 0-15 move, bits 16-31 key bits 16-31
+//   word2: key bits 32-63
+//   word3: bits 0-6 depth, 7-8 bound, 9-17 generation, 18-31 score + 8190
+//   spare: unused
+struct HashEntry {
+  std::uint32_t word1;
+  std::uint32_t word2;
+  std::uint32_t word3;
+  std::uint32_t spare;
+};
+static_assert(sizeof(HashEntry) == 16);
+
+struct HashBucket {
+  HashEntry slot[2];
+};
+static_assert(sizeof(HashBucket) == 32);
+
+constexpr std::uint32_t TT_BUCKETS = 1u << 21;
+constexpr int SCORE_BIAS = 8190;
+constexpr std::uint8_t BOUND_EXACT = 0;
+constexpr std::uint8_t BOUND_LOWER = 1;
+constexpr std::uint8_t BOUND_UPPER = 2;
+
+// The probe's answer that an entry ends the node; never stored.
+constexpr Move MOVE_HASH_CUTOFF = 0x30C3;
+
+extern HashBucket TranspositionTable[TT_BUCKETS];
+extern std::uint16_t tt_generation;
+
+inline Move tt_move(const HashEntry& e) { return static_cast<Move>(e.word1 & 0xFFFF); }
+inline unsigned tt_depth(const HashEntry& e) { return e.word3 & 0x7F; }
+inline unsigned tt_bound(const HashEntry& e) { return (e.word3 >> 7) & 3; }
+inline unsigned tt_entry_generation(const HashEntry& e) { return (e.word3 >> 9) & 0x1FF; }
+inline std::int16_t tt_score(const HashEntry& e) { return static_cast<std::int16_t>(static_cast<int>(e.word3 >> 18) - SCORE_BIAS); }
+
+// Result of a probe.  cutoff: the entry ends the node with `score`.
+struct ProbeResult {
+  bool cutoff;
+  std::int16_t score;
+  Move hash_move;   // 0 if none
+  int entry_depth;  // 0 if no entry
+};
+
+void tt_clear();
+// Slot 0 of the bucket if it holds the position, else slot 1, else nullptr.
+HashEntry* tt_find(std::uint64_t key, unsigned side);
+// Slot 0 of the position's bucket, whatever it holds.
+HashEntry* tt_slot0(std::uint64_t key, unsigned side);
+// Probes the current position at `depth`; may narrow alpha and beta.
+ProbeResult tt_probe(int depth, std::int16_t& alpha, std::int16_t& beta);
+void tt_store_bound(int depth, std::int16_t score, Move move);
+void tt_store_result(int depth, std::int16_t score, std::uint8_t bound, Move move);
+void tt_store_book(Move move);

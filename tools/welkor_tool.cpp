@@ -1,0 +1,47 @@
+// welkor-tool: developer and user utilities built on the engine library.
+#include <cstdio>
+#include <cstring>
+
+#include "board/tables.h"
+#include "search/tt.h"
+#include "tools/commands.h"
+
+namespace {
+
+struct ToolCommand {
+  const char* name;
+  int (*run)(int argc, char** argv);
+  const char* usage;
+};
+
+constexpr ToolCommand COMMANDS[] = {
+    {"perft", tool_perft, "perft DEPTH [FEN] [--divide]   count the leaf nodes of the legal move tree"},
+    {"bench", tool_bench, "bench [DEPTH]                  search the built-in positions; prints the node signature"},
+    {"epd", tool_epd, "epd FILE (--depth D | --time-ms T)   run a test suite of EPD positions"},
+    {"book", tool_book, "book build INPUT... OUTPUT [--plies N] | book dump FILE   build or check an opening book"},
+};
+
+void print_help(std::FILE* out) {
+  std::fprintf(out, "usage: welkor-tool COMMAND [ARGS]\n\ncommands:\n");
+  for (const ToolCommand& c : COMMANDS) std::fprintf(out, "  %s\n", c.usage);
+  std::fprintf(out, "  --help                         this text\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    print_help(argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  for (const ToolCommand& c : COMMANDS) {
+    if (std::strcmp(argv[1], c.name) == 0) {
+      build_tables();
+      tt_clear();
+      return c.run(argc - 2, argv + 2);
+    }
+  }
+  std::fprintf(stderr, "welkor-tool: unknown command '%s'\n\n", argv[1]);
+  print_help(stderr);
+  return 2;
+}
