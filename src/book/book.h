@@ -6,6 +6,9 @@
 // N records of one length byte L (at most 64) and L little-endian move words.
 #pragma once
 
+#include <cstdint>
+#include <iosfwd>
+
 #include "board/types.h"
 
 inline constexpr const char BOOK_FILE_NAME[] = "Welkor.book";
@@ -13,5 +16,22 @@ constexpr int BOOK_MAX_LINE = 64;
 
 // Loads a book file into the table; false on any fault.
 [[nodiscard]] bool read_book(const char* file_name);
+// The same with the line written last chosen by `choose`, which gets the line
+// count N and returns a line number from 1 to N (read_book draws it at random).
+using BookLineChooser = int (*)(int line_count);
+[[nodiscard]] bool read_book_choosing(const char* file_name, BookLineChooser choose);
+// Draws the line written last: N - (rand() mod N) after srand(time(nullptr)).
+[[nodiscard]] int random_book_line(int line_count);
 // Plays one line on the board and writes its book entries.
 [[nodiscard]] bool replay_book_line(const Move* words, int count);
+
+// Reading a book file record by record (the loader and welkor-tool share it).
+enum class BookRecordStatus : std::uint8_t { Complete, EndOfFile, Truncated, BadLength };
+// Reads the header line: the line count N (at least 1); skips the rest of it.
+[[nodiscard]] bool book_read_header(std::istream& in, int& line_count);
+// Reads one record into words (room for BOOK_MAX_LINE); BadLength for a length
+// byte of 0 or above BOOK_MAX_LINE, Truncated when the words are cut short.
+[[nodiscard]] BookRecordStatus book_read_record(std::istream& in, Move* words, int& length);
+// Number of leading words that are legal moves played in order from the
+// current position (count when the whole line is legal); changes nothing.
+[[nodiscard]] int book_legal_prefix(const Move* words, int count);

@@ -4,9 +4,11 @@
 // the king tables have 68 entries, 64..67 copying c1, g1, c8, g8 for a king on
 // a castling transit square) are selected per piece kind by material_units
 // through PHASE_TABLES.  A white piece on s reads T[s], a black piece T[63-s],
-// a king of either colour T[king_square].
+// a king of either colour T[king_square].  The base tables, transit entries
+// included, are constant data; build_phase_tables fills PHASE_TABLES.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "board/types.h"
@@ -29,22 +31,26 @@ extern PieceSquareTable PHASE_TABLES[6][PHASE_ENTRIES];
 // Per piece code, the phase array of its kind (nullptr for code 0).
 extern PieceSquareTable* const PIECE_PHASE_TABLES[13];
 
-extern std::int16_t KING_TABLE_OPENING[68];
-extern std::int16_t KING_TABLE_MIDDLE[68];
-extern std::int16_t KING_TABLE_ENDING[68];
-extern std::int16_t KING_TABLE_LATE_ENDING[68];
-extern const std::int16_t PAWN_TABLE_OPENING[64];
-extern const std::int16_t PAWN_TABLE_MIDDLE[64];
-extern const std::int16_t PAWN_TABLE_ENDING[64];
-extern const std::int16_t PAWN_TABLE_LATE_ENDING[64];
-extern const std::int16_t KNIGHT_TABLE_OPENING[64];
-extern const std::int16_t KNIGHT_TABLE_LATE[64];
-extern const std::int16_t BISHOP_TABLE_OPENING[64];
-extern const std::int16_t BISHOP_TABLE_LATE[64];
-extern const std::int16_t ROOK_TABLE_OPENING[64];
-extern const std::int16_t ROOK_TABLE_LATE[64];
-extern const std::int16_t QUEEN_TABLE_OPENING[64];
-extern const std::int16_t QUEEN_TABLE_LATE[64];
+// Base tables, constant data of the program image.
+using SquareTable = std::array<std::int16_t, 64>;
+using KingTable = std::array<std::int16_t, 68>;
+
+extern const KingTable KING_TABLE_OPENING;
+extern const KingTable KING_TABLE_MIDDLE;
+extern const KingTable KING_TABLE_ENDING;
+extern const KingTable KING_TABLE_LATE_ENDING;
+extern const SquareTable PAWN_TABLE_OPENING;
+extern const SquareTable PAWN_TABLE_MIDDLE;
+extern const SquareTable PAWN_TABLE_ENDING;
+extern const SquareTable PAWN_TABLE_LATE_ENDING;
+extern const SquareTable KNIGHT_TABLE_OPENING;
+extern const SquareTable KNIGHT_TABLE_LATE;
+extern const SquareTable BISHOP_TABLE_OPENING;
+extern const SquareTable BISHOP_TABLE_LATE;
+extern const SquareTable ROOK_TABLE_OPENING;
+extern const SquareTable ROOK_TABLE_LATE;
+extern const SquareTable QUEEN_TABLE_OPENING;
+extern const SquareTable QUEEN_TABLE_LATE;
 
 // Fills PHASE_TABLES by the material bands; the last step of build_tables.
 void build_phase_tables();

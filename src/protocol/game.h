@@ -1,7 +1,14 @@
 // Game moves and the engine's turn.
+//
+// The game position is the global Position between game moves.  Legality of
+// a move is decided the engine's way: the move is generated for the side to
+// move and, once made, the opponent's generator does not find the king
+// capturable.  These checks run on the main thread while the engine thread
+// is idle, with the search stack at its base record.
 #pragma once
 
 #include "board/types.h"
+#include "movegen/movegen.h"
 
 extern bool left_book;
 
@@ -9,3 +16,15 @@ extern bool left_book;
 bool apply_game_move(Move move);
 // Plays the engine's move: a book move, or a timed search on the engine thread.
 void engine_turn();
+
+// Writes the legal moves of the side to move (with their ordering scores) to
+// `out`, which holds MAX_MOVES entries; returns their number.
+int generate_legal_moves(MoveEntry* out);
+// True when `move` is a legal move of the side to move.
+[[nodiscard]] bool is_legal_move(Move move);
+// True when the side to move stands in check.
+[[nodiscard]] bool side_to_move_in_check();
+// Keeps room on the KeyHistory for a game move and a full search above it:
+// when the stack runs high, the records that repetition and the fifty-move
+// rule can still reach are moved down to its bottom.
+void keep_key_history_room();

@@ -59,7 +59,8 @@ enum class OrderVariant : std::uint8_t { Main, Quiescence };
 // Caller-held state of the two-phase selection; starts in the score phase.
 struct SelectState {
   bool score_phase = true;
-  int key_slot = 0;  // slot of order_keys that belongs to the cursor
+  int key_slot = 0;                       // slot of order_keys that belongs to the cursor
+  const MoveEntry* keys_begin = nullptr;  // list entry of order_keys[0], set at the switch
 };
 
 // Copies the state that unmake restores into the record.

@@ -1,0 +1,319 @@
+#!/usr/bin/env bash
+# Plays a match between Welkor and another engine (fairymax or phalanx) with xboard as the
+# referee: xboard runs headless under Xvfb, checks the legality of every move, calls flags
+# and checks result claims.  A watchdog ends a match that stops making progress.  At the end
+# the games are summarised from the PGN (scripts/match_summary.sh) and every game that
+# Welkor lost by forfeit, false claim, time or crash is flagged.
+#
+# Example:
+#   scripts/match.sh --welkor build/welkor --opponent fairymax --games 10 --tc 1 --inc 1 \
+#                    --out /tmp/match-fairymax
+#
+# Exit status: 0 all games played and nothing flagged, 1 problems found (see the summary),
+# 2 wrong usage or missing programs.
+set -u
+
+script_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+usage() {
+  cat <<'EOF'
+Usage: scripts/match.sh [--welkor PATH | --engine NAME|CMD] [options] [-- XBOARD-OPTIONS...]
+
+The first engine is the one under test; its losses through forfeits, false claims, time or
+crashes are flagged.
+  --welkor PATH      Welkor binary under test; Welkor.book next to it (or --book) is copied
+                     into its working directory.
+  --book FILE        opening book to give Welkor (default: DIR-OF-BINARY/Welkor.book)
+  --engine NAME|CMD  test another engine instead (fairymax, phalanx or a command line);
+                     useful to check this script without Welkor.
+  --opponent NAME|CMD  fairymax (default), phalanx or a command line (full path first)
+  --games N          number of games, colours alternate, first engine White in game 1 (10)
+  --tc MIN[:SEC]     base time per side (1)
+  --inc SEC          increment per move (default 0)
+  --mps N            moves per session instead of an increment (e.g. --tc 1 --mps 40)
+  --pause MS         pause between games (xboard -matchPause, default 2000)
+  --stall SEC        end the match when the xboard log is silent this long (default from tc)
+  --timeout SEC      end the match after this long in all (default from tc and games)
+  --out DIR          output directory (default /tmp/match-OPPONENT-DATE)
+  --excerpt N        log lines shown per flagged game in the summary (30)
+Everything after "--" is passed to xboard unchanged (e.g. -- -adjudicateDrawMoves 200).
+Output in DIR: match.pgn, xboard.debug, xboard.out, summary.txt, problems/, and the engines'
+working directories first/ and second/ (Welkor.log is in first/).
+EOF
+}
+
+die() { echo "match.sh: $*" >&2; exit 2; }
+
+# Step 1. Options.
+welkor=""; book=""; engine=""; opponent="fairymax"; games=10; tc="1"; inc=""; mps=""
+pause=2000; stall=""; timeout=""; out=""; excerpt=30; extra=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --welkor) welkor=${2:?}; shift 2 ;;
+    --book) book=${2:?}; shift 2 ;;
+    --engine) engine=${2:?}; shift 2 ;;
+    --opponent) opponent=${2:?}; shift 2 ;;
+    --games) games=${2:?}; shift 2 ;;
+    --tc) tc=${2:?}; shift 2 ;;
+    --inc) inc=${2:?}; shift 2 ;;
+    --mps) mps=${2:?}; shift 2 ;;
+    --pause) pause=${2:?}; shift 2 ;;
+    --stall) stall=${2:?}; shift 2 ;;
+    --timeout) timeout=${2:?}; shift 2 ;;
+    --out) out=${2:?}; shift 2 ;;
+    --excerpt) excerpt=${2:?}; shift 2 ;;
+    -h|--help) usage; exit 0 ;;
+    --) shift; extra=("$@"); break ;;
+    *) usage >&2; die "unknown option: $1" ;;
+  esac
+done
+
+is_count() { [[ $1 =~ ^[0-9]+$ ]]; }
+is_count "$games" && [ "$games" -ge 1 ] || die "--games needs a positive number"
+[[ $tc =~ ^[0-9]+(:[0-5]?[0-9])?$ ]] || die "--tc needs MIN or MIN:SEC"
+[ -z "$inc" ] || is_count "$inc" || die "--inc needs whole seconds"
+[ -z "$mps" ] || { is_count "$mps" && [ "$mps" -ge 1 ]; } || die "--mps needs a positive number"
+[ -n "$inc" ] && [ -n "$mps" ] && die "give --inc or --mps, not both"
+is_count "$pause" || die "--pause needs milliseconds"
+[ -z "$stall" ] || is_count "$stall" || die "--stall needs seconds"
+[ -z "$timeout" ] || is_count "$timeout" || die "--timeout needs seconds"
+is_count "$excerpt" || die "--excerpt needs a number"
+[ -n "$welkor" ] && [ -n "$engine" ] && die "give --welkor or --engine, not both"
+[ -z "$welkor" ] && [ -z "$engine" ] && die "give --welkor PATH (or --engine NAME)"
+
+# Turns an engine name into its command line (full path first: xboard uses no shell and
+# /usr/games is often not on PATH).  Phalanx runs without its learning file so that games
+# do not depend on earlier matches.
+engine_command() {
+  case "$1" in
+    fairymax) echo "/usr/games/fairymax" ;;
+    phalanx) echo "/usr/games/phalanx -l-" ;;
+    *) echo "$1" ;;
+  esac
+}
+
+# Gives the short name of an engine command (the file name of its program).
+engine_name() {
+  local program=${1%% *}
+  program=${program##*/}
+  echo "${program:-engine}"
+}
+
+if [ -n "$welkor" ]; then
+  [ -x "$welkor" ] && [ -f "$welkor" ] || die "not an executable file: $welkor"
+  first_cmd=$(cd "$(dirname "$welkor")" && pwd)/$(basename "$welkor")
+  first_name="Welkor"
+  [ -n "$book" ] || book=$(dirname "$first_cmd")/Welkor.book
+else
+  first_cmd=$(engine_command "$engine")
+  first_name=$(engine_name "$first_cmd")
+  [ -z "$book" ] || die "--book goes with --welkor"
+fi
+second_cmd=$(engine_command "$opponent")
+second_name=$(engine_name "$second_cmd")
+[ "$second_name" != "$first_name" ] || second_name="$second_name-2"
+
+# xboard with -noGUI hangs rather than exits when it cannot start an engine: check first.
+for cmd in "$first_cmd" "$second_cmd"; do
+  program=${cmd%% *}
+  case "$program" in /*) ;; *) die "give the engine with a full path: $cmd" ;; esac
+  [ -f "$program" ] && [ -x "$program" ] || die "not an executable file: $program"
+done
+xboard_bin=/usr/games/xboard
+[ -x "$xboard_bin" ] || die "xboard missing (apt-get install -y xboard xvfb fairymax phalanx)"
+command -v Xvfb >/dev/null || die "Xvfb missing (apt-get install -y xvfb)"
+
+# Step 2. Time limits.  A sound game never leaves the debug log silent for longer than one
+# side's whole clock, and xboard calls the flag when a clock runs out (-autoCallFlag), so
+# longer silence means xboard or an engine hangs.
+base_seconds=$(( ${tc%%:*} * 60 ))
+[[ $tc == *:* ]] && base_seconds=$(( base_seconds + 10#${tc#*:} ))
+[ "$base_seconds" -ge 1 ] || die "--tc must be more than zero"
+inc_seconds=${inc:-0}
+if [ -n "$mps" ]; then
+  clock_seconds=$(( base_seconds * 2 ))
+  game_seconds=$(( 2 * base_seconds * ((150 + mps - 1) / mps) ))
+else
+  clock_seconds=$(( base_seconds + 60 * inc_seconds ))
+  game_seconds=$(( 2 * (base_seconds + 150 * inc_seconds) ))
+fi
+[ -n "$stall" ] || stall=$(( clock_seconds + pause / 1000 + 60 ))
+[ -n "$timeout" ] || timeout=$(( games * (game_seconds + pause / 1000 + 15) + 60 ))
+
+# Step 3. One match at a time on this machine: a second one waits for the first to end.
+exec 9>>/tmp/welkor-match.lock
+if ! flock -n 9; then
+  echo "match.sh: another match is running; waiting for it to end" >&2
+  flock 9
+fi
+
+# Step 4. Output directory: new, empty, or one of an earlier match (then it is cleared).
+[ -n "$out" ] || out=/tmp/match-$second_name-$(date +%Y%m%d-%H%M%S)
+if [ -e "$out" ]; then
+  [ -d "$out" ] || die "not a directory: $out"
+  if [ -e "$out/.match-dir" ]; then
+    rm -rf "${out:?}/first" "${out:?}/second" "${out:?}/home" "${out:?}/problems"
+    rm -f "$out"/{match.pgn,xboard.debug,xboard.out,xvfb.log,summary.txt,match.info,display,watchdog.log}
+  elif [ -n "$(ls -A "$out")" ]; then
+    die "output directory is not empty and holds no earlier match: $out"
+  fi
+fi
+mkdir -p "$out/first" "$out/second" "$out/home" || die "cannot create $out"
+out=$(cd "$out" && pwd)
+touch "$out/.match-dir"
+if [ -n "$welkor" ]; then
+  if [ -f "$book" ]; then
+    cp "$book" "$out/first/Welkor.book"
+  else
+    echo "match.sh: warning: no opening book at $book; Welkor plays without one" >&2
+  fi
+fi
+
+{
+  echo "first_name=$first_name"
+  echo "second_name=$second_name"
+  echo "first_cmd=$first_cmd"
+  echo "second_cmd=$second_cmd"
+  echo "games=$games"
+  echo "time_control=tc $tc${inc:+ inc $inc}${mps:+ mps $mps}"
+} > "$out/match.info"
+
+# Step 5. Processes: Xvfb, then xboard.  Both are ended by their process ids.
+xvfb_pid=""; xboard_pid=""
+declare -A engine_role=()   # engine process id -> first/second, learnt from its working dir
+
+# Ends a process that this script started (or an engine of its xboard), politely first.
+end_process() {
+  local pid=$1
+  kill -0 "$pid" 2>/dev/null || return 0
+  kill -TERM "$pid" 2>/dev/null
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.5
+  done
+  kill -KILL "$pid" 2>/dev/null
+}
+
+# Ends the engines still running from this match's working directories.
+end_engines() {
+  local pid dir
+  for pid in "${!engine_role[@]}"; do
+    dir=$(readlink "/proc/$pid/cwd" 2>/dev/null) || continue
+    [ "$dir" = "$out/${engine_role[$pid]}" ] && end_process "$pid"
+  done
+}
+
+cleanup() {
+  [ -n "$xboard_pid" ] && end_process "$xboard_pid"
+  end_engines
+  [ -n "$xvfb_pid" ] && end_process "$xvfb_pid"
+  xboard_pid=""; xvfb_pid=""
+}
+trap 'cleanup; exit 130' INT
+trap 'cleanup; exit 143' TERM
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$out/display" >"$out/xvfb.log" 2>&1 9>&- &
+xvfb_pid=$!
+for _ in $(seq 1 50); do
+  [ -s "$out/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.2
+done
+display=$(tr -dc 0-9 < "$out/display")
+[ -n "$display" ] || { cat "$out/xvfb.log" >&2; die "Xvfb did not start"; }
+
+clock=(-tc "$tc")
+if [ -n "$mps" ]; then clock+=(-mps "$mps"); else clock+=(-inc "$inc_seconds"); fi
+
+echo "match.sh: $first_name vs $second_name, $games games, tc $tc${inc:+ inc $inc}${mps:+ mps $mps}, in $out"
+echo "match.sh: watchdog: silence limit ${stall}s, match limit ${timeout}s"
+
+# SIGINT and SIGTERM are reset to their defaults: a background job of a script starts with
+# SIGINT ignored, and xboard's first engine would inherit that.
+HOME="$out/home" DISPLAY=":$display" env --default-signal=INT,QUIT,TERM \
+  "$xboard_bin" -noGUI -mg "$games" \
+  -fcp "$first_cmd" -fd "$out/first" -fn "$first_name" \
+  -scp "$second_cmd" -sd "$out/second" -sn "$second_name" \
+  "${clock[@]}" -xponder -matchPause "$pause" \
+  -sgf "$out/match.pgn" -debug -nameOfDebugFile "$out/xboard.debug" \
+  -autoCallFlag true -testLegality true -testClaims true -checkMates true -materialDraws true \
+  -popupExitMessage false -saveSettingsOnExit false -soundProgram "" \
+  "${extra[@]}" >"$out/xboard.out" 2>&1 </dev/null 9>&- &
+xboard_pid=$!
+
+# Step 6. Watchdog: poll every 2 s until xboard exits.  It notes every engine that ends
+# without having been sent "quit" (a crash), and it ends the match when the debug log stays
+# silent too long, when the whole match runs too long, or when a dead engine stays a zombie
+# child of xboard for 6 s (xboard 4.9.1 may then spin forever instead of going on).  Its
+# notes go to watchdog.log: xboard's own log file is written at xboard's file offset.
+watchdog=""
+started=$(date +%s)
+last_size=-1; last_change=$started
+declare -A zombie_since=() quits_at_start=() engine_gone=()
+
+# Prints the time stamp (ms) of the last stamped line of the debug log, to find the place.
+debug_time() { tail -n 40 "$out/xboard.debug" 2>/dev/null | grep -Eo '^[0-9]+ ' | tail -n 1 | tr -d ' '; }
+# Counts the "quit" commands sent to an engine (first or second) so far.
+quits_sent() { grep -Ec "^[0-9]+ >$1 ?: quit$" "$out/xboard.debug" 2>/dev/null; }
+
+while kill -0 "$xboard_pid" 2>/dev/null; do
+  sleep 2
+  now=$(date +%s)
+  size=$(stat -c %s "$out/xboard.debug" 2>/dev/null || echo 0)
+  if [ "$size" != "$last_size" ]; then last_size=$size; last_change=$now; fi
+  for stat_file in /proc/[0-9]*/stat; do
+    { line=$(<"$stat_file"); } 2>/dev/null || continue
+    pid=${line%% *}
+    read -r state ppid _ <<< "${line##*) }"   # the command name may hold blanks
+    [ "$ppid" = "$xboard_pid" ] || continue
+    if [ "$state" = Z ]; then
+      : "${zombie_since[$pid]:=$now}"
+      if [ $(( now - zombie_since[$pid] )) -ge 6 ] && [ -z "$watchdog" ]; then
+        watchdog="engine crash: the ${engine_role[$pid]:-unknown} engine (pid $pid) is dead and xboard does not go on"
+      fi
+    elif [ -z "${engine_role[$pid]:-}" ]; then
+      dir=$(readlink "/proc/$pid/cwd" 2>/dev/null) || continue
+      case "$dir" in "$out/first"|"$out/second") ;; *) continue ;; esac
+      engine_role[$pid]=${dir##*/}
+      quits_at_start[$pid]=$(quits_sent "${engine_role[$pid]}")
+    fi
+  done
+  for pid in "${!engine_role[@]}"; do
+    [ -z "${engine_gone[$pid]:-}" ] || continue
+    if [ -z "${zombie_since[$pid]:-}" ] && kill -0 "$pid" 2>/dev/null; then continue; fi
+    engine_gone[$pid]=1
+    role=${engine_role[$pid]}
+    if [ "$(quits_sent "$role")" = "${quits_at_start[$pid]}" ]; then
+      echo "the $role engine (pid $pid) ended without being sent quit, $(( now - started ))s" \
+        "into the match, near debug-log time $(debug_time)" >> "$out/watchdog.log"
+    fi
+  done
+  if [ -z "$watchdog" ] && [ $(( now - last_change )) -ge "$stall" ]; then
+    watchdog="stuck: the xboard debug log was silent for ${stall}s"
+  fi
+  if [ -z "$watchdog" ] && [ $(( now - started )) -ge "$timeout" ]; then
+    watchdog="too long: the match ran for more than ${timeout}s"
+  fi
+  if [ -n "$watchdog" ]; then
+    echo "match.sh: watchdog ends the match: $watchdog" >&2
+    echo "ended the match: $watchdog, $(( now - started ))s into the match, near debug-log" \
+      "time $(debug_time)" >> "$out/watchdog.log"
+    end_process "$xboard_pid"
+    break
+  fi
+done
+wait "$xboard_pid" 2>/dev/null
+xboard_status=$?
+xboard_pid=""
+end_engines
+end_process "$xvfb_pid"; xvfb_pid=""
+{
+  echo "xboard_status=$xboard_status"
+  echo "watchdog=$watchdog"
+  echo "seconds=$(( $(date +%s) - started ))"
+} >> "$out/match.info"
+
+# Step 7. Summary.
+"$script_dir/match_summary.sh" --excerpt "$excerpt" "$out" | tee "$out/summary.txt"
+exit "${PIPESTATUS[0]}"

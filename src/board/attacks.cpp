@@ -1,0 +1,54 @@
+// Attack tests on the current position.
+#include "board/attacks.h"
+
+#include "board/tables.h"
+
+namespace {
+// Destination squares of the four castling transit squares 64..67.
+constexpr Square TransitDestination[4] = {C1, G1, C8, G8};
+
+// Squares from which a pawn of `side` attacks `square`.
+Bitboard pawn_attackers_of(unsigned square, unsigned side) {
+  const int file = file_of(square);
+  Bitboard from = 0;
+  if (side == WHITE) {
+    // A white pawn attacks towards rank 8: from one row below (square + 8).
+    if (square < 56) {
+      if (file > 0) from |= SquareBit[square + 7];
+      if (file < 7) from |= SquareBit[square + 9];
+    }
+  } else {
+    if (square >= 8) {
+      if (file < 7) from |= SquareBit[square - 7];
+      if (file > 0) from |= SquareBit[square - 9];
+    }
+  }
+  return from;
+}
+}  // namespace
+
+Square real_king_square(unsigned king_square) {
+  return king_square >= 64 && king_square < 68 ? TransitDestination[king_square - 64]
+                                               : static_cast<Square>(king_square);
+}
+
+bool square_attacked(unsigned square, unsigned by_side) {
+  const Position& p = position;
+  const Piece pawn = static_cast<Piece>(BLACK_PAWN - by_side);
+  const Piece knight = static_cast<Piece>(BLACK_KNIGHT - by_side);
+  const Piece bishop = static_cast<Piece>(BLACK_BISHOP - by_side);
+  const Piece rook = static_cast<Piece>(BLACK_ROOK - by_side);
+  const Piece queen = static_cast<Piece>(BLACK_QUEEN - by_side);
+
+  if (pawn_attackers_of(square, by_side) & p.sets[pawn]) return true;
+  if (KnightAttacks[square] & p.sets[knight]) return true;
+  if (diagonal_attacks(square) & (p.sets[bishop] | p.sets[queen])) return true;
+  if (straight_attacks(square) & (p.sets[rook] | p.sets[queen])) return true;
+  const unsigned king = real_king_square(p.king_square[by_side]);
+  return king < 64 && (KingAttacks[king] & SquareBit[square]) != 0;
+}
+
+bool king_in_check(unsigned side) {
+  const unsigned king = real_king_square(position.king_square[side]);
+  return king < 64 && square_attacked(king, side ^ 1);
+}

@@ -1,0 +1,18 @@
+// Attack tests on the current position, by table lookups on the occupancy.
+//
+// These are the plain "is this square attacked" questions: setup uses them to
+// refuse a position whose side not to move stands in check, the search to
+// tell mate from stalemate at a set-up root.  They are not on the hot path of
+// move generation, which finds illegal moves by a capturable king instead.
+#pragma once
+
+#include "board/types.h"
+
+// True when a piece of `by_side` attacks `square` (0..63) on the position.
+[[nodiscard]] bool square_attacked(unsigned square, unsigned by_side);
+// True when the king of `side` is attacked.  A king on a castling transit
+// square is looked at on its real destination square.
+[[nodiscard]] bool king_in_check(unsigned side);
+// The real board square of a king square (transit squares 64..67 become
+// c1, g1, c8, g8).
+[[nodiscard]] Square real_king_square(unsigned king_square);

@@ -1,0 +1,370 @@
+// Making and unmaking moves on the global position.
+//
+// Make updates every field incrementally; unmake copies the saved occupancy,
+// rotated sets, mover's colour set, key, en-passant square and castle flags
+// back from the PlyRecord at current_ply and repairs the board, the piece
+// sets, the king squares and the opponent's colour set.
+#include "board/makemove.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/tables.h"
+#include "board/zobrist.h"
+#include "search/stack.h"
+
+namespace {
+// The castling rights a move from or to a square can take away: a rook's
+// corner takes that corner's right, a king's home square both rights of its
+// colour.  A right is held only while its rook stands on the corner and its
+// king on the home square, so looking at the squares alone suffices.
+constexpr auto RightsBySquare = [] {
+  std::array<std::uint16_t, 64> t{};
+  t[A1] = WhiteLong;
+  t[H1] = WhiteShort;
+  t[E1] = WhiteShort | WhiteLong;
+  t[A8] = BlackLong;
+  t[H8] = BlackShort;
+  t[E8] = BlackShort | BlackLong;
+  return t;
+}();
+
+// XOR of the right keys of every right in a mask of the four right bits.
+constexpr auto RightsKey = [] {
+  std::array<std::uint64_t, 32> t{};
+  for (unsigned mask = 0; mask < 32; ++mask) {
+    std::uint64_t k = 0;
+    for (std::uint16_t right : {WhiteShort, WhiteLong, BlackShort, BlackLong})
+      if (mask & right) k ^= castle_right_key(right);
+    t[mask] = k;
+  }
+  return t;
+}();
+
+// Rights that count as held: bit set and the colour's pending bit clear.
+constexpr unsigned held_rights(unsigned flags) {
+  const unsigned white_pending = (flags >> 2) & 1;
+  const unsigned black_pending = (flags >> 5) & 1;
+  return flags & 0x1B & ~(white_pending * 0x03 | black_pending * 0x18);
+}
+
+// Promotions by the low two bits of the kind: queen, knight, rook, bishop.
+constexpr Piece PromotionBlackCode[4] = {BLACK_QUEEN, BLACK_KNIGHT, BLACK_ROOK, BLACK_BISHOP};
+constexpr std::int8_t PromotionGain[4] = {8, 2, 4, 2};
+
+struct CastlingMove {
+  Square king_from, king_to, rook_from, rook_to, transit;
+  Piece rook;
+  std::uint16_t flags_set;    // the right used, the pending and the castled bit
+  std::uint16_t other_right;  // the colour's other right, lost by castling
+};
+// Kinds 12..15.
+constexpr CastlingMove Castlings[4] = {
+    {E8, G8, H8, F8, TRANSIT_BLACK_SHORT, BLACK_ROOK, BlackShort | BlackPending | BlackCastledShort, BlackLong},
+    {E1, G1, H1, F1, TRANSIT_WHITE_SHORT, WHITE_ROOK, WhiteShort | WhitePending | WhiteCastledShort, WhiteLong},
+    {E8, C8, A8, D8, TRANSIT_BLACK_LONG, BLACK_ROOK, BlackLong | BlackPending | BlackCastledLong, BlackShort},
+    {E1, C1, A1, D1, TRANSIT_WHITE_LONG, WHITE_ROOK, WhiteLong | WhitePending | WhiteCastledLong, WhiteShort},
+};
+static_assert((BlackShort | BlackPending | BlackCastledShort) == 0x128);
+static_assert((WhiteShort | WhitePending | WhiteCastledShort) == 0x45);
+static_assert((BlackLong | BlackPending | BlackCastledLong) == 0x230);
+static_assert((WhiteLong | WhitePending | WhiteCastledLong) == 0x86);
+
+inline void toggle_rotated(unsigned square) {
+  position.rot_files ^= RotBitFiles[square];
+  position.rot_diag_a1h8 ^= RotBitA1H8[square];
+  position.rot_diag_a8h1 ^= RotBitA8H1[square];
+}
+inline void set_rotated(unsigned square) {
+  position.rot_files |= RotBitFiles[square];
+  position.rot_diag_a1h8 |= RotBitA1H8[square];
+  position.rot_diag_a8h1 |= RotBitA8H1[square];
+}
+
+// Clears the held rights among `rights` and returns their key.
+inline std::uint64_t lose_rights(unsigned rights) {
+  const unsigned lost = held_rights(position.castle_flags) & rights;
+  position.castle_flags = static_cast<std::uint16_t>(position.castle_flags & ~lost);
+  return RightsKey[lost];
+}
+
+[[noreturn]] [[gnu::noinline]] [[gnu::cold]] void result_word_fault(Move move) {
+  std::fprintf(stderr, "internal error: result word %04x passed to make or unmake\n", move);
+  std::abort();
+}
+
+// Takes the captured piece off the to-square (its set, the opponent's colour
+// set, the key); returns the key change.
+inline std::uint64_t remove_captured(PlyRecord& record, unsigned to, unsigned side) {
+  const Piece captured = position.board[to];
+  record.captured_piece = captured;
+  const Bitboard bit = SquareBit[to];
+  position.sets[captured] &= ~bit;
+  position.sets[BLACK_PIECES + (side ^ 1)] &= ~bit;
+  return ZobristKeys[captured][to];
+}
+
+// Moves a piece (or the king) from `from` to `to` on every field but the
+// rotated to-square entry; returns the key change.  Pawn moves reset
+// `reversible`.
+inline std::uint64_t piece_move(PlyRecord& record, unsigned from, unsigned to, unsigned side,
+                                std::uint16_t& reversible) {
+  Position& p = position;
+  toggle_rotated(from);
+  const Bitboard m = SquareBit[from] | SquareBit[to];
+  const Piece piece = p.board[from];
+  std::uint64_t key = lose_rights(RightsBySquare[from] | RightsBySquare[to]);
+  if (piece == EMPTY) {
+    // The king, which the board does not hold.
+    p.king_square[side] = static_cast<Square>(to);
+    p.board[to] = EMPTY;
+    key ^= ZobristKeys[WHITE_KING + 1 - side][from] ^ ZobristKeys[WHITE_KING + 1 - side][to];
+  } else {
+    record.saved_piece_set = p.sets[piece];
+    p.sets[piece] ^= m;
+    p.board[to] = piece;
+    key ^= ZobristKeys[piece][from] ^ ZobristKeys[piece][to];
+    if (piece == BLACK_PAWN - side) {
+      reversible = 0;
+      // A double push leaves the square passed over as en-passant square.
+      if ((from ^ to) == 16) {
+        const unsigned ep = (from + to) / 2;
+        p.ep_square = static_cast<Square>(ep);
+        key ^= ZobristKeys[0][ep];
+      }
+    }
+  }
+  p.board[from] = EMPTY;
+  p.sets[BLACK_PIECES + side] ^= m;
+  p.occupied = p.sets[BLACK_PIECES] | p.sets[WHITE_PIECES];
+  return key;
+}
+
+// Promotion steps shared by both promotion groups; returns the key change.
+inline std::uint64_t promote(PlyRecord& record, unsigned from, unsigned to, unsigned side, unsigned kind) {
+  Position& p = position;
+  toggle_rotated(from);
+  const Piece pawn = static_cast<Piece>(BLACK_PAWN - side);
+  const Piece promoted = static_cast<Piece>(PromotionBlackCode[kind & 3] - side);
+  record.saved_piece_set = p.sets[pawn];
+  p.board[from] = EMPTY;
+  p.board[to] = promoted;
+  p.sets[promoted] |= SquareBit[to];
+  p.sets[pawn] &= ~SquareBit[from];
+  p.sets[BLACK_PIECES + side] ^= SquareBit[from] | SquareBit[to];
+  p.occupied = p.sets[BLACK_PIECES] | p.sets[WHITE_PIECES];
+  return ZobristKeys[pawn][from] ^ ZobristKeys[promoted][to];
+}
+}  // namespace
+
+// Plays a move of the side to move on the position.
+void make(Move move) {
+  Position& p = position;
+  PlyRecord& record = *current_ply;
+  const unsigned side = side_to_move;
+  const unsigned from = move_from(move), to = move_to(move), kind = move_kind_value(move);
+
+  // Step 1. The move goes into the current record; a new record follows.
+  history_top->move = move;
+  const std::uint16_t previous_plies = history_top->reversible_plies;
+  ++history_top;
+
+  // Step 2. The en-passant square lasts one ply.
+  std::uint64_t key = p.key ^ ZobristKeys[0][p.ep_square] * (p.ep_square != 0);
+  p.ep_square = 0;
+
+  // Step 3. By kind.
+  std::uint16_t reversible = 0;
+  switch (kind) {
+    case 0:  // Quiet move.
+      set_rotated(to);
+      reversible = static_cast<std::uint16_t>(previous_plies + 1);
+      key ^= piece_move(record, from, to, side, reversible);
+      break;
+    case 1: {  // Capture; the rotated sets keep the to-square.
+      const Piece captured = p.board[to];
+      record.units_change = static_cast<std::int8_t>(-PieceUnits[captured]);
+      p.material_units = static_cast<std::uint8_t>(p.material_units - PieceUnits[captured]);
+      key ^= remove_captured(record, to, side);
+      key ^= piece_move(record, from, to, side, reversible);
+      break;
+    }
+    case 2: {  // En passant.
+      const unsigned victim = to + EpCaptureOffset[side];
+      const Piece pawn = p.board[from];
+      const Piece captured = p.board[victim];
+      const Bitboard m = SquareBit[from] | SquareBit[to];
+      record.saved_piece_set = p.sets[pawn];
+      record.captured_piece = captured;
+      p.board[to] = pawn;
+      p.board[from] = EMPTY;
+      p.board[victim] = EMPTY;
+      p.material_units = static_cast<std::uint8_t>(p.material_units - 1);
+      key ^= ZobristKeys[captured][victim] ^ ZobristKeys[pawn][from] ^ ZobristKeys[pawn][to];
+      p.sets[captured] &= ~SquareBit[victim];
+      p.sets[BLACK_PIECES + (side ^ 1)] &= ~SquareBit[victim];
+      p.sets[pawn] ^= m;
+      p.sets[BLACK_PIECES + side] ^= m;
+      p.occupied = p.sets[BLACK_PIECES] | p.sets[WHITE_PIECES];
+      toggle_rotated(from);
+      p.rot_files ^= EpRotFiles[to];
+      p.rot_diag_a1h8 ^= EpRotA1H8[to];
+      p.rot_diag_a8h1 ^= EpRotA8H1[to];
+      break;
+    }
+    case 3:
+      result_word_fault(move);
+    case 4:
+    case 5:
+    case 6:
+    case 7: {  // Promotion.
+      const std::int8_t gain = PromotionGain[kind & 3];
+      record.units_change = gain;
+      p.material_units = static_cast<std::uint8_t>(p.material_units + gain);
+      set_rotated(to);
+      key ^= promote(record, from, to, side, kind);
+      break;
+    }
+    case 8:
+    case 9:
+    case 10:
+    case 11: {  // Capture with promotion.
+      const Piece captured = p.board[to];
+      const int change = PromotionGain[kind & 3] - PieceUnits[captured];
+      record.units_change = static_cast<std::int8_t>(change);
+      p.material_units = static_cast<std::uint8_t>(p.material_units + change);
+      key ^= lose_rights(RightsBySquare[to]);
+      key ^= remove_captured(record, to, side);
+      key ^= promote(record, from, to, side, kind);
+      break;
+    }
+    default: {  // Castlings, kinds 12..15.
+      const CastlingMove& c = Castlings[kind - 12];
+      key ^= lose_rights(c.other_right);
+      p.castle_flags = static_cast<std::uint16_t>(p.castle_flags | c.flags_set);
+      p.king_square[side] = c.transit;
+      const unsigned king_row = WHITE_KING + 1 - side;
+      key ^= ZobristKeys[king_row][c.king_from] ^ ZobristKeys[king_row][c.king_to] ^ ZobristKeys[c.rook][c.rook_from] ^
+             ZobristKeys[c.rook][c.rook_to];
+      p.board[c.rook_to] = c.rook;
+      p.board[c.rook_from] = EMPTY;
+      const Bitboard rook_squares = SquareBit[c.rook_from] | SquareBit[c.rook_to];
+      const Bitboard all_squares = rook_squares | SquareBit[c.king_from] | SquareBit[c.king_to];
+      p.sets[c.rook] ^= rook_squares;
+      p.sets[BLACK_PIECES + side] ^= all_squares;
+      p.occupied ^= all_squares;
+      toggle_rotated(c.king_from);
+      toggle_rotated(c.king_to);
+      toggle_rotated(c.rook_from);
+      toggle_rotated(c.rook_to);
+      break;
+    }
+  }
+
+  // Step 5. The other side moves; the new record holds the new key.
+  side_to_move = side ^ 1;
+  p.key = key;
+  history_top->key = key;
+  history_top->reversible_plies = reversible;
+}
+
+// Takes back the move just made, from the record at current_ply.
+void unmake(Move move) {
+  Position& p = position;
+  const PlyRecord& record = *current_ply;
+  const unsigned from = move_from(move), to = move_to(move), kind = move_kind_value(move);
+  if (kind == 3) [[unlikely]]
+    result_word_fault(move);
+
+  // Step 1. The mover's side again.
+  const unsigned side = side_to_move ^ 1;
+  side_to_move = side;
+  const unsigned opponent_set = BLACK_PIECES + (side ^ 1);
+
+  // Step 2. The saved state.
+  p.rot_files = record.saved_rot_files;
+  p.rot_diag_a1h8 = record.saved_rot_diag_a1h8;
+  p.rot_diag_a8h1 = record.saved_rot_diag_a8h1;
+  p.occupied = record.saved_occupied;
+  p.sets[BLACK_PIECES + side] = record.saved_side_set;
+  p.ep_square = record.saved_ep_square;
+  p.key = record.saved_key;
+  // En passant and plain promotions never change the flags.
+  if (kind != 2 && (kind < 4 || kind > 7)) p.castle_flags = record.saved_castle_flags;
+
+  // Step 3. By kind.
+  switch (kind) {
+    case 0: {
+      const Piece piece = p.board[to];
+      p.board[from] = piece;
+      if (piece != EMPTY) {
+        p.sets[piece] = record.saved_piece_set;
+        p.board[to] = EMPTY;
+      } else {
+        p.king_square[side] = static_cast<Square>(from);
+      }
+      break;
+    }
+    case 1: {
+      const Piece captured = record.captured_piece;
+      p.material_units = static_cast<std::uint8_t>(p.material_units - record.units_change);
+      p.sets[captured] |= SquareBit[to];
+      p.sets[opponent_set] |= SquareBit[to];
+      const Piece piece = p.board[to];
+      p.board[from] = piece;
+      if (piece != EMPTY)
+        p.sets[piece] = record.saved_piece_set;
+      else
+        p.king_square[side] = static_cast<Square>(from);
+      p.board[to] = captured;
+      break;
+    }
+    case 2: {
+      const unsigned victim = to + EpCaptureOffset[side];
+      const Piece captured = record.captured_piece;
+      p.board[from] = p.board[to];
+      p.board[to] = EMPTY;
+      p.material_units = static_cast<std::uint8_t>(p.material_units + 1);
+      p.board[victim] = captured;
+      p.sets[opponent_set] |= SquareBit[victim];
+      p.sets[captured] |= SquareBit[victim];
+      p.sets[BLACK_PAWN - side] = record.saved_piece_set;
+      break;
+    }
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11: {
+      const Piece pawn = static_cast<Piece>(BLACK_PAWN - side);
+      p.material_units = static_cast<std::uint8_t>(p.material_units - record.units_change);
+      p.board[from] = pawn;
+      p.sets[pawn] = record.saved_piece_set;
+      p.sets[PromotionBlackCode[kind & 3] - side] &= ~SquareBit[to];
+      if (kind >= 8) {
+        const Piece captured = record.captured_piece;
+        p.sets[captured] |= SquareBit[to];
+        p.sets[opponent_set] |= SquareBit[to];
+        p.board[to] = captured;
+      } else {
+        p.board[to] = EMPTY;
+      }
+      break;
+    }
+    default: {  // Castlings.
+      const CastlingMove& c = Castlings[kind - 12];
+      p.king_square[side] = c.king_from;
+      p.board[c.rook_to] = EMPTY;
+      p.board[c.rook_from] = c.rook;
+      p.sets[c.rook] ^= SquareBit[c.rook_from] | SquareBit[c.rook_to];
+      break;
+    }
+  }
+
+  // Step 4. Back to the record of the position before the move.
+  --history_top;
+}

@@ -1,0 +1,250 @@
+// The opening book loader: replays every line of "Welkor.book" on the board
+// and writes each position's next move into the transposition table as a
+// generation-0 entry.  One line, chosen at random per load, is written last.
+#include "book/book.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <istream>
+#include <limits>
+
+#include "board/makemove.h"
+#include "board/zobrist.h"
+#include "movegen/movegen.h"
+#include "search/stack.h"
+#include "search/tt.h"
+
+namespace {
+
+// The rest of the header line is skipped up to this many characters.
+constexpr std::streamsize HEADER_SKIP_LIMIT = 1000000;
+
+// Key that setup gives the standard start position: the pieces and both
+// kings on their squares; castling rights and side do not enter the key.
+constexpr const char START_PLACEMENT[] =
+    "rnbqkbnr"
+    "pppppppp"
+    "........"
+    "........"
+    "........"
+    "........"
+    "PPPPPPPP"
+    "RNBQKBNR";
+static_assert(sizeof(START_PLACEMENT) == 65);
+
+// Key that setup gives the standard start position: the pieces and both
+// kings on their squares; castling rights and side do not enter the key.
+constexpr std::uint64_t START_POSITION_KEY = [] {
+  constexpr const char letters[] = ".PpNnBbRrQqKk";
+  std::uint64_t key = 0;
+  for (int square = 0; square < 64; ++square) {
+    if (START_PLACEMENT[square] == '.') continue;
+    int code = 1;
+    while (letters[code] != START_PLACEMENT[square]) ++code;
+    key ^= ZobristKeys[code][square];
+  }
+  return key;
+}();
+
+// All four castling rights held, none pending or used.
+constexpr std::uint16_t START_CASTLE_FLAGS = WhiteShort | WhiteLong | BlackShort | BlackLong;
+constexpr std::uint16_t START_CASTLE_FLAGS_MASK = 0x3FF;
+
+// True when the move is among the generated entries.
+bool list_contains(const MoveEntry* begin, const MoveEntry* end, Move move) {
+  for (const MoveEntry* e = begin; e != end; ++e)
+    if (e->move == move) return true;
+  return false;
+}
+
+// Takes back the last `played` words of a line.
+void take_back(const Move* words, int played) {
+  while (played > 0) {
+    --played;
+    --current_ply;
+    unmake(words[played]);
+  }
+}
+
+// Plays the words in order as long as each one is a generated move of the
+// side to move and does not leave its own king capturable.  Returns how many
+// were played; they stay on the board.
+int play_legal_prefix(const Move* words, int count) {
+  MoveEntry list[MAX_MOVES];
+  int played = 0;
+  while (true) {
+    // The generator of the side to move also refutes the previous move
+    // (nullptr: that side could capture the king) and settles a castling
+    // the opponent has just made.
+    const MoveEntry* end = generate_all(list);
+    if (end == nullptr) {
+      if (played > 0) take_back(words + played - 1, 1);
+      return played > 0 ? played - 1 : 0;
+    }
+    if (played == count) return played;
+    const Move word = words[played];
+    if (word == 0 || move_kind(word) == MoveKind::Result || !list_contains(list, end, word)) return played;
+    save_position_state(*current_ply);
+    make(word);
+    ++current_ply;
+    ++played;
+  }
+}
+
+// True when a line of `count` moves fits the search stack and key history
+// from where they stand now.
+bool line_fits(int count) {
+  return count >= 0 && count <= BOOK_MAX_LINE && current_ply >= ply_stack &&
+         current_ply + count < ply_stack + PLY_STACK_SIZE && history_top >= KeyHistory &&
+         history_top + count + 1 < KeyHistory + KEY_HISTORY_SIZE;
+}
+
+// Keeps the key-history records a line touches and puts them back after it,
+// so that replaying leaves the whole history as it was.
+struct HistoryGuard {
+  KeyRecord saved[BOOK_MAX_LINE + 2];
+  KeyRecord* first;
+  int size;
+  explicit HistoryGuard(int count) : first(history_top), size(count + 2) {
+    std::memcpy(saved, first, sizeof(KeyRecord) * static_cast<std::size_t>(size));
+  }
+  ~HistoryGuard() { std::memcpy(first, saved, sizeof(KeyRecord) * static_cast<std::size_t>(size)); }
+  HistoryGuard(const HistoryGuard&) = delete;
+  HistoryGuard& operator=(const HistoryGuard&) = delete;
+};
+
+}  // namespace
+
+// Reads the header line of a book: the line count N, at least 1; the rest of
+// the line is skipped.
+bool book_read_header(std::istream& in, int& line_count) {
+  int n = 0;
+  if (!(in >> n) || n < 1) return false;
+  in.ignore(HEADER_SKIP_LIMIT, '\n');
+  line_count = n;
+  return true;
+}
+
+// Reads one record: a length byte (1 to BOOK_MAX_LINE) and that many
+// little-endian move words.
+BookRecordStatus book_read_record(std::istream& in, Move* words, int& length) {
+  length = 0;
+  const int first = in.get();
+  if (first == std::char_traits<char>::eof()) return BookRecordStatus::EndOfFile;
+  if (first == 0 || first > BOOK_MAX_LINE) {
+    length = first;
+    return BookRecordStatus::BadLength;
+  }
+  unsigned char bytes[2 * BOOK_MAX_LINE];
+  in.read(reinterpret_cast<char*>(bytes), 2 * first);
+  if (in.gcount() != 2 * first) return BookRecordStatus::Truncated;
+  for (int i = 0; i < first; ++i) words[i] = static_cast<Move>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  length = first;
+  return BookRecordStatus::Complete;
+}
+
+// Returns how many leading words of a line are legal moves played in order
+// from the current position; the position is left as it was.
+int book_legal_prefix(const Move* words, int count) {
+  if (!line_fits(count)) return 0;
+  HistoryGuard guard(count);
+  const int played = play_legal_prefix(words, count);
+  take_back(words, played);
+  return played;
+}
+
+// Plays one line on the board and writes its book entries, last position
+// first.  A line with a word that is not a legal move is taken back
+// completely and writes nothing.
+bool replay_book_line(const Move* words, int count) {
+  if (!line_fits(count)) return false;
+  HistoryGuard guard(count);
+  const int played = play_legal_prefix(words, count);
+  if (played != count) {
+    take_back(words, played);
+    return false;
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    --current_ply;
+    unmake(words[i]);
+    tt_store_book(words[i]);
+  }
+  return true;
+}
+
+// Chooses the line written last: k = N - (r mod N) for r drawn from the
+// runtime library's generator, seeded with the calendar time.
+int random_book_line(int line_count) {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  return line_count - std::rand() % line_count;
+}
+
+// Loads a book file into the transposition table, a randomly chosen line last.
+bool read_book(const char* file_name) { return read_book_choosing(file_name, random_book_line); }
+
+// Loads a book file with the line written last chosen by `choose`.  False when
+// the position is not the start position, the file is missing or any record is
+// faulty; the position is left as it was in every case.
+bool read_book_choosing(const char* file_name, BookLineChooser choose) {
+  // Step 1. The book serves games from the standard start position only.
+  if (position.key != START_POSITION_KEY || side_to_move != WHITE ||
+      (position.castle_flags & START_CASTLE_FLAGS_MASK) != START_CASTLE_FLAGS || position.ep_square != 0)
+    return false;
+
+  // Step 2. Open the file and read the line count.
+  std::ifstream in(file_name, std::ios::in | std::ios::binary);
+  if (!in) return false;
+  int line_count = 0;
+  if (!book_read_header(in, line_count)) return false;
+
+  // Step 3. Every entry written now is a book entry.
+  const std::uint16_t saved_generation = tt_generation;
+  tt_generation = 0;
+
+  // Step 4. Choose the line written last, counting from 1 in file order.
+  const int chosen_number = choose(line_count);
+
+  // Step 5. Replay every record but the chosen one as it is read.
+  Move chosen[BOOK_MAX_LINE];
+  Move line[BOOK_MAX_LINE];
+  int chosen_length = 0;
+  bool chosen_read = false;
+  int expected = line_count;
+  int number = 0;
+  bool truncated = false;
+  while (true) {
+    int length = 0;
+    const BookRecordStatus status = book_read_record(in, line, length);
+    if (status == BookRecordStatus::EndOfFile) break;
+    if (status == BookRecordStatus::Truncated) {
+      truncated = true;
+      break;
+    }
+    ++number;
+    if (status == BookRecordStatus::BadLength || number > line_count) {
+      tt_generation = saved_generation;
+      return false;
+    }
+    --expected;
+    if (number == chosen_number) {
+      std::memcpy(chosen, line, sizeof(Move) * static_cast<std::size_t>(length));
+      chosen_length = length;
+      chosen_read = true;
+      continue;
+    }
+    if (!replay_book_line(line, length)) {
+      tt_generation = saved_generation;
+      return false;
+    }
+  }
+
+  // Step 6. The chosen line last; the file must hold exactly N complete
+  // records and nothing after them.
+  bool loaded = false;
+  if (chosen_read && chosen_length > 0) loaded = replay_book_line(chosen, chosen_length);
+  tt_generation = saved_generation;
+  return loaded && expected == 0 && !truncated;
+}

@@ -1,0 +1,158 @@
+// Static evaluation of the global position.
+#include "eval/eval.h"
+
+#include "board/tables.h"
+#include "board/types.h"
+#include "eval/eval_tables.h"
+
+namespace {
+
+constexpr Bitboard bit_of(int s) { return Bitboard{1} << (63 - s); }
+
+// Light squares: h1 is light, a1 dark, so a square is light when file + row is even.
+constexpr Bitboard LIGHT_SQUARES = [] {
+  Bitboard b = 0;
+  for (int s = 0; s < 64; ++s)
+    if ((file_of(s) + row_of(s)) % 2 == 0) b |= bit_of(s);
+  return b;
+}();
+static_assert(!(LIGHT_SQUARES & bit_of(A1)) && (LIGHT_SQUARES & bit_of(H1)));
+
+// King shelter zones: the corner squares a king must touch, the rooks that
+// spoil the shelter, the shelter pawns and the two pawns nearest the corner.
+constexpr Bitboard WHITE_KING_WING = bit_of(F1) | bit_of(G1) | bit_of(H1);
+constexpr Bitboard WHITE_QUEEN_WING = bit_of(A1) | bit_of(B1) | bit_of(C1);
+constexpr Bitboard BLACK_KING_WING = bit_of(F8) | bit_of(G8) | bit_of(H8);
+constexpr Bitboard BLACK_QUEEN_WING = bit_of(A8) | bit_of(B8) | bit_of(C8);
+constexpr Bitboard WHITE_KING_SHELTER = bit_of(F2) | bit_of(G2) | bit_of(H2);
+constexpr Bitboard WHITE_KING_CORNER = bit_of(G2) | bit_of(H2);
+constexpr Bitboard WHITE_QUEEN_SHELTER = bit_of(A2) | bit_of(B2) | bit_of(C2);
+constexpr Bitboard WHITE_QUEEN_CORNER = bit_of(A2) | bit_of(B2);
+constexpr Bitboard BLACK_KING_SHELTER = bit_of(F7) | bit_of(G7) | bit_of(H7);
+constexpr Bitboard BLACK_KING_CORNER = bit_of(G7) | bit_of(H7);
+constexpr Bitboard BLACK_QUEEN_SHELTER = bit_of(A7) | bit_of(B7) | bit_of(C7);
+constexpr Bitboard BLACK_QUEEN_CORNER = bit_of(A7) | bit_of(B7);
+
+// Scores a king's pawn shelter on one wing: a bonus per shelter pawn and an
+// extra one for a pawn next to the corner; nothing while an own rook still
+// stands on that wing's back rank.
+inline int shelter(Bitboard king, Bitboard wing, Bitboard rooks, Bitboard pawns, Bitboard zone, Bitboard corner) {
+  if (!(king & wing) || (rooks & wing)) return 0;
+  return SHELTER_PAWN_BONUS * popcount(pawns & zone) + ((pawns & corner) ? SHELTER_EXTRA_BONUS : 0);
+}
+
+// Sums the table entries of a set of pieces; a black piece reads the table
+// turned by 180 degrees.
+template <bool IS_WHITE>
+inline int placement(Bitboard pieces, PieceSquareTable table) {
+  int sum = 0;
+  while (pieces) {
+    const int s = lowest_square(pieces);
+    pieces &= pieces - 1;
+    sum += table[IS_WHITE ? s : 63 - s];
+  }
+  return sum;
+}
+
+}  // namespace
+
+// Evaluates the global position from the point of view of the side to move.
+std::int16_t evaluate() {
+  const Position& p = position;
+  const unsigned u = p.material_units;
+  const Bitboard white_pawns = p.sets[WHITE_PAWN];
+  const Bitboard black_pawns = p.sets[BLACK_PAWN];
+  const Bitboard white_rooks = p.sets[WHITE_ROOK];
+  const Bitboard black_rooks = p.sets[BLACK_ROOK];
+
+  // Step 1. Too little material and no pawns: a draw.
+  if (u < DRAWN_UNITS_LIMIT && !(white_pawns | black_pawns)) return 0;
+
+  // Step 2. Kings (a king on a transit square reads its destination's entry).
+  const PieceSquareTable king_table = PHASE_TABLES[KIND_KING][u];
+  const int white_king = p.king_square[WHITE];
+  const int black_king = p.king_square[BLACK];
+  int score = king_table[white_king] - king_table[black_king];
+
+  // Step 3. King shelter while enough material is left for an attack.
+  if (u >= SHELTER_UNITS_MIN) {
+    const Bitboard wk = SquareBit[white_king];
+    const Bitboard bk = SquareBit[black_king];
+    score += shelter(wk, WHITE_KING_WING, white_rooks, white_pawns, WHITE_KING_SHELTER, WHITE_KING_CORNER);
+    score += shelter(wk, WHITE_QUEEN_WING, white_rooks, white_pawns, WHITE_QUEEN_SHELTER, WHITE_QUEEN_CORNER);
+    score -= shelter(bk, BLACK_KING_WING, black_rooks, black_pawns, BLACK_KING_SHELTER, BLACK_KING_CORNER);
+    score -= shelter(bk, BLACK_QUEEN_WING, black_rooks, black_pawns, BLACK_QUEEN_SHELTER, BLACK_QUEEN_CORNER);
+  }
+
+  // Step 4. White pawns: isolated, doubled, passed, rook behind a passer.
+  const PieceSquareTable pawn_table = PHASE_TABLES[KIND_PAWN][u];
+  for (Bitboard b = white_pawns; b; b &= b - 1) {
+    const int s = lowest_square(b);
+    const int advance = 7 - row_of(s);  // rank - 1
+    score += pawn_table[s] + PAWN_VALUE;
+    if (!(white_pawns & AdjacentFiles[s])) score -= ISOLATED_PAWN_PENALTY;
+    if (white_pawns & FileOthers[s]) {
+      score -= DOUBLED_PAWN_PENALTY;
+      if (!(white_pawns & WhiteFrontSpan[s]) && !(black_pawns & WhitePassedMask[s]))
+        score += PASSED_PAWN_STEP * advance;
+    } else if (!(black_pawns & WhitePassedMask[s])) {
+      score += PASSED_PAWN_STEP * advance;
+      if (white_rooks & BlackFrontSpan[s]) score += ROOK_BEHIND_PASSER_BONUS;
+    }
+  }
+
+  // Step 5. Black pawns, the mirror image.
+  for (Bitboard b = black_pawns; b; b &= b - 1) {
+    const int s = lowest_square(b);
+    const int advance = row_of(s);  // 8 - rank
+    score -= pawn_table[63 - s] + PAWN_VALUE;
+    if (!(black_pawns & AdjacentFiles[s])) score += ISOLATED_PAWN_PENALTY;
+    if (black_pawns & FileOthers[s]) {
+      score += DOUBLED_PAWN_PENALTY;
+      if (!(black_pawns & BlackFrontSpan[s]) && !(white_pawns & BlackPassedMask[s]))
+        score -= PASSED_PAWN_STEP * advance;
+    } else if (!(white_pawns & BlackPassedMask[s])) {
+      score -= PASSED_PAWN_STEP * advance;
+      if (black_rooks & WhiteFrontSpan[s]) score -= ROOK_BEHIND_PASSER_BONUS;
+    }
+  }
+
+  // Step 6. Knights.
+  const PieceSquareTable knight_table = PHASE_TABLES[KIND_KNIGHT][u];
+  score += placement<true>(p.sets[WHITE_KNIGHT], knight_table) + KNIGHT_VALUE * popcount(p.sets[WHITE_KNIGHT]);
+  score -= placement<false>(p.sets[BLACK_KNIGHT], knight_table) + KNIGHT_VALUE * popcount(p.sets[BLACK_KNIGHT]);
+
+  // Step 7. Bishops and the bishop pair (bishops on both square colours).
+  const PieceSquareTable bishop_table = PHASE_TABLES[KIND_BISHOP][u];
+  const Bitboard white_bishops = p.sets[WHITE_BISHOP];
+  const Bitboard black_bishops = p.sets[BLACK_BISHOP];
+  score += placement<true>(white_bishops, bishop_table) + BISHOP_VALUE * popcount(white_bishops);
+  if ((white_bishops & LIGHT_SQUARES) && (white_bishops & ~LIGHT_SQUARES)) score += BISHOP_PAIR_BONUS;
+  score -= placement<false>(black_bishops, bishop_table) + BISHOP_VALUE * popcount(black_bishops);
+  if ((black_bishops & LIGHT_SQUARES) && (black_bishops & ~LIGHT_SQUARES)) score -= BISHOP_PAIR_BONUS;
+
+  // Step 8. Rooks on half-open and open files.
+  const PieceSquareTable rook_table = PHASE_TABLES[KIND_ROOK][u];
+  for (Bitboard b = white_rooks; b; b &= b - 1) {
+    const int s = lowest_square(b);
+    score += rook_table[s] + ROOK_VALUE;
+    if (!(white_pawns & FileOthers[s])) score += (black_pawns & FileOthers[s]) ? ROOK_HALF_OPEN_BONUS : ROOK_OPEN_BONUS;
+  }
+  for (Bitboard b = black_rooks; b; b &= b - 1) {
+    const int s = lowest_square(b);
+    score -= rook_table[63 - s] + ROOK_VALUE;
+    if (!(black_pawns & FileOthers[s])) score -= (white_pawns & FileOthers[s]) ? ROOK_HALF_OPEN_BONUS : ROOK_OPEN_BONUS;
+  }
+
+  // Step 9. Queens.
+  const PieceSquareTable queen_table = PHASE_TABLES[KIND_QUEEN][u];
+  score += placement<true>(p.sets[WHITE_QUEEN], queen_table) + QUEEN_VALUE * popcount(p.sets[WHITE_QUEEN]);
+  score -= placement<false>(p.sets[BLACK_QUEEN], queen_table) + QUEEN_VALUE * popcount(p.sets[BLACK_QUEEN]);
+
+  // Step 10. Side to move's view.  Only a set-up board crowded with far more
+  // pieces than a game can reach leaves the 16-bit range: saturate there.
+  if (!side_to_move) score = -score;
+  if (score > 32767) score = 32767;
+  if (score < -32767) score = -32767;
+  return static_cast<std::int16_t>(score);
+}

@@ -1,0 +1,14 @@
+// Welkor: a chess engine for xboard.
+#include <csignal>
+
+#include "protocol/command_loop.h"
+#include "protocol/log.h"
+
+int main() {
+  // xboard interrupts the engine before every move it relays; the engine
+  // does not ponder, so the signal has nothing to stop.
+  std::signal(SIGINT, SIG_IGN);
+  log_open("Welkor.log");
+  command_loop();
+  return 0;
+}

@@ -1,0 +1,474 @@
+// The six move generators: all moves, captures, check evasions, for White
+// and for Black.
+//
+// Each generator is written once as a template on the side to move; the pawn
+// directions, promotion ranks and castling squares are compile-time constants
+// of the instantiation.  Moves are pseudo-legal.  While forming them, every
+// generator tests whether the side to move could capture the opponent's king
+// (or a square of the three-square set of a king that has just castled) and
+// then returns nullptr: the previous move was illegal.  That test covers the
+// pawn targets before they are reduced to the opponent's pieces, the attack
+// set of every piece and the own king's step set, so a castling out of, through
+// or into an attack (by a pawn or the king too) is refuted as well.
+#include "movegen/movegen.h"
+
+#include "board/tables.h"
+#include "movegen/exchange.h"
+#include "movegen/pawn_sets.h"
+
+namespace {
+
+// Scores of pawn moves and promotions (the victim's value is added).
+constexpr int PAWN_CAPTURE_BASE = -9600;
+constexpr int PROMOTE_QUEEN_BASE = -9401;
+constexpr int PROMOTE_KNIGHT_BASE = -30005;
+constexpr int PROMOTE_ROOK_BASE = -30025;
+constexpr int PROMOTE_BISHOP_BASE = -30050;
+// Captures and promotion pushes below this score stay out of the capture list.
+constexpr int CAPTURE_LIST_LIMIT = -10000;
+// Piece captures scored by value when the victim is worth at least the
+// attacker minus this margin.
+constexpr int CAPTURE_THRESHOLD_MARGIN = 50;
+// Evasions: interpositions score this minus the interposing piece's value.
+constexpr int INTERPOSITION_BASE = -30000;
+
+// Rank sets (rank 8 holds squares 0..7, the top byte).
+constexpr Bitboard RANK_8_SET = 0xFF00000000000000ull;
+constexpr Bitboard RANK_6_SET = 0x0000FF0000000000ull;
+constexpr Bitboard RANK_3_SET = 0x0000000000FF0000ull;
+constexpr Bitboard RANK_1_SET = 0x00000000000000FFull;
+
+// Everything a generator needs to know about its side at compile time.
+template <int S>
+struct Side {
+  static constexpr int O = S ^ 1;
+  static constexpr Piece PAWN = static_cast<Piece>(BLACK_PAWN - S);
+  static constexpr Piece KNIGHT = static_cast<Piece>(BLACK_KNIGHT - S);
+  static constexpr Piece BISHOP = static_cast<Piece>(BLACK_BISHOP - S);
+  static constexpr Piece ROOK = static_cast<Piece>(BLACK_ROOK - S);
+  static constexpr Piece QUEEN = static_cast<Piece>(BLACK_QUEEN - S);
+  static constexpr Piece KING = static_cast<Piece>(BLACK_KING - S);
+  static constexpr int OWN_SET = 11 + S;
+  static constexpr int OPP_SET = 11 + O;
+  // Pawn pushes: to = from - PUSH (White moves towards square 0).
+  static constexpr int PUSH = S == WHITE ? 8 : -8;
+  // from - to of the two capture directions (towards file a, towards file h).
+  static constexpr int CAPTURE_A = S == WHITE ? 9 : -7;
+  static constexpr int CAPTURE_H = S == WHITE ? 7 : -9;
+  static constexpr Bitboard PROMOTION_RANK = S == WHITE ? RANK_8_SET : RANK_1_SET;
+  // Single push targets from which a double push continues.
+  static constexpr Bitboard DOUBLE_PUSH_RANK = S == WHITE ? RANK_3_SET : RANK_6_SET;
+  // Castling.
+  static constexpr std::uint16_t SHORT_RIGHT = S == WHITE ? WhiteShort : BlackShort;
+  static constexpr std::uint16_t LONG_RIGHT = S == WHITE ? WhiteLong : BlackLong;
+  static constexpr std::uint16_t PENDING = S == WHITE ? WhitePending : BlackPending;
+  static constexpr Bitboard SHORT_BETWEEN =
+      S == WHITE ? square_set(F1) | square_set(G1) : square_set(F8) | square_set(G8);
+  static constexpr Bitboard LONG_BETWEEN = S == WHITE ? square_set(B1) | square_set(C1) | square_set(D1)
+                                                      : square_set(B8) | square_set(C8) | square_set(D8);
+  static constexpr Move SHORT_CASTLE = S == WHITE ? WHITE_SHORT_CASTLE_MOVE : BLACK_SHORT_CASTLE_MOVE;
+  static constexpr Move LONG_CASTLE = S == WHITE ? WHITE_LONG_CASTLE_MOVE : BLACK_LONG_CASTLE_MOVE;
+  // The opponent's castling, settled by this side's generator.
+  static constexpr std::uint16_t OPP_PENDING = O == WHITE ? WhitePending : BlackPending;
+  static constexpr std::uint16_t OPP_CASTLED_SHORT = O == WHITE ? WhiteCastledShort : BlackCastledShort;
+  static constexpr Square OPP_SHORT_DESTINATION = O == WHITE ? G1 : G8;
+  static constexpr Square OPP_LONG_DESTINATION = O == WHITE ? C1 : C8;
+  static constexpr std::uint16_t OPP_SETTLE_MASK = O == WHITE ? WHITE_SETTLE_MASK : BLACK_SETTLE_MASK;
+
+  static Bitboard push(Bitboard b) {
+    if constexpr (S == WHITE) return b << 8;
+    else return b >> 8;
+  }
+  // Capture targets of the whole pawn set towards file a and towards file h.
+  static Bitboard captures_a(Bitboard pawns) {
+    if constexpr (S == WHITE) return (pawns & ~FILE_A_SET) << 9;
+    else return (pawns >> 7) & ~FILE_H_SET;
+  }
+  static Bitboard captures_h(Bitboard pawns) {
+    if constexpr (S == WHITE) return (pawns & ~FILE_H_SET) << 7;
+    else return (pawns >> 9) & ~FILE_A_SET;
+  }
+};
+
+// Pops the lowest set bit of `b` and returns its square (highest number first).
+inline unsigned pop_square(Bitboard& b) {
+  const unsigned s = lowest_square(b);
+  b &= b - 1;
+  return s;
+}
+
+inline void append(MoveEntry*& out, int score, Move move) {
+  *out++ = MoveEntry{static_cast<std::int16_t>(score), move};
+}
+
+// Attack set of a piece of code `Code` on `s` on the current occupancy.
+template <Piece Code>
+inline Bitboard piece_attacks(unsigned s) {
+  constexpr Piece type = static_cast<Piece>((Code + 1) & ~1);  // the black code
+  if constexpr (type == BLACK_KNIGHT) return KnightAttacks[s];
+  else if constexpr (type == BLACK_BISHOP) return diagonal_attacks(s);
+  else if constexpr (type == BLACK_ROOK) return straight_attacks(s);
+  else return queen_attacks(s);
+}
+
+// Scores a piece capture: by value when the victim is worth at least the
+// attacker minus 50, else by exchange evaluation.
+template <Piece Code>
+inline int capture_score(unsigned from, unsigned to, Piece victim, Bitboard straight, Bitboard diagonal) {
+  constexpr int attacker = PieceValue[Code];
+  const int value = PieceValue[victim];
+  if (value >= attacker - CAPTURE_THRESHOLD_MARGIN) return value - (attacker + EXCHANGE_BASE);
+  return exchange_score(Code, static_cast<Square>(from), static_cast<Square>(to), straight, diagonal);
+}
+
+// What every generator computes once at entry.
+struct Setup {
+  Bitboard king_target;  // the opponent's king square(s)
+  Bitboard own;
+  Bitboard opp;
+  Bitboard empty;
+  Bitboard straight;  // rooks and queens of both colours
+  Bitboard diagonal;  // bishops and queens of both colours
+};
+
+template <int S>
+inline Setup make_setup() {
+  using T = Side<S>;
+  const Position& p = position;
+  return Setup{SquareBit[p.king_square[T::O]],
+               p.sets[T::OWN_SET],
+               p.sets[T::OPP_SET],
+               ~p.occupied,
+               p.sets[WHITE_ROOK] | p.sets[BLACK_ROOK] | p.sets[WHITE_QUEEN] | p.sets[BLACK_QUEEN],
+               p.sets[WHITE_BISHOP] | p.sets[BLACK_BISHOP] | p.sets[WHITE_QUEEN] | p.sets[BLACK_QUEEN]};
+}
+
+// Settles a castling the opponent has just made: its king goes from the
+// transit square to its destination and its low flag bits are cleared.
+template <int S>
+inline void settle_opponent_castling() {
+  using T = Side<S>;
+  Position& p = position;
+  if (p.castle_flags & T::OPP_PENDING) {
+    p.king_square[T::O] = (p.castle_flags & T::OPP_CASTLED_SHORT) ? T::OPP_SHORT_DESTINATION : T::OPP_LONG_DESTINATION;
+    p.castle_flags &= T::OPP_SETTLE_MASK;
+  }
+}
+
+// Pawn captures of one direction (en passant, capture-promotions, captures),
+// shared by the full and the capture generator.  `Offset` is from - to.
+// Returns nullptr when a target is the opponent's king.
+template <int S, int Offset>
+inline MoveEntry* pawn_captures(MoveEntry* out, Bitboard targets, const Setup& setup) {
+  using T = Side<S>;
+  if (!targets) return out;
+  const Position& p = position;
+  // Step 1. En passant.
+  if (p.ep_square != 0 && (targets & SquareBit[p.ep_square]))
+    append(out, EN_PASSANT_SCORE, make_move(p.ep_square + Offset, p.ep_square, MoveKind::EnPassant));
+  // Step 2. King test on every target, empty squares included: a pawn that
+  // attacks an empty square of a castled king's set refutes the castling.
+  if (targets & setup.king_target) return nullptr;
+  targets &= setup.opp;
+  // Step 3. Capture-promotions, four per target.
+  Bitboard promotions = targets & T::PROMOTION_RANK;
+  while (promotions) {
+    const unsigned to = pop_square(promotions);
+    const unsigned from = to + Offset;
+    const int value = PieceValue[p.board[to]];
+    append(out, value + PROMOTE_QUEEN_BASE, make_move(from, to, MoveKind::CapturePromoteQueen));
+    append(out, value + PROMOTE_KNIGHT_BASE, make_move(from, to, MoveKind::CapturePromoteKnight));
+    append(out, value + PROMOTE_ROOK_BASE, make_move(from, to, MoveKind::CapturePromoteRook));
+    append(out, value + PROMOTE_BISHOP_BASE, make_move(from, to, MoveKind::CapturePromoteBishop));
+  }
+  // Step 4. Ordinary captures.
+  targets &= ~T::PROMOTION_RANK;
+  while (targets) {
+    const unsigned to = pop_square(targets);
+    append(out, PieceValue[p.board[to]] + PAWN_CAPTURE_BASE, make_move(to + Offset, to, MoveKind::Capture));
+  }
+  return out;
+}
+
+// All moves of the pieces of code `Code`: captures first, then quiet moves.
+template <Piece Code>
+inline MoveEntry* piece_moves(MoveEntry* out, const Setup& setup) {
+  Bitboard pieces = position.sets[Code];
+  while (pieces) {
+    const unsigned from = pop_square(pieces);
+    const Bitboard attacks = piece_attacks<Code>(from);
+    if (attacks & setup.king_target) return nullptr;
+    Bitboard captures = attacks & setup.opp;
+    while (captures) {
+      const unsigned to = pop_square(captures);
+      append(out, capture_score<Code>(from, to, position.board[to], setup.straight, setup.diagonal),
+             make_move(from, to, MoveKind::Capture));
+    }
+    Bitboard quiet = attacks & setup.empty;
+    while (quiet) {
+      const unsigned to = pop_square(quiet);
+      append(out, QUIET_SCORE, make_move(from, to, MoveKind::Quiet));
+    }
+  }
+  return out;
+}
+
+// The captures of the pieces of code `Code` that do not lose material.
+template <Piece Code>
+inline MoveEntry* piece_captures(MoveEntry* out, const Setup& setup) {
+  Bitboard pieces = position.sets[Code];
+  while (pieces) {
+    const unsigned from = pop_square(pieces);
+    const Bitboard attacks = piece_attacks<Code>(from);
+    if (attacks & setup.king_target) return nullptr;
+    Bitboard captures = attacks & setup.opp;
+    while (captures) {
+      const unsigned to = pop_square(captures);
+      const int score = capture_score<Code>(from, to, position.board[to], setup.straight, setup.diagonal);
+      if (score >= CAPTURE_LIST_LIMIT) append(out, score, make_move(from, to, MoveKind::Capture));
+    }
+  }
+  return out;
+}
+
+// Captures of the checker and interpositions by the pieces of code `Code`.
+template <Piece Code>
+inline MoveEntry* piece_evasions(MoveEntry* out, const Setup& setup, const CheckInfo& check, bool single) {
+  constexpr int value = PieceValue[Code];
+  Bitboard pieces = position.sets[Code];
+  while (pieces) {
+    const unsigned from = pop_square(pieces);
+    const Bitboard attacks = piece_attacks<Code>(from);
+    if (attacks & setup.king_target) return nullptr;
+    if (!single) continue;
+    if (attacks & check.checkers) {
+      const unsigned to = static_cast<unsigned>(check.checker_square);
+      append(out, PieceValue[position.board[to]] - (value + EXCHANGE_BASE), make_move(from, to, MoveKind::Capture));
+    }
+    Bitboard blocks = attacks & check.check_line;
+    while (blocks) {
+      const unsigned to = pop_square(blocks);
+      append(out, INTERPOSITION_BASE - value, make_move(from, to, MoveKind::Quiet));
+    }
+  }
+  return out;
+}
+
+// Appends the four promotions of a push onto each square of `targets`.
+template <int S>
+inline void push_promotions(MoveEntry*& out, Bitboard targets) {
+  using T = Side<S>;
+  while (targets) {
+    const unsigned to = pop_square(targets);
+    const unsigned from = to + T::PUSH;
+    append(out, PROMOTE_QUEEN_BASE, make_move(from, to, MoveKind::PromoteQueen));
+    append(out, PROMOTE_KNIGHT_BASE, make_move(from, to, MoveKind::PromoteKnight));
+    append(out, PROMOTE_ROOK_BASE, make_move(from, to, MoveKind::PromoteRook));
+    append(out, PROMOTE_BISHOP_BASE, make_move(from, to, MoveKind::PromoteBishop));
+  }
+}
+
+// Appends quiet pawn pushes onto `targets` whose from-square is `Offset` away.
+template <int Offset>
+inline void quiet_pushes(MoveEntry*& out, Bitboard targets) {
+  while (targets) {
+    const unsigned to = pop_square(targets);
+    append(out, QUIET_SCORE, make_move(to + Offset, to, MoveKind::Quiet));
+  }
+}
+
+// Generates every pseudo-legal move of side S.
+template <int S>
+MoveEntry* all_moves(MoveEntry* out, CheckInfo*) {
+  using T = Side<S>;
+  Position& p = position;
+  const Setup setup = make_setup<S>();
+  const Bitboard pawns = p.sets[T::PAWN];
+
+  // Steps 1 and 2. Pawn captures towards file a, then towards file h.
+  out = pawn_captures<S, T::CAPTURE_A>(out, T::captures_a(pawns), setup);
+  if (!out) return nullptr;
+  out = pawn_captures<S, T::CAPTURE_H>(out, T::captures_h(pawns), setup);
+  if (!out) return nullptr;
+
+  // Steps 3 to 6. Knights, queens, rooks, bishops.
+  if (!(out = piece_moves<T::KNIGHT>(out, setup))) return nullptr;
+  if (!(out = piece_moves<T::QUEEN>(out, setup))) return nullptr;
+  if (!(out = piece_moves<T::ROOK>(out, setup))) return nullptr;
+  if (!(out = piece_moves<T::BISHOP>(out, setup))) return nullptr;
+
+  // Step 7. Pawn pushes: promotions, double pushes, single pushes.
+  const Bitboard single = T::push(pawns) & setup.empty;
+  if (single) {
+    push_promotions<S>(out, single & T::PROMOTION_RANK);
+    quiet_pushes<2 * T::PUSH>(out, T::push(single & T::DOUBLE_PUSH_RANK) & setup.empty);
+    quiet_pushes<T::PUSH>(out, single & ~T::PROMOTION_RANK);
+  }
+
+  // Step 8. King moves, never next to the opponent's king.  A castling that
+  // has just put the opponent's king next to ours is refuted here.
+  const unsigned king = p.king_square[S];
+  if (KingAttacks[king] & setup.king_target) return nullptr;
+  const Bitboard steps = KingAttacks[king] & ~KingAttacks[p.king_square[T::O]] & ~setup.own;
+  Bitboard captures = steps & setup.opp;
+  while (captures) {
+    const unsigned to = pop_square(captures);
+    append(out, exchange_score(T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight, setup.diagonal),
+           make_move(king, to, MoveKind::Capture));
+  }
+  Bitboard quiet = steps & setup.empty;
+  while (quiet) {
+    const unsigned to = pop_square(quiet);
+    append(out, QUIET_SCORE, make_move(king, to, MoveKind::Quiet));
+  }
+
+  // Step 9. Settle the opponent's castling, then castle.  Attacks on the
+  // king's path are left to the opponent's generator.
+  if (p.castle_flags & 63) {
+    settle_opponent_castling<S>();
+    const std::uint16_t flags = p.castle_flags;
+    if ((flags & T::SHORT_RIGHT) && !(flags & T::PENDING) && !(p.occupied & T::SHORT_BETWEEN))
+      append(out, SHORT_CASTLE_SCORE, T::SHORT_CASTLE);
+    if ((flags & T::LONG_RIGHT) && !(flags & T::PENDING) && !(p.occupied & T::LONG_BETWEEN))
+      append(out, LONG_CASTLE_SCORE, T::LONG_CASTLE);
+  }
+  return out;
+}
+
+// Generates the captures, capture-promotions and queen promotions of side S
+// that do not lose material.
+template <int S>
+MoveEntry* capture_moves(MoveEntry* out, CheckInfo*) {
+  using T = Side<S>;
+  Position& p = position;
+  const Setup setup = make_setup<S>();
+  const Bitboard pawns = p.sets[T::PAWN];
+
+  // Steps 1 and 2. Pawn captures, as in the full generator.
+  out = pawn_captures<S, T::CAPTURE_A>(out, T::captures_a(pawns), setup);
+  if (!out) return nullptr;
+  out = pawn_captures<S, T::CAPTURE_H>(out, T::captures_h(pawns), setup);
+  if (!out) return nullptr;
+
+  // Step 3. Queen promotions by a push, when the new queen survives.
+  Bitboard promotions = T::push(pawns) & setup.empty & T::PROMOTION_RANK;
+  while (promotions) {
+    const unsigned to = pop_square(promotions);
+    const unsigned from = to + T::PUSH;
+    const int score = exchange_score(T::PAWN, static_cast<Square>(from), static_cast<Square>(to), setup.straight, setup.diagonal);
+    if (score >= CAPTURE_LIST_LIMIT) append(out, score, make_move(from, to, MoveKind::PromoteQueen));
+  }
+
+  // Step 4. Knights, bishops, rooks, queens.
+  if (!(out = piece_captures<T::KNIGHT>(out, setup))) return nullptr;
+  if (!(out = piece_captures<T::BISHOP>(out, setup))) return nullptr;
+  if (!(out = piece_captures<T::ROOK>(out, setup))) return nullptr;
+  if (!(out = piece_captures<T::QUEEN>(out, setup))) return nullptr;
+
+  // Step 5. King captures of undefended pieces.
+  const unsigned king = p.king_square[S];
+  if (KingAttacks[king] & setup.king_target) return nullptr;
+  Bitboard captures = KingAttacks[king] & ~KingAttacks[p.king_square[T::O]] & setup.opp;
+  while (captures) {
+    const unsigned to = pop_square(captures);
+    const int score = exchange_score(T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight, setup.diagonal);
+    if (score >= CAPTURE_LIST_LIMIT) append(out, score, make_move(king, to, MoveKind::Capture));
+  }
+
+  // Step 6. Settle the opponent's castling.
+  settle_opponent_castling<S>();
+  return out;
+}
+
+// Pawn captures of the single checker in one direction (en passant
+// included).  `Offset` is from - to.
+template <int S, int Offset>
+inline MoveEntry* pawn_evasion_captures(MoveEntry* out, Bitboard targets, const Setup& setup, const CheckInfo& check,
+                                        bool single) {
+  using T = Side<S>;
+  if (targets & setup.king_target) return nullptr;
+  if (!targets || !single) return out;
+  const Position& p = position;
+  // Step 1. En passant, when the checker is the pawn that has just moved two.
+  if (p.ep_square != 0 && check.checker_square == static_cast<int>(p.ep_square) + T::PUSH &&
+      (targets & SquareBit[p.ep_square]))
+    append(out, EN_PASSANT_SCORE, make_move(p.ep_square + Offset, p.ep_square, MoveKind::EnPassant));
+  // Step 2. Capture of the checker.
+  if (targets & check.checkers) {
+    const unsigned to = static_cast<unsigned>(check.checker_square);
+    const unsigned from = to + Offset;
+    const int value = PieceValue[p.board[to]];
+    if (SquareBit[to] & T::PROMOTION_RANK) {
+      append(out, value + PROMOTE_QUEEN_BASE, make_move(from, to, MoveKind::CapturePromoteQueen));
+      append(out, value + PROMOTE_KNIGHT_BASE, make_move(from, to, MoveKind::CapturePromoteKnight));
+      append(out, value + PROMOTE_ROOK_BASE, make_move(from, to, MoveKind::CapturePromoteRook));
+      append(out, value + PROMOTE_BISHOP_BASE, make_move(from, to, MoveKind::CapturePromoteBishop));
+    } else {
+      append(out, value + PAWN_CAPTURE_BASE, make_move(from, to, MoveKind::Capture));
+    }
+  }
+  return out;
+}
+
+// Generates the answers of side S to a check: captures of the checker,
+// interpositions and king moves.  Narrows check->check_line to the
+// interposition squares.
+template <int S>
+MoveEntry* evasion_moves(MoveEntry* out, CheckInfo* info) {
+  using T = Side<S>;
+  Position& p = position;
+  CheckInfo& check = *info;
+  const Setup setup = make_setup<S>();
+  const unsigned king = p.king_square[S];
+  const Bitboard pawns = p.sets[T::PAWN];
+
+  // Step 0. Narrow the checking line to the squares between checker and king.
+  const bool single = check.checker_square < DOUBLE_CHECKER;
+  if (!single) check.check_line = 0;
+  else if (check.check_kind == CHECK_DIAGONAL) check.check_line &= diagonal_attacks(king);
+  else if (check.check_kind == CHECK_STRAIGHT) check.check_line &= straight_attacks(king);
+  else check.check_line = 0;
+
+  // Steps 1 and 2. Pawn captures of the checker.
+  out = pawn_evasion_captures<S, T::CAPTURE_A>(out, T::captures_a(pawns), setup, check, single);
+  if (!out) return nullptr;
+  out = pawn_evasion_captures<S, T::CAPTURE_H>(out, T::captures_h(pawns), setup, check, single);
+  if (!out) return nullptr;
+
+  // Step 3. Knights, bishops, rooks, queens.
+  if (!(out = piece_evasions<T::KNIGHT>(out, setup, check, single))) return nullptr;
+  if (!(out = piece_evasions<T::BISHOP>(out, setup, check, single))) return nullptr;
+  if (!(out = piece_evasions<T::ROOK>(out, setup, check, single))) return nullptr;
+  if (!(out = piece_evasions<T::QUEEN>(out, setup, check, single))) return nullptr;
+
+  // Step 4. Pawn interpositions: promotions, double pushes, single pushes.
+  const Bitboard push_targets = T::push(pawns) & setup.empty;
+  push_promotions<S>(out, push_targets & check.check_line & T::PROMOTION_RANK);
+  quiet_pushes<2 * T::PUSH>(out, T::push(push_targets & T::DOUBLE_PUSH_RANK) & setup.empty & check.check_line);
+  quiet_pushes<T::PUSH>(out, push_targets & check.check_line & ~T::PROMOTION_RANK);
+
+  // Step 5. King moves, off the checking line.
+  if (KingAttacks[king] & setup.king_target) return nullptr;
+  const Bitboard steps = KingAttacks[king] & ~KingAttacks[p.king_square[T::O]] & ~check.check_line & ~setup.own;
+  Bitboard captures = steps & setup.opp;
+  while (captures) {
+    const unsigned to = pop_square(captures);
+    append(out, exchange_score(T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight, setup.diagonal),
+           make_move(king, to, MoveKind::Capture));
+  }
+  Bitboard quiet = steps & setup.empty;
+  while (quiet) {
+    const unsigned to = pop_square(quiet);
+    append(out, QUIET_SCORE, make_move(king, to, MoveKind::Quiet));
+  }
+
+  // Step 6. Settle the opponent's castling.
+  settle_opponent_castling<S>();
+  return out;
+}
+
+}  // namespace
+
+const MoveGenerator move_generators[6] = {
+    all_moves<BLACK>, all_moves<WHITE>, capture_moves<BLACK>, capture_moves<WHITE>, evasion_moves<BLACK>, evasion_moves<WHITE>,
+};

@@ -1,0 +1,198 @@
+// The main thread: the xboard handshake, then one command per token until
+// "quit" or the end of the input.
+#include "protocol/command_loop.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/notation.h"
+#include "board/setup.h"
+#include "board/tables.h"
+#include "movegen/movegen.h"
+#include "protocol/engine.h"
+#include "protocol/game.h"
+#include "protocol/input.h"
+#include "protocol/log.h"
+#include "protocol/timecontrol.h"
+#include "search/tt.h"
+
+namespace {
+
+struct Feature {
+  const char* name;
+  const char* value;
+};
+constexpr Feature FEATURES[] = {{"done", "0"}, {"setboard", "1"}};
+
+// The game as it stood before a "setboard", put back when the text is refused.
+struct SavedGame {
+  Position position;
+  std::uint32_t side_to_move;
+  GameSnapshot snapshot;
+  std::ptrdiff_t history_top;
+  KeyRecord history[KEY_HISTORY_SIZE];
+};
+
+char token[TOKEN_BUFFER_SIZE];
+SavedGame saved_game;
+
+// Compares exactly the leading characters of `word`.
+bool begins_with(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
+
+void save_game() {
+  saved_game.position = position;
+  saved_game.side_to_move = side_to_move;
+  saved_game.snapshot = game_snapshot;
+  saved_game.history_top = history_top - KeyHistory;
+  std::memcpy(saved_game.history, KeyHistory, sizeof(KeyHistory));
+}
+
+void restore_game() {
+  position = saved_game.position;
+  side_to_move = saved_game.side_to_move;
+  game_snapshot = saved_game.snapshot;
+  std::memcpy(KeyHistory, saved_game.history, sizeof(KeyHistory));
+  history_top = KeyHistory + saved_game.history_top;
+}
+
+// A position the engine can play from: both kings on the board and the side
+// not to move out of check.
+bool position_playable() {
+  static MoveEntry moves[MAX_MOVES];
+  if (position.king_square[WHITE] >= 64 || position.king_square[BLACK] >= 64) return false;
+  return generate_all(moves) != nullptr;
+}
+
+void start_new_game() {
+  stop_engine();
+  static_cast<void>(set_position(START_POSITION_FEN, true));
+  engine_mode = EngineMode::AwaitMove;
+}
+
+// "time": own time, the opponent's time command, the opponent's time.
+void read_time_command() {
+  int own = 0;
+  int opponent = 0;
+  char word[TOKEN_BUFFER_SIZE];
+  if (!read_int(stdin, own)) return;
+  set_own_time(own);
+  if (read_token(stdin, word)) static_cast<void>(read_int(stdin, opponent));
+}
+
+// "level" is read to the end of its line, whatever form the base time has.
+void read_level_command() {
+  char line[TOKEN_BUFFER_SIZE];
+  read_rest_of_line(stdin, line, TOKEN_BUFFER_SIZE - 1);
+  const LevelFields fields = parse_level_fields(line);
+  if (fields.has_moves) set_level_ms(fields.moves, fields.has_increment ? fields.increment_ms : 0);
+}
+
+void read_setboard_command() {
+  stop_engine();
+  read_rest_of_line(stdin, token, SETBOARD_TEXT_LIMIT);
+  log_line("setboard ", token);
+  save_game();
+  if (set_position(token, true) && position_playable()) return;
+  log_line("-M: tellusererror Illegal position");
+  restore_game();
+}
+
+// A coordinate move from the GUI: played when legal, refused otherwise.
+// False when the engine's mode does not take moves.
+bool take_game_move(Move move) {
+  const EngineMode mode = engine_mode;
+  if (mode != EngineMode::AwaitMove && mode != EngineMode::Force) return false;
+  if (!is_legal_move(move)) {
+    std::printf("Illegal move: %s\n", token);
+    return true;
+  }
+  apply_game_move(move);
+  if (mode == EngineMode::AwaitMove) engine_turn();
+  return true;
+}
+
+// Runs one command; false for "quit".
+bool dispatch() {
+  if (begins_with(token, "time")) {
+    read_time_command();
+    return true;
+  }
+  if (const Move move = parse_coordinate_move(token); move != 0 && take_game_move(move)) return true;
+  if (begins_with(token, "go")) {
+    stop_engine();
+    engine_turn();
+  } else if (begins_with(token, "new")) {
+    start_new_game();
+  } else if (begins_with(token, "result")) {
+    // The score and the comment are not commands.
+    char rest[TOKEN_BUFFER_SIZE];
+    read_rest_of_line(stdin, rest, TOKEN_BUFFER_SIZE - 1);
+    start_new_game();
+  } else if (begins_with(token, "level")) {
+    read_level_command();
+  } else if (begins_with(token, "force")) {
+    stop_engine();
+  } else if (begins_with(token, "setboard")) {
+    read_setboard_command();
+  } else if (begins_with(token, "quit")) {
+    return false;
+  } else if (begins_with(token, "white")) {
+    stop_engine();
+    side_to_move = WHITE;
+  } else if (begins_with(token, "black")) {
+    stop_engine();
+    side_to_move = BLACK;
+  } else if (std::strcmp(token, "benchmark") == 0) {
+    std::fputs("Define __STAT\n", stdout);
+  } else if (std::strcmp(token, "test") == 0) {
+    stop_engine();
+    static_cast<void>(set_position(START_POSITION_FEN, true));
+    set_test_budget();
+    stop_engine();
+    engine_turn();
+  }
+  return true;
+}
+
+}  // namespace
+
+bool handshake() {
+  // Step 1. Nothing played from the book yet; the new thread will idle.
+  left_book = false;
+  engine_mode = EngineMode::AwaitMove;
+  // Step 2. Every line reaches the GUI at once.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::setvbuf(stdin, nullptr, _IONBF, 0);
+  std::fflush(nullptr);
+  // Step 3. The first token announces the protocol.
+  if (!read_token(stdin, token) || !begins_with(token, "xboard"))
+    std::fputs("Engine works only with xboard protocol ver. 2\n", stdout);
+  // Step 4. The empty line and the features; the GUI waits until done=1.
+  std::fputs("\n", stdout);
+  for (const Feature& feature : FEATURES) std::printf("feature %s=%s\n", feature.name, feature.value);
+  // Step 5. The events and the engine thread.
+  create_start_signal();
+  create_events();
+  start_engine_thread();
+  // Step 6. Tables, the transposition table and a game position to start from.
+  build_tables();
+  tt_clear();
+  static_cast<void>(set_position(START_POSITION_FEN, false));
+  std::fputs("feature done=1\n", stdout);
+  return true;
+}
+
+void command_loop() {
+  handshake();
+  stop_engine();
+  engine_mode = EngineMode::Force;
+  // The end of the input ends the run as "quit" does.
+  while (read_token(stdin, token)) {
+    log_line("::cmd:: ", token);
+    if (!dispatch()) break;
+  }
+  stop_engine();
+  engine_mode = EngineMode::Quit;
+  start_engine(64);
+  join_engine_thread();
+}

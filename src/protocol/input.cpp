@@ -1,0 +1,122 @@
+// Bounded readers for the GUI's input.
+#include "protocol/input.h"
+
+#include <cctype>
+#include <climits>
+
+namespace {
+
+bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Skips white space; returns the first other character (or EOF), consumed.
+int skip_blanks(std::FILE* in) {
+  int c = std::getc(in);
+  while (c != EOF && is_blank(c)) c = std::getc(in);
+  return c;
+}
+
+// Reads an optionally signed integer from text, clamped to the int range;
+// advances `p` past it.  False when no digit follows.
+bool scan_int(const char*& p, int& value) {
+  const char* q = p;
+  bool negative = false;
+  if (*q == '+' || *q == '-') negative = *q++ == '-';
+  if (!std::isdigit(static_cast<unsigned char>(*q))) return false;
+  long long v = 0;
+  while (std::isdigit(static_cast<unsigned char>(*q))) {
+    if (v <= INT_MAX) v = v * 10 + (*q - '0');
+    ++q;
+  }
+  if (negative) v = -v;
+  value = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+  p = q;
+  return true;
+}
+
+void skip_text_blanks(const char*& p) {
+  while (*p != '\0' && is_blank(static_cast<unsigned char>(*p))) ++p;
+}
+
+}  // namespace
+
+bool read_token(std::FILE* in, char* token) {
+  int c = skip_blanks(in);
+  if (c == EOF) {
+    token[0] = '\0';
+    return false;
+  }
+  std::size_t n = 0;
+  while (c != EOF && !is_blank(c)) {
+    if (n + 1 < TOKEN_BUFFER_SIZE) token[n++] = static_cast<char>(c);
+    c = std::getc(in);
+  }
+  token[n] = '\0';
+  if (c != EOF) std::ungetc(c, in);
+  return true;
+}
+
+bool read_int(std::FILE* in, int& value) {
+  int c = skip_blanks(in);
+  bool negative = false;
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    c = std::getc(in);
+  }
+  if (c == EOF || !std::isdigit(c)) {
+    if (c != EOF) std::ungetc(c, in);
+    return false;
+  }
+  long long v = 0;
+  while (c != EOF && std::isdigit(c)) {
+    if (v <= INT_MAX) v = v * 10 + (c - '0');
+    c = std::getc(in);
+  }
+  if (c != EOF) std::ungetc(c, in);
+  if (negative) v = -v;
+  value = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+  return true;
+}
+
+std::size_t read_rest_of_line(std::FILE* in, char* buffer, std::size_t limit) {
+  std::size_t n = 0;
+  int c;
+  while ((c = std::getc(in)) != EOF) {
+    if (n < limit) buffer[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[n] = '\0';
+  return n;
+}
+
+LevelFields parse_level_fields(const char* text) {
+  LevelFields fields{false, 0, false, 0};
+  const char* p = text;
+  // Step 1. Moves per period.
+  skip_text_blanks(p);
+  if (!scan_int(p, fields.moves)) return fields;
+  fields.has_moves = true;
+  // Step 2. Base time, as minutes or minutes:seconds: not used.
+  skip_text_blanks(p);
+  if (*p == '\0') return fields;
+  while (*p != '\0' && !is_blank(static_cast<unsigned char>(*p))) ++p;
+  // Step 3. Increment in seconds, possibly with a fraction.
+  skip_text_blanks(p);
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (!std::isdigit(static_cast<unsigned char>(*p)) &&
+      !(*p == '.' && std::isdigit(static_cast<unsigned char>(p[1]))))
+    return fields;
+  std::uint64_t ms = 0;
+  while (std::isdigit(static_cast<unsigned char>(*p))) {
+    if (ms <= UINT32_MAX) ms = ms * 10 + static_cast<std::uint64_t>(*p - '0') * 1000;
+    ++p;
+  }
+  if (*p == '.') {
+    ++p;
+    for (std::uint64_t scale = 100; std::isdigit(static_cast<unsigned char>(*p)); ++p, scale /= 10)
+      ms += static_cast<std::uint64_t>(*p - '0') * scale;
+  }
+  fields.has_increment = true;
+  fields.increment_ms = negative ? 0 : ms > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(ms);
+  return fields;
+}

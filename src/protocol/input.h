@@ -1,0 +1,37 @@
+// Reading the GUI's input: whitespace-delimited tokens, numbers in the manner
+// of formatted input, and the rest of a line.  Every reader is bounded: text
+// that does not fit its buffer is dropped, never written past the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// One token of at most 255 characters and its terminating NUL.
+constexpr std::size_t TOKEN_BUFFER_SIZE = 256;
+// The text of a "setboard" line: at most 254 characters.
+constexpr std::size_t SETBOARD_TEXT_LIMIT = 254;
+
+// Reads the next whitespace-delimited token; characters past the 255th are
+// read and dropped.  The delimiter after the token stays in the stream.
+// Returns false at the end of the input (no token read).
+[[nodiscard]] bool read_token(std::FILE* in, char* token);
+// Reads a decimal integer as "%d" does (white space, sign, digits), clamped
+// to the int range.  Returns false when no digit follows; the character that
+// did not fit stays in the stream.
+[[nodiscard]] bool read_int(std::FILE* in, int& value);
+// Reads the rest of the current line, its line end included, keeping at most
+// `limit` characters (NUL-terminated, so the buffer holds limit + 1 bytes);
+// the remainder of a longer line is read and dropped.  Returns the number of
+// characters kept.
+std::size_t read_rest_of_line(std::FILE* in, char* buffer, std::size_t limit);
+
+// The fields of a "level" line: moves per period, base time (minutes or
+// minutes:seconds, not used) and increment in seconds (a fraction allowed).
+struct LevelFields {
+  bool has_moves;
+  int moves;
+  bool has_increment;
+  std::uint32_t increment_ms;
+};
+[[nodiscard]] LevelFields parse_level_fields(const char* text);

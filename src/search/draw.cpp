@@ -1,0 +1,56 @@
+// Draws by rule: too little material, the fifty-move rule and repetitions.
+#include "search/draw.h"
+
+#include <algorithm>
+
+#include "board/zobrist.h"
+
+namespace {
+
+constexpr std::uint16_t FIFTY_MOVE_PLIES = 100;
+constexpr std::uint8_t MATERIAL_DRAW_UNITS = 4;
+
+// True when too little material is left to mate: under 4 units, no pawns.
+inline bool too_little_material() {
+  return position.material_units < MATERIAL_DRAW_UNITS && (position.sets[WHITE_PAWN] | position.sets[BLACK_PAWN]) == 0;
+}
+
+// Decides the counter and repetition rules for a position with key `key` and
+// counter `plies` whose record is (or would be) KeyHistory[top]: the earlier
+// positions with the same side to move are top - 2, top - 4, ...
+bool drawn_by_counter_or_repetition(std::uint64_t key, unsigned plies, int top, std::uint8_t count) {
+  if (plies < 4) return false;
+  if (plies >= FIFTY_MOVE_PLIES) return true;
+  // The counter never exceeds the record's index; the walk is kept inside the
+  // history even should that ever fail.
+  const int limit = std::min(static_cast<int>(plies), top);
+  unsigned found = 0;
+  for (int distance = 2; distance <= limit; distance += 2) {
+    if (KeyHistory[top - distance].key == key && ++found >= count) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Tests the position on the board for a draw by rule.
+bool draw_by_rule(std::uint8_t count) {
+  if (too_little_material()) return true;
+  return drawn_by_counter_or_repetition(history_top->key, history_top->reversible_plies,
+                                        static_cast<int>(history_top - KeyHistory), count);
+}
+
+// Tests the position a quiet move would produce for a draw by rule.  The new
+// position is looked at as a record above the top of the history without
+// being written there, so a full history is never overrun.
+bool repeats_after(Move move, std::uint8_t count) {
+  if (move == 0 || move_kind_value(move) != 0) return false;
+  if (too_little_material()) return true;
+  const Square from = move_from(move);
+  const Square to = move_to(move);
+  const Piece piece =
+      from == position.king_square[side_to_move] ? static_cast<Piece>(BLACK_KING - side_to_move) : position.board[from];
+  const std::uint64_t key = position.key ^ ZobristKeys[piece][from] ^ ZobristKeys[piece][to];
+  return drawn_by_counter_or_repetition(key, history_top->reversible_plies + 1u,
+                                        static_cast<int>(history_top - KeyHistory) + 1, count);
+}

@@ -1,0 +1,168 @@
+// Texts of the search log: the position as FEN and the principal variation
+// read back from slot 0 of the transposition table.
+#include "search/report.h"
+
+#include "board/makemove.h"
+#include "board/notation.h"
+#include "board/tables.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+#include "search/stack.h"
+#include "search/tt.h"
+
+char pv_buffer[PV_BUFFER_SIZE];
+
+namespace {
+
+constexpr char STALEMATE_TEXT[] = "1/2 - 1/2 (stalemate)";
+
+// Moves of one position of the variation, checked before the move is made.
+// One list serves every level: it is read before the walk goes deeper.  The
+// move stack is not used, since the root list lives at its start.
+MoveEntry PvMoves[MAX_MOVES];
+
+// The square a king stands on, a transit square read as the castling's destination.
+inline Square real_king_square(Square s) {
+  switch (s) {
+    case TRANSIT_WHITE_LONG:
+      return C1;
+    case TRANSIT_WHITE_SHORT:
+      return G1;
+    case TRANSIT_BLACK_LONG:
+      return C8;
+    case TRANSIT_BLACK_SHORT:
+      return G8;
+    default:
+      return s;
+  }
+}
+
+inline char* append(char* out, const char* text) {
+  while (*text != '\0') *out++ = *text++;
+  *out = '\0';
+  return out;
+}
+
+// True when the side to move's generator produces the move here.  Generation
+// settles a castling the opponent has just made; the caller puts that back.
+bool is_generated_move(Move move) {
+  const MoveEntry* end = generate_all(PvMoves);
+  if (end == nullptr) return false;
+  for (const MoveEntry* e = PvMoves; e < end; ++e)
+    if (e->move == move) return true;
+  return false;
+}
+
+}  // namespace
+
+// Writes the FEN text of the current position without the move counters.
+void fen_text(char* buffer) {
+  char* out = buffer;
+  const Square black_king = real_king_square(position.king_square[BLACK]);
+  const Square white_king = real_king_square(position.king_square[WHITE]);
+
+  // Step 1. Piece placement, a8 to h1.
+  for (int row = 0; row < 8; ++row) {
+    if (row != 0) *out++ = '/';
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      const int s = 8 * row + file;
+      char letter = '\0';
+      if (position.board[s] != EMPTY)
+        letter = PieceLetters[position.board[s]];
+      else if (s == black_king)
+        letter = 'k';
+      else if (s == white_king)
+        letter = 'K';
+      if (letter == '\0') {
+        ++empty;
+        continue;
+      }
+      if (empty != 0) *out++ = static_cast<char>('0' + empty);
+      empty = 0;
+      *out++ = letter;
+    }
+    if (empty != 0) *out++ = static_cast<char>('0' + empty);
+  }
+
+  // Step 2. Side to move of the game.
+  *out++ = ' ';
+  *out++ = game_snapshot.side == WHITE ? 'w' : 'b';
+
+  // Step 3. Castling rights that are held (bit set, pending clear).
+  *out++ = ' ';
+  char* const rights = out;
+  if ((game_snapshot.castle_flags & 0x3F) != 0) {
+    const std::uint16_t f = position.castle_flags;
+    const bool white_free = (f & WhitePending) == 0;
+    const bool black_free = (f & BlackPending) == 0;
+    if (white_free && (f & WhiteShort)) *out++ = 'K';
+    if (white_free && (f & WhiteLong)) *out++ = 'Q';
+    if (black_free && (f & BlackShort)) *out++ = 'k';
+    if (black_free && (f & BlackLong)) *out++ = 'q';
+  }
+  if (out == rights) *out++ = '-';
+
+  // Step 4. En-passant square.
+  *out++ = ' ';
+  if (position.ep_square == 0) {
+    *out++ = '-';
+  } else {
+    *out++ = static_cast<char>('a' + file_of(position.ep_square));
+    *out++ = static_cast<char>('0' + 8 - row_of(position.ep_square));
+  }
+  *out = '\0';
+}
+
+// Writes at most n moves of the principal variation held in slot 0 of the
+// table, each followed by a blank, and leaves the position as it found it.
+void pv_text(char* buffer, unsigned n) {
+  *buffer = '\0';
+  if (n == 0) return;
+
+  // Step 1. Only slot 0 counts.
+  const HashEntry* entry = tt_find(position.key, side_to_move);
+  if (entry == nullptr || entry != tt_slot0(position.key, side_to_move)) {
+    append(buffer, "NOE ");
+    return;
+  }
+
+  // Step 2. Game ends.
+  const Move move = tt_move(*entry);
+  if (move == MOVE_MATED) {
+    append(buffer, "# ");
+    return;
+  }
+  if (move == MOVE_STALEMATE) {
+    append(buffer, STALEMATE_TEXT);
+    return;
+  }
+
+  // Step 3. A slot without a move, a move that is not one of this position
+  // (an entry of a colliding key), or no room left to go deeper ends the line.
+  if (move == 0) return;
+  if (current_ply + 1 >= ply_stack + PLY_STACK_SIZE || history_top + 1 >= KeyHistory + KEY_HISTORY_SIZE) return;
+  const Square kings[2] = {position.king_square[0], position.king_square[1]};
+  const std::uint16_t flags = position.castle_flags;
+  const bool playable = is_generated_move(move);
+  if (!playable) {
+    position.king_square[0] = kings[0];
+    position.king_square[1] = kings[1];
+    position.castle_flags = flags;
+    return;
+  }
+
+  // Step 4. Write the move and follow the variation one ply deeper.
+  char* out = move_to_text(buffer, move);
+  *out++ = ' ';
+  *out = '\0';
+  save_position_state(*current_ply);
+  make(move);
+  ++current_ply;
+  pv_text(out, n - 1);
+  --current_ply;
+  unmake(move);
+  position.king_square[0] = kings[0];
+  position.king_square[1] = kings[1];
+  position.castle_flags = flags;
+}

@@ -1,0 +1,458 @@
+// Iterative deepening, the root search, the alpha-beta search and the
+// quiescence search.
+//
+// Every node works in its PlyRecord: the root in record 0, a main-search node
+// of remaining depth d in record iteration_depth - d, quiescence level q in
+// record iteration_depth - q.  The deepest iteration (63) therefore fills the
+// whole stack: records 0-62 for the root and main search and 63-71 for the
+// quiescence levels 0 to -8; the positions after the moves of level -8 are
+// evaluated without a record of their own.
+#include "search/search.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "eval/eval.h"
+#include "movegen/check.h"
+#include "protocol/engine.h"
+#include "protocol/log.h"
+#include "search/draw.h"
+#include "search/report.h"
+#include "search/stack.h"
+#include "search/tt.h"
+
+MoveEntry* const root_moves = move_stack;
+unsigned iteration_depth = 2;
+std::uint64_t search_nodes = 0;
+
+namespace {
+
+constexpr std::int16_t WIDEST_ALPHA = -MATE_BASE;     // -8100
+constexpr std::int16_t WIDEST_BETA = MATE_BASE - 1;   // 8099
+constexpr std::int16_t ASPIRATION_MARGIN = 30;
+constexpr unsigned FIRST_ITERATION = 2;
+// The deepest iteration the stack has room for.
+constexpr unsigned DEEPEST_ITERATION = PLY_STACK_SIZE - 1 + QS_LAST_LEVEL;
+static_assert(DEEPEST_ITERATION == 63);
+
+constexpr char ASTERISK_LINE[] =
+    "*****************************************************************************************************"
+    "****************";
+static_assert(sizeof(ASTERISK_LINE) == 118);
+
+inline bool stop_now() { return stop_requested.load(std::memory_order_relaxed); }
+
+inline std::int16_t neg(std::int16_t v) { return static_cast<std::int16_t>(-v); }
+
+// Stops the program when an internal invariant is broken, in every build.
+void check_invariant(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "welkor: internal error: %s\n", what);
+  std::fflush(stderr);
+  std::abort();
+}
+
+// Decides whether the side to move, which has no legal move, is in check:
+// from the move that led here when there is one, else by looking at the
+// king directly (a position just set up has no previous move).
+bool side_to_move_in_check(PlyRecord& record) {
+  if (history_top > KeyHistory) return detect_check(record.check_info, history_top[-1].move) != CHECK_NONE;
+  const bool in_check = king_in_check(side_to_move);
+  // Only whether the king stands in check is known here, not by what.
+  record.check_info.check_kind = in_check ? CHECK_STRAIGHT : CHECK_NONE;
+  return in_check;
+}
+
+// Moves that qualify as killers in the root and main search: ordinary moves
+// and castlings.
+inline bool main_killer_kind(Move m) { return move_kind(m) == MoveKind::Quiet || is_castling(m); }
+
+inline bool too_little_material() {
+  return position.material_units < DRAWN_UNITS_LIMIT &&
+         (position.sets[WHITE_PAWN] | position.sets[BLACK_PAWN]) == 0;
+}
+
+inline bool strictly_inside(std::int16_t v, std::int16_t alpha, std::int16_t beta) { return alpha < v && v < beta; }
+
+}  // namespace
+
+// Searches the current position with increasing depth; the answer is left in
+// root_moves[0] and returned.
+Move iterative_deepening() {
+  // Step 1. The search starts at the base of the stack with a fresh root list.
+  check_invariant(current_ply == ply_stack, "search stack not at its base record when a search starts");
+  PlyRecord& root = ply_stack[0];
+  root_moves[0].move = 0;
+  root.list_begin = nullptr;
+  root.check_info.check_kind = CHECK_NONE;
+  failing_low.store(false, std::memory_order_relaxed);
+  iteration_depth = FIRST_ITERATION;
+  std::int16_t alpha = WIDEST_ALPHA;
+  std::int16_t beta = WIDEST_BETA;
+  unsigned limit = max_depth.load(std::memory_order_relaxed);
+  if (limit > DEEPEST_ITERATION) limit = DEEPEST_ITERATION;
+
+  // Step 2. A table entry of the root chooses the first iteration and window.
+  if (const HashEntry* e = tt_find(position.key, side_to_move)) {
+    if (tt_depth(*e) >= FIRST_ITERATION) {
+      const std::int16_t s = tt_score(*e);
+      switch (tt_bound(*e)) {
+        case BOUND_EXACT:
+          iteration_depth = tt_depth(*e) + 1;
+          alpha = static_cast<std::int16_t>(s - ASPIRATION_MARGIN);
+          beta = static_cast<std::int16_t>(s + ASPIRATION_MARGIN);
+          break;
+        case BOUND_LOWER:
+          if (s > WIDEST_ALPHA) alpha = s;
+          break;
+        case BOUND_UPPER:
+          if (s < WIDEST_BETA) beta = s;
+          break;
+        default:
+          break;
+      }
+    }
+    root_moves[0].move = tt_move(*e);
+    root_moves[0].score = tt_score(*e);
+    if (repeats_after(tt_move(*e), 2)) {
+      iteration_depth = FIRST_ITERATION;
+      alpha = DRAW_SCORE;
+      beta = ASPIRATION_MARGIN;
+    }
+  }
+
+  // Step 3. The position, for the log.
+  char fen[128];
+  fen_text(fen);
+  log_line("-FEN:\t", fen);
+
+  // Step 4. Iterations.
+  while (iteration_depth <= limit) {
+    std::int16_t v = root_search(alpha, beta);
+    if (!strictly_inside(v, alpha, beta)) {
+      if (stop_now()) break;
+      if (v <= alpha) {
+        alpha = WIDEST_ALPHA;
+        beta = static_cast<std::int16_t>(v + 1);
+        failing_low.store(true, std::memory_order_relaxed);
+      } else {
+        alpha = static_cast<std::int16_t>(v - 1);
+        beta = WIDEST_BETA;
+      }
+      v = root_search(alpha, beta);
+      if (!strictly_inside(v, alpha, beta)) {
+        if (stop_now()) break;
+        v = root_search(WIDEST_ALPHA, WIDEST_BETA);
+        failing_low.store(false, std::memory_order_relaxed);
+      }
+    }
+    if (stop_now()) break;
+    failing_low.store(false, std::memory_order_relaxed);
+
+    pv_text(pv_buffer, iteration_depth);
+    log_line("-E: ", iteration_depth, ":\t", v, "\t", pv_buffer);
+
+    const int depth = static_cast<int>(iteration_depth);
+    if (v <= depth - MATE_BASE || v >= MATE_BASE - depth) {
+      log_line("--- MATE: ", v);
+      break;
+    }
+    alpha = static_cast<std::int16_t>(v - ASPIRATION_MARGIN);
+    beta = static_cast<std::int16_t>(v + ASPIRATION_MARGIN);
+    if (engine_mode.load(std::memory_order_relaxed) == EngineMode::Force) {
+      log_line("-E: Ended ply after extra time");
+      break;
+    }
+    ++iteration_depth;
+  }
+
+  // Step 6. Final choice: slot 0 of the root's bucket has the last word.
+  const HashEntry* e = tt_find(position.key, side_to_move);
+  if (e != nullptr && e == tt_slot0(position.key, side_to_move)) {
+    if (tt_move(*e) != root_moves[0].move) {
+      log_line("-E: DIFFERENT MOVE");
+      if (failing_low.load(std::memory_order_relaxed)) log_line("FAIL LOW !!!!!!!!!!!!! not enough time");
+    }
+    root_moves[0].move = tt_move(*e);
+    root_moves[0].score = tt_score(*e);
+    log_line("-***HT: ", root_moves[0].score);
+  } else {
+    log_line(ASTERISK_LINE);
+  }
+  return root_moves[0].move;
+}
+
+// Searches every root move for one iteration of depth iteration_depth and
+// moves the best to the front of root_moves.
+std::int16_t root_search(std::int16_t alpha, std::int16_t beta) {
+  ++search_nodes;
+  PlyRecord& record = ply_stack[0];
+  const int depth = static_cast<int>(iteration_depth);
+
+  // Step 1. A root drawn by rule.
+  if (draw_by_rule(1)) return DRAW_SCORE;
+
+  // Step 2. Table.
+  const ProbeResult probe = tt_probe(depth, alpha, beta);
+  if (probe.cutoff) return probe.score;
+
+  // Step 3. The root list, generated once per search.
+  if (record.list_begin == nullptr) {
+    root_moves[0].move = 0;
+    MoveEntry* end = generate_all(root_moves);
+    if (end == nullptr) return KING_CAPTURE_SCORE;
+    record.list_begin = root_moves;
+    record.list_end = end;
+    save_position_state(record);
+  }
+
+  // Step 4. Order.
+  std::int16_t best = -KING_CAPTURE_SCORE;
+  MoveEntry* best_entry = nullptr;
+  Move best_move = 0;
+  std::uint8_t bound = BOUND_UPPER;
+  mark_ordering_moves(record, probe.hash_move, OrderVariant::Main);
+  record.list_cursor = record.list_begin;
+  SelectState state;
+
+  // Step 5. Every root move.
+  while (record.list_cursor < record.list_end) {
+    select_next_move(record, state, OrderVariant::Main);
+    MoveEntry* entry = record.list_cursor;
+    const Move m = entry->move;
+    make(m);
+    ++current_ply;
+    current_ply->list_begin = nullptr;
+    const std::int16_t v = neg(alpha_beta(depth - 1, neg(beta), neg(alpha)));
+    --current_ply;
+    unmake(m);
+    if (stop_now()) return best;
+    entry->score = v;
+    if (v > best) {
+      best = v;
+      best_entry = entry;
+      best_move = m;
+      if (v > alpha) {
+        if (v >= beta) {
+          // Step 7. Cutoff.
+          if (main_killer_kind(m)) record_killer(record, m);
+          add_history(side_to_move, m, iteration_depth);
+          tt_store_bound(depth, v, m);
+          std::swap(*entry, root_moves[0]);
+          return v;
+        }
+        alpha = v;
+        bound = BOUND_EXACT;
+      }
+    }
+    ++record.list_cursor;
+  }
+
+  // Step 6. No legal move: mate or stalemate.  The result word takes the
+  // first entry of the list, so the list (all of whose moves lose the king)
+  // is emptied: later iterations must never make the result word.
+  if (best == -KING_CAPTURE_SCORE) {
+    record.list_end = record.list_begin;
+    if (side_to_move_in_check(record)) {
+      root_moves[0] = MoveEntry{static_cast<std::int16_t>(-MATE_BASE), MOVE_MATED};
+      tt_store_result(depth, static_cast<std::int16_t>(-MATE_BASE), BOUND_EXACT, MOVE_MATED);
+      return static_cast<std::int16_t>(-MATE_BASE);
+    }
+    root_moves[0] = MoveEntry{DRAW_SCORE, MOVE_STALEMATE};
+    tt_store_result(depth, DRAW_SCORE, BOUND_EXACT, MOVE_STALEMATE);
+    return DRAW_SCORE;
+  }
+  tt_store_result(depth, best, bound, best_move);
+  std::swap(*best_entry, root_moves[0]);
+  return best;
+}
+
+// Fail-soft alpha-beta search of the node at current_ply with `depth` plies
+// to go.
+std::int16_t alpha_beta(int depth, std::int16_t alpha, std::int16_t beta) {
+  ++search_nodes;
+  PlyRecord& record = *current_ply;
+
+  // Step 1. Table.
+  ProbeResult probe = tt_probe(depth, alpha, beta);
+  if (probe.cutoff) return probe.score;
+  Move hash_move = probe.hash_move;
+
+  // Step 2. The list; an internal deepening call at this ply reuses its
+  // caller's.
+  if (record.list_begin == nullptr) {
+    MoveEntry* begin = current_ply[-1].list_end;
+    MoveEntry* end = generate_all(begin);
+    if (end == nullptr) return KING_CAPTURE_SCORE;
+    record.list_begin = begin;
+    record.list_end = end;
+    save_position_state(record);
+  }
+
+  // Step 3. Draw by rule: one earlier occurrence right below the root, two
+  // deeper.
+  const int ply = static_cast<int>(iteration_depth) - depth;
+  if (draw_by_rule(ply <= 1 ? 1 : 2)) return DRAW_SCORE;
+
+  // Step 4. Internal iterative deepening when the table knows too little.
+  if (probe.entry_depth < depth - 2) {
+    alpha_beta(depth - 2, alpha, beta);
+    probe = tt_probe(depth, alpha, beta);
+    hash_move = probe.cutoff ? MOVE_HASH_CUTOFF : probe.hash_move;
+  }
+
+  // Step 5. Order.
+  mark_ordering_moves(record, hash_move, OrderVariant::Main);
+  record.list_cursor = record.list_begin;
+  std::int16_t best = -KING_CAPTURE_SCORE;
+  Move best_move = 0;
+  std::uint8_t bound = BOUND_UPPER;
+  SelectState state;
+
+  // Step 6. Every move with the node's current window.
+  while (record.list_cursor < record.list_end) {
+    select_next_move(record, state, OrderVariant::Main);
+    MoveEntry* entry = record.list_cursor;
+    const Move m = entry->move;
+    make(m);
+    ++current_ply;
+    current_ply->list_begin = nullptr;
+    const std::int16_t v =
+        neg(depth == 1 ? quiescence(0, neg(beta), neg(alpha)) : alpha_beta(depth - 1, neg(beta), neg(alpha)));
+    --current_ply;
+    unmake(m);
+    if (stop_now()) return best;
+    entry->score = v;
+    if (v > best) {
+      if (v > alpha) {
+        if (v >= beta) {
+          // Step 9. Cutoff.
+          if (main_killer_kind(m)) record_killer(record, m);
+          add_history(side_to_move, m, static_cast<unsigned>(depth));
+          tt_store_bound(depth, v, m);
+          return v;
+        }
+        alpha = v;
+        bound = BOUND_EXACT;
+      }
+      best = v;
+      best_move = m;
+    }
+    ++record.list_cursor;
+  }
+
+  // Step 7. No move kept the king: mate or stalemate.
+  if (best == -KING_CAPTURE_SCORE) {
+    if (side_to_move_in_check(record)) {
+      const auto score = static_cast<std::int16_t>(ply - MATE_BASE);
+      tt_store_result(depth, score, BOUND_EXACT, MOVE_MATED);
+      return score;
+    }
+    tt_store_result(depth, DRAW_SCORE, BOUND_EXACT, MOVE_STALEMATE);
+    return DRAW_SCORE;
+  }
+
+  // Step 8. Result.
+  tt_store_result(depth, best, bound, best_move);
+  return best;
+}
+
+// Searches captures, or every evasion when in check, below the horizon;
+// level counts down from 0 to QS_LAST_LEVEL.
+std::int16_t quiescence(int level, std::int16_t alpha, std::int16_t beta) {
+  ++search_nodes;
+  PlyRecord& record = *current_ply;
+
+  // Step 1. Table: every entry of the position takes part.
+  const ProbeResult probe = tt_probe(level, alpha, beta);
+  if (probe.cutoff) return probe.score;
+
+  // Step 2. The list starts where the parent's ends.
+  MoveEntry* begin = current_ply[-1].list_end;
+  record.list_begin = begin;
+  Move best_move = 0;
+
+  // Step 3. Check, from the move that led here.
+  detect_check(record.check_info, current_ply[-1].list_cursor->move);
+  const bool in_check = record.check_info.check_kind != CHECK_NONE;
+
+  std::int16_t best;
+  if (in_check) {
+    // Step 4. Evasions; no stand pat.
+    MoveEntry* end = generate_evasions(begin, record.check_info);
+    if (end == nullptr) {
+      record.list_begin = nullptr;
+      return KING_CAPTURE_SCORE;
+    }
+    record.list_end = end;
+    best = -KING_CAPTURE_SCORE;
+  } else {
+    // Step 5. Captures and stand pat.
+    MoveEntry* end = generate_captures(begin);
+    if (end == nullptr) {
+      record.list_begin = nullptr;
+      return KING_CAPTURE_SCORE;
+    }
+    record.list_end = end;
+    best = evaluate();
+    if (best > alpha) {
+      if (best >= beta) return best;
+      alpha = best;
+    }
+    if (end == begin) return best;
+  }
+
+  // Step 6. Order.
+  save_position_state(record);
+  mark_ordering_moves(record, probe.hash_move, OrderVariant::Quiescence);
+  std::uint8_t bound = BOUND_UPPER;
+  record.list_cursor = record.list_begin;
+  SelectState state;
+
+  // Step 7. Every move, best score first.
+  while (record.list_cursor < record.list_end) {
+    select_next_move(record, state, OrderVariant::Quiescence);
+    MoveEntry* entry = record.list_cursor;
+    const Move m = entry->move;
+    make(m);
+    std::int16_t v;
+    if (level == QS_LAST_LEVEL) {
+      // The last level has no record below it: its children are only evaluated.
+      v = neg(evaluate());
+    } else {
+      ++current_ply;
+      v = too_little_material() ? DRAW_SCORE : neg(quiescence(level - 1, neg(beta), neg(alpha)));
+      --current_ply;
+    }
+    unmake(m);
+    entry->score = v;
+    if (v > best) {
+      if (v > alpha) {
+        if (v >= beta) {
+          // Step 9. Cutoff.
+          record_killer(record, m);
+          tt_store_bound(0, v, m);
+          return v;
+        }
+        alpha = v;
+        bound = BOUND_EXACT;
+      }
+      best = v;
+      best_move = m;
+    }
+    ++record.list_cursor;
+  }
+
+  // Step 8. Mated, or the result.
+  if (best == -KING_CAPTURE_SCORE) {
+    const auto score = static_cast<std::int16_t>(static_cast<int>(iteration_depth) - level - MATE_BASE);
+    tt_store_result(0, score, BOUND_EXACT, MOVE_MATED);
+    return score;
+  }
+  tt_store_result(in_check ? 1 : 0, best, bound, best_move);
+  return best;
+}

@@ -1,0 +1,136 @@
+// Search stack, move stack, killers, history and the lazy move selection.
+#include "search/stack.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+PlyRecord ply_stack[PLY_STACK_SIZE];
+PlyRecord* current_ply = ply_stack;
+MoveEntry move_stack[MOVE_STACK_SIZE];
+std::uint32_t history_table[2][4096];
+
+namespace {
+
+inline std::int16_t add_bonus(std::int16_t score, int bonus) {
+  return static_cast<std::int16_t>(std::min(static_cast<int>(score) + bonus, 32767));
+}
+
+inline std::uint32_t history_key(unsigned side, const MoveEntry& e) {
+  return history_table[side][e.move & 0xFFF] + static_cast<std::uint32_t>(static_cast<std::int32_t>(e.score)) +
+         HISTORY_KEY_BIAS;
+}
+
+// Brings the greatest key from slot `first` on (earliest on a tie) to `first`,
+// moving the list entries along with their keys.
+inline void pick_greatest_key(PlyRecord& record, int first) {
+  std::uint32_t* keys = record.order_keys;
+  const int count = static_cast<int>(record.list_end - record.list_cursor);
+  int best = 0;
+  std::uint32_t best_key = keys[first];
+  for (int i = 1; i < count; ++i) {
+    if (keys[first + i] > best_key) {
+      best_key = keys[first + i];
+      best = i;
+    }
+  }
+  if (best != 0) {
+    std::swap(keys[first], keys[first + best]);
+    std::swap(record.list_cursor[0], record.list_cursor[best]);
+  }
+}
+
+}  // namespace
+
+// Copies the state that unmake restores into the record.
+void save_position_state(PlyRecord& record) {
+  record.saved_occupied = position.occupied;
+  record.saved_side_set = position.sets[BLACK_PIECES + side_to_move];
+  record.saved_rot_files = position.rot_files;
+  record.saved_rot_diag_a1h8 = position.rot_diag_a1h8;
+  record.saved_rot_diag_a8h1 = position.rot_diag_a8h1;
+  record.saved_key = position.key;
+  record.saved_castle_flags = position.castle_flags;
+  record.saved_ep_square = position.ep_square;
+}
+
+// Gives the hash move and the killers their ordering scores.
+void mark_ordering_moves(PlyRecord& record, Move hash_move, OrderVariant variant) {
+  const Move k1 = record.killer1;
+  const Move k2 = record.killer2;
+  if (variant == OrderVariant::Main) {
+    if (hash_move == 0) return;
+    for (MoveEntry* e = record.list_begin; e < record.list_end; ++e) {
+      if (e->move == hash_move)
+        e->score = HASH_MOVE_SCORE;
+      else if (e->move == k1)
+        e->score = KILLER1_SCORE;
+      else if (e->move == k2)
+        e->score = KILLER2_SCORE;
+    }
+    return;
+  }
+  for (MoveEntry* e = record.list_begin; e < record.list_end; ++e) {
+    if (e->move == hash_move)
+      e->score = HASH_MOVE_SCORE;
+    else if (e->move == k1)
+      e->score = add_bonus(e->score, QS_KILLER1_BONUS);
+    else if (e->move == k2)
+      e->score = add_bonus(e->score, QS_KILLER2_BONUS);
+  }
+}
+
+// Brings the next move to search to the cursor: best score first, then, once
+// only weak moves are left (main search), history keys.
+void select_next_move(PlyRecord& record, SelectState& state, OrderVariant variant) {
+  MoveEntry* const cursor = record.list_cursor;
+  MoveEntry* const end = record.list_end;
+
+  if (!state.score_phase) {
+    // Step 3. History phase, keys already built.
+    state.key_slot = static_cast<int>(cursor - state.keys_begin);
+    if (end - cursor >= 2) pick_greatest_key(record, state.key_slot);
+    return;
+  }
+
+  // Step 1. Score phase: the greatest score, earliest on a tie.
+  MoveEntry* best = cursor;
+  for (MoveEntry* e = cursor + 1; e < end; ++e)
+    if (e->score > best->score) best = e;
+  if (best != cursor) std::swap(*best, *cursor);
+  if (variant == OrderVariant::Quiescence || cursor->score >= HISTORY_PHASE_LIMIT) return;
+
+  // Step 2. Switch to the history phase: one key per remaining move.
+  state.score_phase = false;
+  state.keys_begin = cursor;
+  state.key_slot = 0;
+  const unsigned side = side_to_move;
+  const int count = static_cast<int>(end - cursor);
+  for (int i = 0; i < count; ++i) record.order_keys[i] = history_key(side, cursor[i]);
+  pick_greatest_key(record, 0);
+}
+
+// Makes a cutting move the first killer of the record.
+void record_killer(PlyRecord& record, Move move) {
+  if (move == record.killer1) return;
+  record.killer2 = record.killer1;
+  record.killer1 = move;
+}
+
+// Adds depth x depth to the history counter of the side and move.
+void add_history(unsigned side, Move move, unsigned depth) { history_table[side][move & 0xFFF] += depth * depth; }
+
+// Zeroes the history counters of both sides.
+void clear_history() { std::memset(history_table, 0, sizeof(history_table)); }
+
+// Puts current_ply at the base record and clears every record's killers and list.
+void reset_search_stack() {
+  current_ply = ply_stack;
+  for (PlyRecord& r : ply_stack) {
+    r.killer1 = 0;
+    r.killer2 = 0;
+    r.list_begin = nullptr;
+    r.list_cursor = nullptr;
+    r.list_end = nullptr;
+  }
+}

@@ -1,0 +1,145 @@
+// Transposition table: probing, the two replacement schemes and the book write.
+#include "search/tt.h"
+
+#include <algorithm>
+#include <cstring>
+
+HashBucket TranspositionTable[TT_BUCKETS];
+// Every setup sets it to 1; starting at 1 keeps search entries apart from
+// book entries (generation 0) even before the first setup.
+std::uint16_t tt_generation = 1;
+
+namespace {
+
+constexpr std::uint32_t INDEX_MASK = 0xFFFFF;
+constexpr int MAX_STORED_DEPTH = 0x7F;
+
+inline HashBucket& bucket_of(std::uint64_t key, unsigned side) {
+  return TranspositionTable[(static_cast<std::uint32_t>(key) & INDEX_MASK) + (side << 20)];
+}
+
+inline std::uint32_t key_low_check(std::uint64_t key) { return static_cast<std::uint32_t>(key) & 0xFFFF0000u; }
+inline std::uint32_t key_high_check(std::uint64_t key) { return static_cast<std::uint32_t>(key >> 32); }
+
+inline bool holds(const HashEntry& e, std::uint64_t key) {
+  return (e.word1 & 0xFFFF0000u) == key_low_check(key) && e.word2 == key_high_check(key);
+}
+
+// Worth of replacing a slot by a new entry of depth d, as a signed 16-bit number.
+inline std::int16_t worth(const HashEntry& e, int depth) {
+  return static_cast<std::int16_t>((depth - static_cast<int>(tt_depth(e))) +
+                                   (static_cast<int>(tt_generation) - static_cast<int>(tt_entry_generation(e))));
+}
+
+// Fills a slot with the current position's entry.
+inline void write_entry(HashEntry& e, std::uint64_t key, int depth, int score, unsigned bound, Move move) {
+  const auto d = static_cast<std::uint32_t>(std::clamp(depth, 0, MAX_STORED_DEPTH));
+  const auto field = static_cast<std::uint32_t>(std::clamp(score, -SCORE_BIAS, SCORE_BIAS) + SCORE_BIAS);
+  e.word1 = key_low_check(key) | move;
+  e.word2 = key_high_check(key);
+  e.word3 = d | (bound << 7) | ((tt_generation & 0x1FFu) << 9) | (field << 18);
+}
+
+}  // namespace
+
+// Empties every slot of the table.
+void tt_clear() { std::memset(TranspositionTable, 0, sizeof(TranspositionTable)); }
+
+// Returns the slot that holds the position, slot 0 first, or nullptr.
+HashEntry* tt_find(std::uint64_t key, unsigned side) {
+  HashBucket& b = bucket_of(key, side);
+  if (holds(b.slot[0], key)) return &b.slot[0];
+  if (holds(b.slot[1], key)) return &b.slot[1];
+  return nullptr;
+}
+
+// Returns slot 0 of the position's bucket, whatever it holds.
+HashEntry* tt_slot0(std::uint64_t key, unsigned side) { return &bucket_of(key, side).slot[0]; }
+
+// Looks the current position up for a node of the given depth.
+ProbeResult tt_probe(int depth, std::int16_t& alpha, std::int16_t& beta) {
+  ProbeResult r{false, 0, 0, 0};
+  const HashEntry* e = tt_find(position.key, side_to_move);
+  if (e == nullptr) return r;
+  r.hash_move = tt_move(*e);
+  // A book entry carries a move, not a searched score.
+  if (tt_entry_generation(*e) == 0) return r;
+  r.entry_depth = static_cast<int>(tt_depth(*e));
+  if (r.entry_depth < depth) return r;
+
+  const std::int16_t score = tt_score(*e);
+  switch (tt_bound(*e)) {
+    case BOUND_EXACT:
+      r.cutoff = true;
+      break;
+    case BOUND_LOWER:
+      if (score >= beta)
+        r.cutoff = true;
+      else if (score > alpha)
+        alpha = score;
+      break;
+    case BOUND_UPPER:
+      if (score <= alpha)
+        r.cutoff = true;
+      else if (score < beta)
+        beta = score;
+      break;
+    default:
+      break;
+  }
+  if (r.cutoff) {
+    r.hash_move = MOVE_HASH_CUTOFF;
+    r.score = score;
+  }
+  return r;
+}
+
+// Stores a lower bound after a cutoff.
+void tt_store_bound(int depth, std::int16_t score, Move move) {
+  const std::uint64_t key = position.key;
+  HashBucket& b = bucket_of(key, side_to_move);
+  HashEntry& s0 = b.slot[0];
+  if (holds(s0, key)) {
+    if (depth > static_cast<int>(tt_depth(s0))) write_entry(s0, key, depth, score, BOUND_LOWER, move);
+    return;
+  }
+  if (worth(s0, depth) > 0) {
+    b.slot[1] = s0;
+    write_entry(s0, key, depth, score, BOUND_LOWER, move);
+  } else if (worth(b.slot[1], depth) > 0) {
+    write_entry(b.slot[1], key, depth, score, BOUND_LOWER, move);
+  }
+}
+
+// Stores the result of a completed node (exact or upper bound).
+void tt_store_result(int depth, std::int16_t score, std::uint8_t bound, Move move) {
+  const std::uint64_t key = position.key;
+  HashBucket& b = bucket_of(key, side_to_move);
+  HashEntry& s0 = b.slot[0];
+  const bool exact = bound == BOUND_EXACT;
+  if (holds(s0, key)) {
+    const int held = static_cast<int>(tt_depth(s0));
+    if (depth > held || (depth == held && exact && tt_bound(s0) != BOUND_EXACT))
+      write_entry(s0, key, depth, score, bound, move);
+    return;
+  }
+  const auto wins = [&](const HashEntry& e) {
+    const std::int16_t w = worth(e, depth);
+    return w > 0 || (w == 0 && exact && tt_bound(e) != BOUND_EXACT);
+  };
+  if (wins(s0)) {
+    b.slot[1] = s0;
+    write_entry(s0, key, depth, score, bound, move);
+  } else if (wins(b.slot[1])) {
+    write_entry(b.slot[1], key, depth, score, bound, move);
+  }
+}
+
+// Writes a book move for the current position into slot 0 of its bucket.
+void tt_store_book(Move move) {
+  const std::uint64_t key = position.key;
+  HashEntry& s0 = bucket_of(key, side_to_move).slot[0];
+  s0.word1 = key_low_check(key) | move;
+  s0.word2 = key_high_check(key);
+  s0.word3 &= ~(0x1FFu << 9);
+}

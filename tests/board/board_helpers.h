@@ -1,0 +1,294 @@
+// Test helpers for the board tests: a plain mailbox move lister that knows
+// nothing of the engine's generators, the PlyRecord protocol around make and
+// unmake, from-scratch keys and a full invariant check of the position.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/notation.h"
+#include "board/tables.h"
+#include "board/types.h"
+#include "board/zobrist.h"
+#include "search/stack.h"
+
+namespace board_test {
+
+inline void prepare() {
+  static bool built = false;
+  if (!built) {
+    build_tables();
+    built = true;
+  }
+  current_ply = ply_stack;
+}
+
+// Fixture for every board test: tables built, search stack at its base.
+class BoardTest : public ::testing::Test {
+ protected:
+  void SetUp() override { prepare(); }
+};
+
+inline int piece_colour(Piece code) { return code & 1; }  // 1 White, 0 Black
+
+inline bool square_free(unsigned s) {
+  return position.board[s] == EMPTY && real_king_square(position.king_square[WHITE]) != s &&
+         real_king_square(position.king_square[BLACK]) != s;
+}
+
+inline bool right_held(unsigned right) {
+  const unsigned f = position.castle_flags;
+  const unsigned pending = (right & (WhiteShort | WhiteLong)) ? WhitePending : BlackPending;
+  return (f & right) && !(f & pending);
+}
+
+// Resolves a pending castling the way the opponent's generator does.
+inline void settle_castling() {
+  std::uint16_t& f = position.castle_flags;
+  if (f & WhitePending) {
+    position.king_square[WHITE] = (f & WhiteCastledShort) ? G1 : C1;
+    f &= WHITE_SETTLE_MASK;
+  }
+  if (f & BlackPending) {
+    position.king_square[BLACK] = (f & BlackCastledShort) ? G8 : C8;
+    f &= BLACK_SETTLE_MASK;
+  }
+}
+
+// Pseudo-legal moves of the side to move, with the kinds of the move word.
+inline std::vector<Move> pseudo_moves() {
+  std::vector<Move> moves;
+  const unsigned side = side_to_move;
+  const Piece* board = position.board;
+  auto target_kind = [&](unsigned to, MoveKind& kind) {
+    if (square_free(to)) {
+      kind = MoveKind::Quiet;
+      return true;
+    }
+    if (board[to] != EMPTY && piece_colour(board[to]) != static_cast<int>(side)) {
+      kind = MoveKind::Capture;
+      return true;
+    }
+    return false;
+  };
+  auto add_steps = [&](unsigned from, const int(*steps)[2], int count, bool slide) {
+    for (int i = 0; i < count; ++i) {
+      int f = file_of(from), r = row_of(from);
+      while (true) {
+        f += steps[i][0];
+        r += steps[i][1];
+        if (f < 0 || f > 7 || r < 0 || r > 7) break;
+        const unsigned to = static_cast<unsigned>(8 * r + f);
+        MoveKind kind;
+        if (!target_kind(to, kind)) break;
+        moves.push_back(make_move(from, to, kind));
+        if (kind != MoveKind::Quiet || !slide) break;
+      }
+    }
+  };
+  static const int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+  static const int king[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+  static const int diagonal[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  static const int straight[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+
+  for (unsigned from = 0; from < 64; ++from) {
+    const Piece code = board[from];
+    if (code == EMPTY || piece_colour(code) != static_cast<int>(side)) continue;
+    switch ((code + 1) / 2) {
+      case 1: {  // pawn
+        const int dir = side == WHITE ? -1 : 1;
+        const int r = row_of(from) + dir, f = file_of(from);
+        if (r < 0 || r > 7) break;
+        const bool last = r == (side == WHITE ? 0 : 7);
+        const unsigned one = static_cast<unsigned>(8 * r + f);
+        if (square_free(one)) {
+          if (last) {
+            for (int k = 4; k <= 7; ++k) moves.push_back(make_move(from, one, static_cast<MoveKind>(k)));
+          } else {
+            moves.push_back(make_move(from, one, MoveKind::Quiet));
+            const unsigned two = static_cast<unsigned>(static_cast<int>(one) + 8 * dir);
+            if (row_of(from) == (side == WHITE ? 6 : 1) && square_free(two))
+              moves.push_back(make_move(from, two, MoveKind::Quiet));
+          }
+        }
+        for (int df : {-1, 1}) {
+          if (f + df < 0 || f + df > 7) continue;
+          const unsigned to = static_cast<unsigned>(8 * r + f + df);
+          if (board[to] != EMPTY && piece_colour(board[to]) != static_cast<int>(side)) {
+            if (last) {
+              for (int k = 8; k <= 11; ++k) moves.push_back(make_move(from, to, static_cast<MoveKind>(k)));
+            } else {
+              moves.push_back(make_move(from, to, MoveKind::Capture));
+            }
+          } else if (position.ep_square != 0 && to == position.ep_square) {
+            moves.push_back(make_move(from, to, MoveKind::EnPassant));
+          }
+        }
+        break;
+      }
+      case 2:
+        add_steps(from, knight, 8, false);
+        break;
+      case 3:
+        add_steps(from, diagonal, 4, true);
+        break;
+      case 4:
+        add_steps(from, straight, 4, true);
+        break;
+      case 5:
+        add_steps(from, diagonal, 4, true);
+        add_steps(from, straight, 4, true);
+        break;
+    }
+  }
+  const unsigned king_sq = real_king_square(position.king_square[side]);
+  add_steps(king_sq, king, 8, false);
+  if (side == WHITE && king_sq == E1) {
+    if (right_held(WhiteShort) && square_free(F1) && square_free(G1)) moves.push_back(WHITE_SHORT_CASTLE_MOVE);
+    if (right_held(WhiteLong) && square_free(D1) && square_free(C1) && square_free(B1))
+      moves.push_back(WHITE_LONG_CASTLE_MOVE);
+  }
+  if (side == BLACK && king_sq == E8) {
+    if (right_held(BlackShort) && square_free(F8) && square_free(G8)) moves.push_back(BLACK_SHORT_CASTLE_MOVE);
+    if (right_held(BlackLong) && square_free(D8) && square_free(C8) && square_free(B8))
+      moves.push_back(BLACK_LONG_CASTLE_MOVE);
+  }
+  return moves;
+}
+
+// Plays a move with the record protocol of the search.
+inline void play(Move move) {
+  save_position_state(*current_ply);
+  make(move);
+  ++current_ply;
+}
+inline void take_back(Move move) {
+  --current_ply;
+  unmake(move);
+}
+
+// Legal moves of the side to move (after settling a pending castling).
+inline std::vector<Move> legal_moves() {
+  settle_castling();
+  std::vector<Move> legal;
+  const unsigned side = side_to_move;
+  for (Move m : pseudo_moves()) {
+    if (is_castling(m)) {
+      const bool is_short = m == WHITE_SHORT_CASTLE_MOVE || m == BLACK_SHORT_CASTLE_MOVE;
+      const unsigned home = side == WHITE ? E1 : E8;
+      const unsigned pass = is_short ? home + 1 : home - 1;
+      const unsigned dest = is_short ? home + 2 : home - 2;
+      if (square_attacked(home, side ^ 1) || square_attacked(pass, side ^ 1) || square_attacked(dest, side ^ 1))
+        continue;
+    }
+    play(m);
+    const bool ok = !king_in_check(side);
+    take_back(m);
+    if (ok) legal.push_back(m);
+  }
+  return legal;
+}
+
+// The key from the pieces, the kings' real squares and the en-passant square.
+inline std::uint64_t scratch_key() {
+  std::uint64_t k = 0;
+  for (unsigned s = 0; s < 64; ++s)
+    if (position.board[s] != EMPTY) k ^= ZobristKeys[position.board[s]][s];
+  k ^= ZobristKeys[WHITE_KING][real_king_square(position.king_square[WHITE])];
+  k ^= ZobristKeys[BLACK_KING][real_king_square(position.king_square[BLACK])];
+  if (position.ep_square != 0) k ^= ZobristKeys[0][position.ep_square];
+  return k;
+}
+
+// First broken invariant of the position, or "" when all hold.
+inline std::string position_fault() {
+  const Position& p = position;
+  std::ostringstream out;
+  Bitboard colour[2] = {0, 0};
+  unsigned units = 0;
+  for (unsigned s = 0; s < 64; ++s) {
+    const Piece code = p.board[s];
+    if (code > BLACK_QUEEN) out << "bad code on " << s << "; ";
+    for (Piece c = WHITE_PAWN; c <= BLACK_QUEEN; ++c)
+      if (((p.sets[c] & SquareBit[s]) != 0) != (c == code)) out << "set " << int(c) << " vs board on " << s << "; ";
+    if (code != EMPTY && code <= BLACK_QUEEN) {
+      colour[piece_colour(code)] |= SquareBit[s];
+      units += PieceUnits[code];
+    }
+  }
+  for (int side : {BLACK, WHITE}) {
+    const unsigned k = real_king_square(p.king_square[side]);
+    if (k >= 64) {
+      out << "king " << side << " off board; ";
+      continue;
+    }
+    if (p.board[k] != EMPTY) out << "piece under king " << side << "; ";
+    colour[side] |= SquareBit[k];
+    if (p.sets[BLACK_PIECES + side] != colour[side]) out << "colour set " << side << "; ";
+  }
+  if (p.occupied != (p.sets[BLACK_PIECES] | p.sets[WHITE_PIECES])) out << "occupied; ";
+  if (p.rot_files != rotate_files(p.occupied)) out << "rot_files; ";
+  if (p.rot_diag_a1h8 != rotate_a1h8(p.occupied)) out << "rot_diag_a1h8; ";
+  if (p.rot_diag_a8h1 != rotate_a8h1(p.occupied)) out << "rot_diag_a8h1; ";
+  if (p.material_units != static_cast<std::uint8_t>(units)) out << "material_units; ";
+  return out.str();
+}
+
+// Every field of the position, side and history pointer, compared.
+inline void expect_same_state(const Position& a, std::uint32_t side_a, const KeyRecord* top_a, const char* what) {
+  const Position& b = position;
+  SCOPED_TRACE(what);
+  EXPECT_EQ(a.occupied, b.occupied);
+  EXPECT_EQ(a.rot_files, b.rot_files);
+  EXPECT_EQ(a.rot_diag_a1h8, b.rot_diag_a1h8);
+  EXPECT_EQ(a.rot_diag_a8h1, b.rot_diag_a8h1);
+  for (int i = 0; i < 13; ++i) EXPECT_EQ(a.sets[i], b.sets[i]) << "set " << i;
+  EXPECT_EQ(a.key, b.key);
+  for (int s = 0; s < 64; ++s) EXPECT_EQ(a.board[s], b.board[s]) << "square " << s;
+  EXPECT_EQ(a.king_square[0], b.king_square[0]);
+  EXPECT_EQ(a.king_square[1], b.king_square[1]);
+  EXPECT_EQ(a.castle_flags, b.castle_flags);
+  EXPECT_EQ(a.ep_square, b.ep_square);
+  EXPECT_EQ(a.material_units, b.material_units);
+  EXPECT_EQ(side_a, side_to_move);
+  EXPECT_EQ(top_a, history_top);
+}
+
+inline std::string move_text(Move m) {
+  char buffer[6];
+  move_to_text(buffer, m);
+  return buffer;
+}
+
+// One line of the perft file: the FEN text and the counts by depth.
+struct PerftCase {
+  std::string fen;
+  std::vector<std::uint64_t> counts;  // counts[d - 1] for depth d
+};
+
+inline std::vector<PerftCase> read_perft_file() {
+  std::vector<PerftCase> cases;
+  std::ifstream in(std::string(WELKOR_TEST_DATA) + "/perft.epd");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const auto semi = line.find(';');
+    PerftCase c;
+    c.fen = line.substr(0, semi);
+    std::istringstream rest(line.substr(semi));
+    std::string tag;
+    std::uint64_t n;
+    while (rest >> tag >> n) c.counts.push_back(n);
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+}  // namespace board_test

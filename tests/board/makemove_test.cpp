@@ -1,0 +1,337 @@
+// Make and unmake: the edge cases of every move kind, and round trips that
+// must restore every field of the position.
+#include <gtest/gtest.h>
+
+#include "board/setup.h"
+#include "board_helpers.h"
+
+namespace {
+using namespace board_test;
+
+class MakeMoveTest : public BoardTest {};
+
+void setup(const char* fen) { ASSERT_TRUE(set_position(fen, false)) << fen; }
+
+std::uint64_t z(unsigned row, unsigned square) { return ZobristKeys[row][square]; }
+
+TEST_F(MakeMoveTest, EveryMoveOfTheStartPositionRoundTrips) {
+  setup(START_POSITION_FEN);
+  const Position before = position;
+  const KeyRecord* top = history_top;
+  const auto moves = pseudo_moves();
+  ASSERT_EQ(moves.size(), 20u);
+  for (Move m : moves) {
+    play(m);
+    EXPECT_EQ(position_fault(), "") << move_text(m);
+    EXPECT_EQ(position.key, scratch_key()) << move_text(m);
+    EXPECT_EQ(history_top, top + 1);
+    EXPECT_EQ(top->move, m);
+    EXPECT_EQ(history_top->key, position.key);
+    EXPECT_EQ(side_to_move, static_cast<std::uint32_t>(BLACK));
+    take_back(m);
+    expect_same_state(before, WHITE, top, move_text(m).c_str());
+  }
+}
+
+TEST_F(MakeMoveTest, DoublePushSetsTheEnPassantSquareForOnePly) {
+  setup(START_POSITION_FEN);
+  const std::uint64_t start = position.key;
+  play(make_move(E2, E4, MoveKind::Quiet));
+  EXPECT_EQ(position.ep_square, E3);
+  EXPECT_EQ(position.ep_square, 44);
+  EXPECT_EQ(position.key, start ^ z(WHITE_PAWN, E2) ^ z(WHITE_PAWN, E4) ^ z(0, 44));
+  play(make_move(G8, F6, MoveKind::Quiet));
+  EXPECT_EQ(position.ep_square, 0);
+  EXPECT_EQ(position.key, start ^ z(WHITE_PAWN, E2) ^ z(WHITE_PAWN, E4) ^ z(BLACK_KNIGHT, G8) ^ z(BLACK_KNIGHT, F6));
+  EXPECT_EQ(history_top->key, position.key);
+  take_back(make_move(G8, F6, MoveKind::Quiet));
+  EXPECT_EQ(position.ep_square, 44);
+  take_back(make_move(E2, E4, MoveKind::Quiet));
+  EXPECT_EQ(position.key, start);
+}
+
+TEST_F(MakeMoveTest, ReversiblePlyCounter) {
+  setup("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/RN2K2R w KQkq -");
+  struct Step {
+    Move move;
+    unsigned plies;
+  };
+  const Step steps[] = {
+      {make_move(B1, C3, MoveKind::Quiet), 1},                                           // knight: +1
+      {make_move(A7, A6, MoveKind::Quiet), 0},                                           // pawn push: 0
+      {make_move(C3, B5, MoveKind::Quiet), 1}, {make_move(H8, G8, MoveKind::Quiet), 2},  // rook: +1
+      {make_move(B5, A7, MoveKind::Quiet), 3}, {BLACK_LONG_CASTLE_MOVE, 0},              // castling: 0
+      {make_move(A7, B5, MoveKind::Quiet), 1},
+  };
+  for (const Step& s : steps) {
+    play(s.move);
+    EXPECT_EQ(history_top->reversible_plies, s.plies) << move_text(s.move);
+    EXPECT_EQ(position_fault(), "") << move_text(s.move);
+  }
+}
+
+// The four castlings from a position with all rights.
+TEST_F(MakeMoveTest, CastlingMovesKingRookFlagsAndKey) {
+  struct Case {
+    const char* fen;
+    Move move;
+    Square king_from, king_to, rook_from, rook_to, transit;
+    Piece rook, king_row;
+    std::uint16_t flags_set, right_lost;
+  };
+  const Case cases[] = {
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", WHITE_SHORT_CASTLE_MOVE, E1, G1, H1, F1, 65, WHITE_ROOK, WHITE_KING, 0x45,
+       WhiteLong},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", WHITE_LONG_CASTLE_MOVE, E1, C1, A1, D1, 64, WHITE_ROOK, WHITE_KING, 0x86,
+       WhiteShort},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", BLACK_SHORT_CASTLE_MOVE, E8, G8, H8, F8, 67, BLACK_ROOK, BLACK_KING, 0x128,
+       BlackLong},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", BLACK_LONG_CASTLE_MOVE, E8, C8, A8, D8, 66, BLACK_ROOK, BLACK_KING, 0x230,
+       BlackShort},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(move_text(c.move));
+    setup(c.fen);
+    const Position before = position;
+    const unsigned side = side_to_move;
+    play(c.move);
+    EXPECT_EQ(position.castle_flags, (27 & ~c.right_lost) | c.flags_set);
+    EXPECT_EQ(position.key, before.key ^ z(c.king_row, c.king_from) ^ z(c.king_row, c.king_to) ^
+                                z(c.rook, c.rook_from) ^ z(c.rook, c.rook_to) ^ castle_right_key(c.right_lost));
+    EXPECT_EQ(position.king_square[side], c.transit);
+    EXPECT_EQ(position.king_square[side ^ 1], before.king_square[side ^ 1]);
+    EXPECT_EQ(position.board[c.rook_to], c.rook);
+    EXPECT_EQ(position.board[c.rook_from], EMPTY);
+    EXPECT_EQ(position.board[c.king_from], EMPTY);
+    EXPECT_EQ(position.board[c.king_to], EMPTY);
+    const Bitboard own = position.sets[BLACK_PIECES + side];
+    EXPECT_TRUE(own & SquareBit[c.king_to]);
+    EXPECT_TRUE(own & SquareBit[c.rook_to]);
+    EXPECT_FALSE(own & SquareBit[c.king_from]);
+    EXPECT_FALSE(own & SquareBit[c.rook_from]);
+    EXPECT_EQ(history_top->reversible_plies, 0);
+    EXPECT_EQ(position_fault(), "");
+    take_back(c.move);
+    expect_same_state(before, side, KeyHistory, "castling round trip");
+  }
+}
+
+// Captures and quiet moves on the rooks' corners and the kings' squares.
+TEST_F(MakeMoveTest, RightsLostByRookAndKingMovesAndCornerCaptures) {
+  struct Case {
+    const char* fen;
+    Move move;
+    std::uint16_t flags_after;
+    std::uint16_t rights_keyed;  // rights whose key the move XORs
+  };
+  const Case cases[] = {
+      // A bishop takes the rook on h8: Black's short right goes.
+      {"r3k2r/8/8/8/8/8/1B6/R3K2R w KQkq -", make_move(B2, H8, MoveKind::Capture), 27 & ~BlackShort, BlackShort},
+      // A knight takes the rook on a1.
+      {"r3k2r/8/8/8/8/1n6/8/R3K2R b KQkq -", make_move(B3, A1, MoveKind::Capture), 27 & ~WhiteLong, WhiteLong},
+      // The rook on h1 takes the rook on h8: both corners' rights go.
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", make_move(H1, H8, MoveKind::Capture), 27 & ~(WhiteShort | BlackShort),
+       WhiteShort | BlackShort},
+      // Rook moves from a8 and from h1.
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", make_move(A8, B8, MoveKind::Quiet), 27 & ~BlackLong, BlackLong},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", make_move(H1, H4, MoveKind::Quiet), 27 & ~WhiteShort, WhiteShort},
+      // King moves lose both rights of the colour.
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", make_move(E1, E2, MoveKind::Quiet), 27 & ~(WhiteShort | WhiteLong),
+       WhiteShort | WhiteLong},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b Kk -", make_move(E8, F8, MoveKind::Quiet), WhiteShort, BlackShort},
+      // A right already gone is not keyed again.
+      {"r3k2r/8/8/8/8/8/8/R3K2R w Qk -", make_move(H1, H8, MoveKind::Capture), WhiteLong, BlackShort},
+      // A capturing promotion on a8 takes Black's long right.
+      {"r3k3/1P6/8/8/8/8/8/4K3 w q -", make_move(B7, A8, MoveKind::CapturePromoteKnight), 0, BlackLong},
+      // A rook from a2 keeps White's rights; its capture on a8 takes Black's long right.
+      {"r3k2r/8/8/8/8/8/R7/4K2R w Kkq -", make_move(A2, A8, MoveKind::Capture), WhiteShort | BlackShort, BlackLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    SCOPED_TRACE(move_text(c.move));
+    setup(c.fen);
+    const Position before = position;
+    const unsigned side = side_to_move;
+    play(c.move);
+    EXPECT_EQ(position.castle_flags, c.flags_after);
+    std::uint64_t expected = scratch_key();
+    for (std::uint16_t r : {WhiteShort, WhiteLong, BlackShort, BlackLong})
+      if (c.rights_keyed & r) expected ^= castle_right_key(r);
+    EXPECT_EQ(position.key, expected);
+    EXPECT_EQ(position_fault(), "");
+    take_back(c.move);
+    expect_same_state(before, side, KeyHistory, "round trip");
+  }
+}
+
+TEST_F(MakeMoveTest, CornerCaptureDuringPendingCastlingChangesNoFlag) {
+  // Black has just castled short; its short right bit stays set under the
+  // pending bit, and a piece taken on h8 must leave the flags alone.
+  setup("4k2r/8/8/8/8/8/1B6/4K3 w k -");
+  position.castle_flags = BlackShort | BlackPending | BlackCastledShort;
+  const std::uint64_t key = position.key;
+  play(make_move(B2, H8, MoveKind::Capture));
+  EXPECT_EQ(position.castle_flags, BlackShort | BlackPending | BlackCastledShort);
+  EXPECT_EQ(position.key, key ^ z(WHITE_BISHOP, B2) ^ z(WHITE_BISHOP, H8) ^ z(BLACK_ROOK, H8));
+}
+
+TEST_F(MakeMoveTest, EnPassantCaptureRemovesTheVictimEverywhere) {
+  struct Case {
+    const char* fen;
+    Move move;
+    Square victim;
+    Piece mover, victim_code;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", make_move(E5, D6, MoveKind::EnPassant), D5, WHITE_PAWN, BLACK_PAWN},
+      {"4k3/8/8/8/5pP1/8/8/4K3 b - g3", make_move(F4, G3, MoveKind::EnPassant), G4, BLACK_PAWN, WHITE_PAWN},
+      {"4k3/8/8/8/Pp6/8/8/4K3 b - a3", make_move(B4, A3, MoveKind::EnPassant), A4, BLACK_PAWN, WHITE_PAWN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    setup(c.fen);
+    ASSERT_NE(position.ep_square, 0);
+    const Position before = position;
+    const unsigned side = side_to_move;
+    play(c.move);
+    EXPECT_EQ(position.board[c.victim], EMPTY);
+    EXPECT_EQ(position.board[move_to(c.move)], c.mover);
+    EXPECT_EQ(position.board[move_from(c.move)], EMPTY);
+    EXPECT_FALSE(position.sets[c.victim_code] & SquareBit[c.victim]);
+    EXPECT_FALSE(position.sets[BLACK_PIECES + (side ^ 1)] & SquareBit[c.victim]);
+    EXPECT_FALSE(position.occupied & SquareBit[c.victim]);
+    EXPECT_FALSE(position.rot_files & RotBitFiles[c.victim]);
+    EXPECT_FALSE(position.rot_diag_a1h8 & RotBitA1H8[c.victim]);
+    EXPECT_FALSE(position.rot_diag_a8h1 & RotBitA8H1[c.victim]);
+    EXPECT_EQ(position.material_units, before.material_units - 1);
+    EXPECT_EQ(ply_stack[0].captured_piece, c.victim_code);
+    EXPECT_EQ(position.key, scratch_key());
+    EXPECT_EQ(position_fault(), "");
+    take_back(c.move);
+    expect_same_state(before, side, KeyHistory, "en passant round trip");
+  }
+}
+
+TEST_F(MakeMoveTest, PromotionsChangeMaterialByTheirUnits) {
+  struct Case {
+    const char* fen;
+    Move move;
+    Piece promoted;
+    int units_change;
+  };
+  const Case cases[] = {
+      {"4k3/1P6/8/8/8/8/8/4K3 w - -", make_move(B7, B8, MoveKind::PromoteQueen), WHITE_QUEEN, 8},
+      {"4k3/1P6/8/8/8/8/8/4K3 w - -", make_move(B7, B8, MoveKind::PromoteKnight), WHITE_KNIGHT, 2},
+      {"4k3/1P6/8/8/8/8/8/4K3 w - -", make_move(B7, B8, MoveKind::PromoteRook), WHITE_ROOK, 4},
+      {"4k3/1P6/8/8/8/8/8/4K3 w - -", make_move(B7, B8, MoveKind::PromoteBishop), WHITE_BISHOP, 2},
+      // A queen taking a rook: 8 - 5.
+      {"r3k3/1P6/8/8/8/8/8/4K3 w - -", make_move(B7, A8, MoveKind::CapturePromoteQueen), WHITE_QUEEN, 3},
+      {"r3k3/1P6/8/8/8/8/8/4K3 w - -", make_move(B7, A8, MoveKind::CapturePromoteBishop), WHITE_BISHOP, -3},
+      {"4k3/8/8/8/8/8/6p1/4K2N b - -", make_move(G2, H1, MoveKind::CapturePromoteRook), BLACK_ROOK, 1},
+      {"4k3/8/8/8/8/8/6p1/4K3 b - -", make_move(G2, G1, MoveKind::PromoteKnight), BLACK_KNIGHT, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    SCOPED_TRACE(move_text(c.move));
+    setup(c.fen);
+    const Position before = position;
+    const unsigned side = side_to_move;
+    const Piece pawn = static_cast<Piece>(BLACK_PAWN - side);
+    play(c.move);
+    EXPECT_EQ(ply_stack[0].units_change, c.units_change);
+    EXPECT_EQ(position.material_units, before.material_units + c.units_change);
+    EXPECT_EQ(position.board[move_to(c.move)], c.promoted);
+    EXPECT_EQ(position.board[move_from(c.move)], EMPTY);
+    EXPECT_EQ(ply_stack[0].saved_piece_set, before.sets[pawn]);
+    EXPECT_EQ(position.key, scratch_key());
+    EXPECT_EQ(history_top->reversible_plies, 0);
+    EXPECT_EQ(position_fault(), "");
+    take_back(c.move);
+    expect_same_state(before, side, KeyHistory, "promotion round trip");
+  }
+}
+
+// Depth-two round trips over every position of the perft file: every move
+// and every reply restores every field, and every position reached keeps
+// the invariants.
+TEST_F(MakeMoveTest, RoundTripsOverThePerftPositions) {
+  const auto cases = read_perft_file();
+  ASSERT_GT(cases.size(), 200u);
+  long checked = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    setup(c.fen.c_str());
+    settle_castling();
+    const Position root = position;
+    const unsigned root_side = side_to_move;
+    for (Move m : pseudo_moves()) {
+      play(m);
+      ASSERT_EQ(position_fault(), "") << move_text(m);
+      settle_castling();
+      const Position child = position;
+      const unsigned child_side = side_to_move;
+      const KeyRecord* child_top = history_top;
+      for (Move reply : pseudo_moves()) {
+        play(reply);
+        ASSERT_EQ(position_fault(), "") << move_text(m) << " " << move_text(reply);
+        take_back(reply);
+        if (::testing::Test::HasFailure()) return;
+        expect_same_state(child, child_side, child_top, "reply");
+        ++checked;
+      }
+      take_back(m);
+      expect_same_state(root, root_side, KeyHistory, "move");
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(checked, 50000);
+}
+
+// Legal move counts at depths 1 and 2 of the perft file, with this file's
+// own mailbox lister and the attack test: a fault in make or unmake that
+// corrupts the board shows up as a wrong count.
+TEST_F(MakeMoveTest, ShallowPerftCountsMatch) {
+  for (const auto& c : read_perft_file()) {
+    SCOPED_TRACE(c.fen);
+    setup(c.fen.c_str());
+    std::uint64_t depth1 = 0, depth2 = 0;
+    for (Move m : legal_moves()) {
+      ++depth1;
+      play(m);
+      depth2 += legal_moves().size();
+      take_back(m);
+    }
+    ASSERT_GE(c.counts.size(), 2u);
+    EXPECT_EQ(depth1, c.counts[0]);
+    EXPECT_EQ(depth2, c.counts[1]);
+  }
+}
+
+TEST_F(MakeMoveTest, KeyHistoryRecordsFollowMakeAndUnmake) {
+  setup(START_POSITION_FEN);
+  const Move line[] = {make_move(G1, F3, MoveKind::Quiet), make_move(G8, F6, MoveKind::Quiet),
+                       make_move(E2, E4, MoveKind::Quiet), make_move(F6, E4, MoveKind::Capture)};
+  const unsigned plies[] = {1, 2, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    play(line[i]);
+    EXPECT_EQ(KeyHistory[i].move, line[i]);
+    EXPECT_EQ(history_top, KeyHistory + i + 1);
+    EXPECT_EQ(KeyHistory[i + 1].key, position.key);
+    EXPECT_EQ(KeyHistory[i + 1].reversible_plies, plies[i]);
+  }
+  for (int i = 3; i >= 0; --i) {
+    take_back(line[i]);
+    EXPECT_EQ(history_top, KeyHistory + i);
+    EXPECT_EQ(position.key, KeyHistory[i].key);
+  }
+}
+
+TEST_F(MakeMoveTest, UnmakeOfAResultWordStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setup(START_POSITION_FEN);
+  save_position_state(*current_ply);
+  EXPECT_DEATH(unmake(0x3000), "result word");
+  EXPECT_DEATH(unmake(0x3041), "result word");
+}
+
+}  // namespace

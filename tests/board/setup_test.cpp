@@ -1,0 +1,340 @@
+// Setting positions up from FEN and EPD text.
+#include "board/setup.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+
+#include "board_helpers.h"
+#include "protocol/log.h"
+
+namespace {
+using namespace board_test;
+
+class SetupTest : public BoardTest {};
+
+TEST_F(SetupTest, StartPosition) {
+  ASSERT_TRUE(set_position(START_POSITION_FEN, false));
+  const Position& p = position;
+  EXPECT_EQ(p.material_units, 78);
+  EXPECT_EQ(p.castle_flags, 27);
+  EXPECT_EQ(p.ep_square, 0);
+  EXPECT_EQ(p.king_square[BLACK], 4);
+  EXPECT_EQ(p.king_square[WHITE], 60);
+  EXPECT_EQ(p.board[4], EMPTY);
+  EXPECT_EQ(p.board[60], EMPTY);
+  EXPECT_EQ(p.board[A8], BLACK_ROOK);
+  EXPECT_EQ(p.board[D1], WHITE_QUEEN);
+  EXPECT_EQ(p.board[H2], WHITE_PAWN);
+  EXPECT_EQ(p.occupied, 0xFFFF00000000FFFFull);
+  EXPECT_EQ(p.sets[WHITE_PIECES], 0xFFFFull);
+  EXPECT_EQ(p.sets[BLACK_PIECES], 0xFFFF000000000000ull);
+  EXPECT_TRUE(p.sets[WHITE_PIECES] & SquareBit[E1]);
+  EXPECT_TRUE(p.sets[BLACK_PIECES] & SquareBit[E8]);
+  EXPECT_EQ(side_to_move, static_cast<std::uint32_t>(WHITE));
+  EXPECT_EQ(p.key, scratch_key());
+  EXPECT_EQ(history_top, KeyHistory);
+  EXPECT_EQ(KeyHistory[0].key, p.key);
+  EXPECT_EQ(KeyHistory[0].reversible_plies, 0);
+  EXPECT_EQ(KeyHistory[0].move, 0);
+  EXPECT_EQ(position_fault(), "");
+  EXPECT_EQ(std::memcmp(game_snapshot.board, p.board, 64), 0);
+  EXPECT_EQ(game_snapshot.castle_flags, 27);
+  EXPECT_EQ(game_snapshot.ep_square, 0);
+  EXPECT_EQ(game_snapshot.white_king, E1);
+  EXPECT_EQ(game_snapshot.black_king, E8);
+  EXPECT_EQ(game_snapshot.side, 1u);
+}
+
+// Texts that must read exactly like a reference text.
+TEST_F(SetupTest, EquivalentTexts) {
+  struct Case {
+    const char* reference;
+    const char* variant;
+  };
+  const Case cases[] = {
+      {START_POSITION_FEN, "rnbqkbnrpppppppp8888PPPPPPPPRNBQKBNR w KQkq -"},
+      {START_POSITION_FEN, "//rnbqkbnr//pppppppp/8/8///8/8/PPPPPPPP/RNBQKB/NR w KQkq -"},
+      {START_POSITION_FEN, "   \trnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR  W   KQkq   -  0 1\n"},
+      {START_POSITION_FEN, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+      {START_POSITION_FEN, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w QkqK -"},
+      {START_POSITION_FEN, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq"},
+      // A rank of nine squares spills into the next one.
+      {"4k2p/p7/8/8/8/8/8/4K3 w - -", "4k2pp/7/8/8/8/8/8/4K3 w - -"},
+      // A digit past h1 ends the placement like an exact 64.
+      {"4k3/8/8/8/8/8/8/4K3 b - -", "4k3/8/8/8/8/8/8/4K8 b - -"},
+      {"4k3/8/8/8/8/8/8/4K3 b - -", "4k3/8/8/8/8/8/8/4K3 B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variant);
+    ASSERT_TRUE(set_position(c.reference, false));
+    const Position expected = position;
+    const std::uint32_t side = side_to_move;
+    ASSERT_TRUE(set_position(c.variant, false));
+    expect_same_state(expected, side, KeyHistory, c.variant);
+  }
+}
+
+TEST_F(SetupTest, CastlingField) {
+  struct Case {
+    const char* fen;
+    std::uint16_t flags;
+  };
+  const Case cases[] = {
+      {"r3k2r/8/8/8/8/8/8/R3K2R w Kq -", 17},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", 27},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KKKK -", 1},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w - -", 0},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w -KQkq -", 0},  // "-" ends the field
+      // Letters whose king or rook is not at home are dropped.
+      {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq -", 24},
+      {"r3k3/8/8/8/8/8/8/R3K2R w KQkq -", 19},
+      {"1r2k2r/8/8/8/8/8/8/R3K2R w KQkq -", 11},
+      {"r3k2r/8/8/8/8/8/8/4K2R w KQkq -", 25},
+      {"r3k2r/8/8/8/8/8/8/R3K2N w KQkq -", 26},
+      {"r2k3r/8/8/8/8/8/8/R3K2R w KQkq -", 3},
+      {"R2nk2r/8/8/8/8/8/8/R3KN1r w KQkq -", 10},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(set_position(c.fen, false)) << c.fen;
+    EXPECT_EQ(position.castle_flags, c.flags) << c.fen;
+    EXPECT_EQ(game_snapshot.castle_flags, c.flags) << c.fen;
+    // Rights never enter the key at setup.
+    EXPECT_EQ(position.key, scratch_key()) << c.fen;
+  }
+}
+
+TEST_F(SetupTest, EnPassantField) {
+  struct Case {
+    const char* fen;
+    Square ep;
+  };
+  const Case cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 44},
+      {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6", D6},
+      {"4k3/8/8/8/Pp6/8/8/4K3 b - a3", A3},
+      {"4k3/8/8/pP6/8/8/8/4K3 w - a6", A6},
+      // Not a square of rank 3 or 6: ignored.
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e4", 0},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq z9", 0},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e", 0},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq E3", 0},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq 0 1", 0},
+      // Not an en-passant square of this position: ignored.
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3", 0},    // wrong side to move
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq e3", 0},      // no pawn on e4
+      {"rnbqkbnr/pppppppp/8/8/4P3/4N3/PPPP1PPP/RNBQKB1R b KQkq e3", 0},  // e3 occupied
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPPPPPP/RNBQKBNR b KQkq e3", 0},    // e2 occupied
+      {"4k3/8/8/8/3pP3/8/8/4K3 b - d3", 0},                              // the pawn on d4 is Black's
+      {"4k3/8/8/8/4P3/8/8/4K3 b - e3", E3},
+      {"4k3/8/8/8/4P3/8/4K3/8 b - e3", 0},  // the king stands on e2
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    ASSERT_TRUE(set_position(c.fen, false));
+    EXPECT_EQ(position.ep_square, c.ep);
+    EXPECT_EQ(game_snapshot.ep_square, c.ep);
+    EXPECT_EQ(position.key, scratch_key());
+    if (c.ep) {
+      std::uint64_t without = position.key ^ ZobristKeys[0][c.ep];
+      position.ep_square = 0;
+      EXPECT_EQ(without, scratch_key());
+    }
+  }
+}
+
+TEST_F(SetupTest, SideToMove) {
+  const char* cases[][2] = {{"w", "1"}, {"W", "1"}, {"b", "0"}, {"B", "0"}};
+  for (const auto& c : cases) {
+    const std::string fen = std::string("4k3/8/8/8/8/8/8/4K3 ") + c[0] + " - -";
+    ASSERT_TRUE(set_position(fen.c_str(), false)) << fen;
+    EXPECT_EQ(side_to_move, static_cast<std::uint32_t>(c[1][0] - '0')) << fen;
+    EXPECT_EQ(game_snapshot.side, side_to_move) << fen;
+  }
+}
+
+// The whole game state, for comparing before and after a rejected text.
+struct GameCopy {
+  Position position;
+  std::uint32_t side;
+  KeyRecord history[KEY_HISTORY_SIZE];
+  KeyRecord* top;
+  GameSnapshot snapshot;
+};
+
+void copy_game(GameCopy& g) {
+  g.position = position;
+  g.side = side_to_move;
+  std::memcpy(g.history, KeyHistory, sizeof(KeyHistory));
+  g.top = history_top;
+  g.snapshot = game_snapshot;
+}
+
+void expect_game_kept(const GameCopy& g, const char* text) {
+  expect_same_state(g.position, g.side, g.top, text);
+  EXPECT_EQ(std::memcmp(g.history, KeyHistory, sizeof(KeyHistory)), 0) << text;
+  EXPECT_EQ(std::memcmp(g.snapshot.board, game_snapshot.board, 64), 0) << text;
+  EXPECT_EQ(g.snapshot.castle_flags, game_snapshot.castle_flags) << text;
+  EXPECT_EQ(g.snapshot.ep_square, game_snapshot.ep_square) << text;
+  EXPECT_EQ(g.snapshot.white_king, game_snapshot.white_king) << text;
+  EXPECT_EQ(g.snapshot.black_king, game_snapshot.black_king) << text;
+  EXPECT_EQ(g.snapshot.side, game_snapshot.side) << text;
+}
+
+TEST_F(SetupTest, RejectedTextsKeepThePreviousGame) {
+  const char* rejected[] = {
+      "",
+      "\n",
+      " ",
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN",                    // ends in the placement
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",                   // no side
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -",          // bad side
+      "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",          // "9"
+      "rnbqkbnr/pppppppp/0/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",          // "0"
+      "rnbqkbnr/pppppppp/8/8 8/8/PPPPPPPP/RNBQKBNR w KQkq -",          // blank inside
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ.BNR w KQkq -",          // "."
+      "rnbqkbnr/ppppxppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",          // unknown letter
+      "rnbq1bnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",          // no black king
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1BNR w KQkq -",          // no white king
+      "4k3/8/8/8/8/8/8/K3K3 w - -",                                    // two white kings
+      "4k2k/8/8/8/8/8/8/4K3 w - -",                                    // two black kings
+      "4k3/8/8/8/8/8/8/4R2K w - -",                                    // Black, not to move, in check
+      "4k3/3P4/8/8/8/8/8/7K w - -",                                    // by a pawn
+      "4k3/8/8/8/8/8/8/4K2r b - -",                                    // White, not to move, in check
+      "4k3/8/8/8/8/6n1/8/7K b - -",                                    // by a knight
+      "8/8/8/8/8/8/4k3/4K3 w - -",                                     // kings side by side
+      "7k/8/8/8/3B4/8/8/K7 w - -",                                     // by a bishop on the long diagonal
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm Zz9;",  // unreadable EPD move
+  };
+  for (const char* text : rejected) {
+    SCOPED_TRACE(text);
+    // A game in progress: a setup and two moves played on it.
+    current_ply = ply_stack;
+    ASSERT_TRUE(set_position("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", false));
+    play(make_move(E1, F1, MoveKind::Quiet));
+    play(make_move(E8, D8, MoveKind::Quiet));
+    game_snapshot.side = side_to_move;
+    GameCopy before;
+    copy_game(before);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(set_position(text, true));
+    const std::string out = testing::internal::GetCapturedStdout();
+    expect_game_kept(before, text);
+    // Only the unreadable move is reported, and the book is never read.
+    const bool unreadable = std::string(text).find("bm Zz9") != std::string::npos;
+    EXPECT_EQ(out, unreadable ? "Warning cannot recognize move: Zz9\r\n" : "");
+  }
+}
+
+TEST_F(SetupTest, EpdMoveOperations) {
+  struct Case {
+    const char* text;
+    bool accepted;
+    const char* output;
+  };
+  const char* fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
+  const Case cases[] = {
+      {"bm e4;", true, ""},
+      {"bm Nf3; id \"x\";", true, ""},
+      {"am Nf3 Nc3; id \"x\";", true, ""},
+      {"0 1 bm e4;", true, ""},
+      {"bm Nf6;", false, "Warning cannot recognize move: Nf6\r\n"},
+      {"am Ke2 ;", true, ""},  // a king move is read without a test of its reach
+      {"bm Qxh7+;", false, "Warning cannot recognize move: Qxh7+\r\n"},
+      {"bm ;", false, "Warning cannot recognize move: \r\n"},
+      // At the very end of the text, without ";" or a blank, nothing is checked.
+      {"bm Nf6", true, ""},
+      // Ten characters or more: the tenth is not a delimiter, nothing is checked.
+      {"bm Nf6!!!!!!!;", true, ""},
+      {"bm Nf6!!!!!!;", false, "Warning cannot recognize move: Nf6!!!!!!\r\n"},
+      // Only the first "a" or "b" is looked at.
+      {"c0 \"a\"; bm Nf6;", true, ""},
+      {"c0 \"bm Nf6 x\";", false, "Warning cannot recognize move: Nf6\r\n"},
+      {"bmNf6;", true, ""},
+      {"bm\tNf3;", true, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(fen) + c.text;
+    SCOPED_TRACE(text);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(set_position(text.c_str(), false), c.accepted);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+  }
+}
+
+// Every position of the two EPD test suites is accepted, with its bm move.
+TEST_F(SetupTest, TestSuitesAreAccepted) {
+  int lines = 0;
+  for (const char* file : {"/wac.epd", "/bk.epd"}) {
+    std::ifstream in(std::string(WELKOR_TEST_DATA) + file);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty()) continue;
+      testing::internal::CaptureStdout();
+      EXPECT_TRUE(set_position(line.c_str(), false)) << line;
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << line;
+      EXPECT_EQ(position_fault(), "") << line;
+      ++lines;
+    }
+  }
+  EXPECT_EQ(lines, 324);
+}
+
+// Runs a body in an empty working directory without a book file.
+class EmptyDirectory {
+ public:
+  EmptyDirectory() : old_(std::filesystem::current_path()) {
+    char name[] = "/tmp/welkor_setup_XXXXXX";
+    dir_ = mkdtemp(name);
+    std::filesystem::current_path(dir_);
+  }
+  ~EmptyDirectory() {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+
+ private:
+  std::filesystem::path old_, dir_;
+};
+
+TEST_F(SetupTest, BookErrorOnlyForTheStandardStartPosition) {
+  EmptyDirectory here;
+  struct Case {
+    const char* fen;
+    bool load_book;
+    bool reported;
+  };
+  const Case cases[] = {
+      {START_POSITION_FEN, true, true},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n", true, true},
+      {START_POSITION_FEN, false, false},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -", true, false},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w Kkq -", true, false},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", true, false},
+      {"4k3/8/8/8/8/8/8/4K3 w - -", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    log_open("Welkor.log");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(set_position(c.fen, c.load_book));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.reported ? "tellusererror BOOK ERROR!\n" : "");
+    {
+      std::lock_guard<std::mutex> lock(log_mutex);
+      log_stream.close();
+    }
+    std::ifstream log("Welkor.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(logged, c.reported ? "-\ttellusererror BOOK ERROR!\n\n" : "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,456 @@
+// Opening book loader: line choice, shared prefixes, transpositions, and
+// faulty files that must fail without touching the position.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/makemove.h"
+#include "board/notation.h"
+#include "board/setup.h"
+#include "board/tables.h"
+#include "book/book.h"
+#include "movegen/movegen.h"
+#include "search/stack.h"
+#include "search/tt.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Line = std::vector<Move>;
+
+// Everything a load must leave as it found it.
+struct GameState {
+  Position pos;
+  std::uint32_t side;
+  KeyRecord* top;
+  PlyRecord* ply;
+  KeyRecord history[8];
+  std::uint16_t generation;
+};
+
+GameState capture_state() {
+  GameState s;
+  std::memset(&s, 0, sizeof(s));
+  s.pos = position;
+  s.side = side_to_move;
+  s.top = history_top;
+  s.ply = current_ply;
+  std::memcpy(s.history, KeyHistory, sizeof(s.history));
+  s.generation = tt_generation;
+  return s;
+}
+
+// Compares every field of the position and the game counters.
+void expect_same_state(const GameState& a, const GameState& b) {
+  EXPECT_EQ(a.pos.occupied, b.pos.occupied);
+  EXPECT_EQ(a.pos.rot_files, b.pos.rot_files);
+  EXPECT_EQ(a.pos.rot_diag_a1h8, b.pos.rot_diag_a1h8);
+  EXPECT_EQ(a.pos.rot_diag_a8h1, b.pos.rot_diag_a8h1);
+  for (int i = 0; i < 13; ++i) EXPECT_EQ(a.pos.sets[i], b.pos.sets[i]) << "set " << i;
+  EXPECT_EQ(a.pos.key, b.pos.key);
+  EXPECT_EQ(0, std::memcmp(a.pos.board, b.pos.board, sizeof(a.pos.board)));
+  EXPECT_EQ(a.pos.king_square[0], b.pos.king_square[0]);
+  EXPECT_EQ(a.pos.king_square[1], b.pos.king_square[1]);
+  EXPECT_EQ(a.pos.castle_flags, b.pos.castle_flags);
+  EXPECT_EQ(a.pos.ep_square, b.pos.ep_square);
+  EXPECT_EQ(a.pos.material_units, b.pos.material_units);
+  EXPECT_EQ(a.side, b.side);
+  EXPECT_EQ(a.top, b.top);
+  EXPECT_EQ(a.ply, b.ply);
+  EXPECT_EQ(0, std::memcmp(a.history, b.history, sizeof(a.history)));
+  EXPECT_EQ(a.generation, b.generation);
+}
+
+// Sets up the start position without a book, the search stack at its base.
+void start_position() {
+  build_tables();
+  reset_search_stack();
+  ASSERT_TRUE(set_position(START_POSITION_FEN, false));
+}
+
+// True when the move is generated for the side to move.
+bool generated(Move move) {
+  MoveEntry list[MAX_MOVES];
+  const MoveEntry* end = generate_all(list);
+  if (end == nullptr) return false;
+  for (const MoveEntry* e = list; e != end; ++e)
+    if (e->move == move) return true;
+  return false;
+}
+
+void play(Move move) {
+  save_position_state(*current_ply);
+  make(move);
+  ++current_ply;
+}
+
+void take_back(const Line& line) {
+  for (auto it = line.rbegin(); it != line.rend(); ++it) {
+    --current_ply;
+    unmake(*it);
+  }
+}
+
+// The move words of a line of coordinate moves from the current position.
+Line words_of(const std::string& text) {
+  Line line;
+  std::istringstream in(text);
+  std::string token;
+  while (in >> token) {
+    const Move m = parse_coordinate_move_live(token.c_str());
+    EXPECT_TRUE(generated(m)) << token;
+    play(m);
+    line.push_back(m);
+  }
+  take_back(line);
+  return line;
+}
+
+// The book entry of the position after the moves, 0 when there is none.
+Move book_move_after(const Line& prefix) {
+  for (Move m : prefix) play(m);
+  const HashEntry* e = tt_find(position.key, side_to_move);
+  Move result = 0;
+  if (e != nullptr && tt_entry_generation(*e) == 0) result = tt_move(*e);
+  take_back(prefix);
+  return result;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "welkor-book-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  std::string file(const std::string& name) const { return (fs::path(path) / name).string(); }
+  std::string path;
+};
+
+std::string record_bytes(const Line& line) {
+  std::string bytes(1, static_cast<char>(line.size()));
+  for (Move m : line) {
+    bytes += static_cast<char>(m & 0xFF);
+    bytes += static_cast<char>(m >> 8);
+  }
+  return bytes;
+}
+
+std::string book_bytes(const std::string& header, const std::vector<Line>& lines) {
+  std::string bytes = header;
+  for (const Line& line : lines) bytes += record_bytes(line);
+  return bytes;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+int forced_line = 1;
+int force_line(int) { return forced_line; }
+
+class BookTest : public ::testing::Test {
+ protected:
+  void SetUp() override { start_position(); }
+  TempDir dir;
+};
+
+TEST_F(BookTest, SingleLineIsAlwaysChosenAndEveryPositionGetsItsMove) {
+  const Line line = words_of("e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6 f1e2 e7e5 d4b3 f8e7 e1g1 e8g8");
+  const std::string path = dir.file("one.book");
+  write_file(path, book_bytes("1\n", {line}));
+  for (int load = 0; load < 3; ++load) {
+    tt_clear();
+    const GameState before = capture_state();
+    ASSERT_TRUE(read_book(path.c_str()));
+    expect_same_state(before, capture_state());
+    Line prefix;
+    for (Move m : line) {
+      EXPECT_EQ(book_move_after(prefix), m) << "ply " << prefix.size();
+      prefix.push_back(m);
+    }
+    // The end of the line has no move; positions off the line have none.
+    EXPECT_EQ(book_move_after(line), 0);
+    EXPECT_EQ(book_move_after(words_of("d2d4")), 0);
+  }
+  for (int n : {1, 2, 7, 1000}) {
+    for (int i = 0; i < 5; ++i) {
+      const int k = random_book_line(n);
+      EXPECT_GE(k, 1);
+      EXPECT_LE(k, n);
+    }
+  }
+  EXPECT_EQ(random_book_line(1), 1);
+}
+
+TEST_F(BookTest, SharedPrefixFollowsTheChosenLineElseTheLaterLine) {
+  const Line a = words_of("e2e4 e7e5 g1f3 b8c6 f1b5 a7a6");
+  const Line b = words_of("e2e4 e7e5 f1c4 g8f6 d2d3 f8c5");
+  const Line c = words_of("d2d4 d7d5 c2c4 e7e6");
+  const std::string path = dir.file("three.book");
+  write_file(path, book_bytes("3\n", {a, b, c}));
+  const Line after_e4 = {a[0]};
+  const Line after_e4_e5 = {a[0], a[1]};
+  struct Case {
+    int chosen;
+    Move start;
+    Move at_e4;
+    Move at_e4_e5;
+  };
+  const Case cases[] = {
+      {1, a[0], a[1], a[2]},  // chosen line a passes through the shared positions
+      {2, b[0], b[1], b[2]},  // chosen line b
+      {3, c[0], b[1], b[2]},  // c does not pass there: the later of a and b decides
+  };
+  for (const Case& t : cases) {
+    tt_clear();
+    forced_line = t.chosen;
+    const GameState before = capture_state();
+    ASSERT_TRUE(read_book_choosing(path.c_str(), force_line)) << t.chosen;
+    expect_same_state(before, capture_state());
+    EXPECT_EQ(book_move_after({}), t.start) << t.chosen;
+    EXPECT_EQ(book_move_after(after_e4), t.at_e4) << t.chosen;
+    EXPECT_EQ(book_move_after(after_e4_e5), t.at_e4_e5) << t.chosen;
+    // Past the fork each line keeps its own moves.
+    EXPECT_EQ(book_move_after({a[0], a[1], a[2]}), a[3]);
+    EXPECT_EQ(book_move_after({b[0], b[1], b[2]}), b[3]);
+    EXPECT_EQ(book_move_after({c[0], c[1]}), c[2]);
+  }
+  // A chooser outside 1..N never reads its line: the load fails.
+  forced_line = 4;
+  tt_clear();
+  EXPECT_FALSE(read_book_choosing(path.c_str(), force_line));
+}
+
+TEST_F(BookTest, RandomChoiceMatchesTheRuntimeGeneratorSeededWithTheTime) {
+  const Line a = words_of("e2e4 e7e5 g1f3");
+  const Line b = words_of("e2e4 c7c5 g1f3");
+  const Line c = words_of("e2e4 e7e6 d2d4");
+  const std::string path = dir.file("random.book");
+  write_file(path, book_bytes("3\n", {a, b, c}));
+  // Reproduce the draw whenever the load stays within one second.
+  int checked = 0;
+  for (int attempt = 0; attempt < 20 && checked < 3; ++attempt) {
+    tt_clear();
+    const std::time_t t0 = std::time(nullptr);
+    ASSERT_TRUE(read_book(path.c_str()));
+    if (std::time(nullptr) != t0) continue;
+    std::srand(static_cast<unsigned>(t0));
+    const int k = 3 - std::rand() % 3;
+    const Line& chosen = k == 1 ? a : k == 2 ? b : c;
+    EXPECT_EQ(book_move_after({chosen[0]}), chosen[1]) << "chosen " << k;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST_F(BookTest, PositionReachedByTwoMoveOrdersGetsOneEntry) {
+  const Line a = words_of("d2d4 g8f6 c2c4 e7e6 b1c3 f8b4");
+  const Line b = words_of("c2c4 e7e6 d2d4 g8f6 g1f3 b7b6");
+  const Line route_a = {a[0], a[1], a[2], a[3]};
+  const Line route_b = {b[0], b[1], b[2], b[3]};
+  // The same position by both routes: one key.
+  for (Move m : route_a) play(m);
+  const std::uint64_t key_a = position.key;
+  take_back(route_a);
+  for (Move m : route_b) play(m);
+  const std::uint64_t key_b = position.key;
+  take_back(route_b);
+  ASSERT_EQ(key_a, key_b);
+
+  const std::string path = dir.file("transpose.book");
+  write_file(path, book_bytes("2\n", {a, b}));
+  for (int chosen : {1, 2}) {
+    tt_clear();
+    forced_line = chosen;
+    ASSERT_TRUE(read_book_choosing(path.c_str(), force_line));
+    const Move expected = chosen == 1 ? a[4] : b[4];
+    EXPECT_EQ(book_move_after(route_a), expected);
+    EXPECT_EQ(book_move_after(route_b), expected);
+    // Exactly one slot of the bucket holds the position.
+    const HashEntry* slot0 = tt_slot0(key_a, WHITE);
+    int holders = 0;
+    for (int s = 0; s < 2; ++s) {
+      const HashEntry& e = slot0[s];
+      if ((e.word1 & 0xFFFF0000u) == (static_cast<std::uint32_t>(key_a) & 0xFFFF0000u) &&
+          e.word2 == static_cast<std::uint32_t>(key_a >> 32))
+        ++holders;
+    }
+    EXPECT_EQ(holders, 1);
+  }
+}
+
+TEST_F(BookTest, FaultyFilesFailAndLeaveTheStartPositionIntact) {
+  const Line good = words_of("e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7");
+  const Line other = words_of("d2d4 g8f6 c2c4 e7e6");
+  // 1.e4 e5 2.Qh5 f6: the last move leaves Black's king in check.
+  Line self_check = words_of("e2e4 e7e5 d1h5");
+  self_check.push_back(make_move(F7, F6, MoveKind::Quiet));
+  // White castles through the attacked square f1.
+  Line through_check = words_of("e2e4 b7b6 g1f3 c8a6 g2g3 e7e6 f1h3 d8e7");
+  through_check.push_back(WHITE_SHORT_CASTLE_MOVE);
+  // A pawn move two squares too far, and a word of the result kind.
+  Line not_generated = {good[0], good[1], make_move(G1, G4, MoveKind::Quiet)};
+  Line result_word = {good[0], 0x3000};
+  std::string long_record(1, static_cast<char>(65));
+  for (int i = 0; i < 65; ++i) long_record += std::string("\x34\x0B", 2);
+
+  std::mt19937 random(12345);
+  std::string noise;
+  for (int i = 0; i < 400; ++i) noise += static_cast<char>(random() & 0xFF);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty file", ""},
+      {"no count", "lines\n" + record_bytes(good)},
+      {"count 0", book_bytes("0\n", {good})},
+      {"negative count", book_bytes("-2\n", {good, other})},
+      {"random bytes", noise},
+      {"count and random bytes", "3\n" + noise},
+      {"count larger than the records", book_bytes("3\n", {good, other})},
+      {"count smaller than the records", book_bytes("1\n", {good, other})},
+      {"length byte 0", book_bytes("2\n", {good}) + std::string(1, '\0')},
+      {"length byte 255", book_bytes("2\n", {good}) + std::string(1, '\xFF') + noise + noise},
+      {"length byte 65", "1\n" + long_record},
+      {"truncated record", book_bytes("2\n", {good}) + record_bytes(other).substr(0, 6)},
+      {"trailing byte", book_bytes("2\n", {good, other}) + "\x01"},
+      {"word not generated", book_bytes("2\n", {good, not_generated})},
+      {"result word", book_bytes("2\n", {result_word, good})},
+      {"move into check", book_bytes("2\n", {self_check, good})},
+      {"castling through check", book_bytes("2\n", {good, through_check})},
+  };
+  for (const Case& t : cases) {
+    const std::string path = dir.file("bad.book");
+    write_file(path, t.bytes);
+    for (int chosen : {1, 2}) {
+      forced_line = chosen;
+      const GameState before = capture_state();
+      EXPECT_FALSE(read_book_choosing(path.c_str(), force_line)) << t.name << ", chosen " << chosen;
+      expect_same_state(before, capture_state());
+    }
+    const GameState before = capture_state();
+    EXPECT_FALSE(read_book(path.c_str())) << t.name;
+    expect_same_state(before, capture_state());
+  }
+  EXPECT_FALSE(read_book(dir.file("missing.book").c_str()));
+}
+
+TEST_F(BookTest, RandomFilesNeverCrashOrMoveThePosition) {
+  const Line good = words_of("e2e4 e7e5 g1f3 b8c6");
+  std::mt19937 random(2024);
+  const std::string path = dir.file("fuzz.book");
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = std::to_string(1 + random() % 4) + "\n";
+    if (round % 3 == 0) bytes += record_bytes(good);
+    const int size = static_cast<int>(random() % 300);
+    for (int i = 0; i < size; ++i) {
+      // Bias the bytes toward small lengths and plausible from/to squares.
+      const unsigned r = random();
+      bytes += static_cast<char>(r % 5 == 0 ? (r >> 8) % 70 : (r >> 8) & 0xFF);
+    }
+    write_file(path, bytes);
+    const GameState before = capture_state();
+    (void)read_book(path.c_str());
+    expect_same_state(before, capture_state());
+    if (HasFailure()) FAIL() << "round " << round;
+  }
+}
+
+TEST_F(BookTest, OnlyTheStandardStartPositionLoadsTheBook) {
+  const Line line = words_of("e2e4 e7e5 g1f3 b8c6");
+  const std::string path = dir.file("start.book");
+  write_file(path, book_bytes("1\n", {line}));
+  const char* others[] = {
+      "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3",
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -",
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - -",
+      "r1bqkbnr/pppppppp/2n5/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq -",
+  };
+  for (const char* fen : others) {
+    reset_search_stack();
+    ASSERT_TRUE(set_position(fen, false)) << fen;
+    tt_clear();
+    const GameState before = capture_state();
+    EXPECT_FALSE(read_book(path.c_str())) << fen;
+    expect_same_state(before, capture_state());
+    EXPECT_EQ(tt_find(position.key, side_to_move), nullptr) << fen;
+  }
+  start_position();
+  EXPECT_TRUE(read_book(path.c_str()));
+  EXPECT_EQ(book_move_after({}), line[0]);
+}
+
+// Setup loads "Welkor.book" from the working directory for the start
+// position only, and another position neither loads it nor prints anything.
+TEST_F(BookTest, SetupLoadsTheBookForTheStartPositionOnly) {
+  const Line line = words_of("d2d4 d7d5 c2c4 e7e6");
+  write_file(dir.file(BOOK_FILE_NAME), book_bytes("1\n", {line}));
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir.path);
+
+  testing::internal::CaptureStdout();
+  reset_search_stack();
+  const bool other_ok = set_position("rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq -", true);
+  const bool other_has_entry = tt_find(position.key, side_to_move) != nullptr;
+  const std::string other_output = testing::internal::GetCapturedStdout();
+
+  testing::internal::CaptureStdout();
+  reset_search_stack();
+  const bool start_ok = set_position(START_POSITION_FEN, true);
+  const Move start_move = book_move_after({});
+  const std::string start_output = testing::internal::GetCapturedStdout();
+
+  fs::current_path(previous);
+  EXPECT_TRUE(other_ok);
+  EXPECT_FALSE(other_has_entry);
+  EXPECT_EQ(other_output, "");
+  EXPECT_TRUE(start_ok);
+  EXPECT_EQ(start_move, line[0]);
+  EXPECT_EQ(start_output, "");
+  EXPECT_EQ(tt_generation, 1);
+}
+
+TEST_F(BookTest, ReplayChecksEveryWordAndRestoresTheBoard) {
+  const Line line = words_of("e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 d2d4 g8f6 g1f3 c7c6 f1c4 c8f5");
+  tt_clear();
+  tt_generation = 0;
+  const GameState before = capture_state();
+  ASSERT_TRUE(replay_book_line(line.data(), static_cast<int>(line.size())));
+  expect_same_state(before, capture_state());
+  EXPECT_EQ(book_move_after({line[0], line[1]}), line[2]);
+  EXPECT_EQ(book_legal_prefix(line.data(), static_cast<int>(line.size())), static_cast<int>(line.size()));
+
+  // The same line with one word spoiled at every ply in turn.
+  for (std::size_t bad = 0; bad < line.size(); ++bad) {
+    Line spoiled = line;
+    spoiled[bad] = static_cast<Move>(spoiled[bad] ^ 0x2000);  // a kind the generator never gives it
+    tt_clear();
+    const GameState start = capture_state();
+    EXPECT_FALSE(replay_book_line(spoiled.data(), static_cast<int>(spoiled.size()))) << "ply " << bad;
+    expect_same_state(start, capture_state());
+    EXPECT_EQ(book_move_after({}), 0) << "a failing line writes nothing";
+    EXPECT_EQ(book_legal_prefix(spoiled.data(), static_cast<int>(spoiled.size())), static_cast<int>(bad));
+  }
+  EXPECT_FALSE(replay_book_line(line.data(), BOOK_MAX_LINE + 1));
+  tt_generation = 1;
+}
+
+}  // namespace

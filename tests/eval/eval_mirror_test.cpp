@@ -1,0 +1,141 @@
+// Colour symmetry of the evaluation over the perft and test-suite positions.
+//
+// Every position is set up from its text, and so is its colour-swapped twin.
+// Two twins are used:
+//  - the mirror (ranks flipped, colours and side swapped): equal scores,
+//    except for the one table that is not symmetric between the wings (rank 3
+//    of the opening pawn table, c3 against f3), whose share is worked out
+//    square by square;
+//  - the board turned by 180 degrees with colours and side swapped: this is
+//    the symmetry black pieces read the tables with, so scores are equal with
+//    no exception.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/setup.h"
+#include "board/tables.h"
+#include "eval/eval.h"
+#include "eval/eval_tables.h"
+
+namespace {
+
+struct Fen {
+  std::string placement, side, castling, ep;
+  std::string text() const { return placement + " " + side + " " + castling + " " + ep; }
+};
+
+std::string swap_case(std::string s) {
+  for (char& c : s)
+    c = std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
+                                                    : static_cast<char>(std::toupper(c));
+  return s;
+}
+
+std::string other_side(const std::string& side) { return side == "w" ? "b" : "w"; }
+
+// Ranks flipped, colours swapped.
+Fen mirrored(const Fen& f) {
+  std::vector<std::string> ranks;
+  std::stringstream in(f.placement);
+  for (std::string rank; std::getline(in, rank, '/');) ranks.push_back(rank);
+  std::string placement;
+  for (auto it = ranks.rbegin(); it != ranks.rend(); ++it) placement += (placement.empty() ? "" : "/") + *it;
+  std::string castling;
+  if (f.castling == "-") castling = "-";
+  for (char c : std::string("KQkq"))
+    if (f.castling != "-" && swap_case(f.castling).find(c) != std::string::npos) castling += c;
+  std::string ep = f.ep;
+  if (ep != "-") ep[1] = static_cast<char>('1' + '8' - ep[1]);
+  return {swap_case(placement), other_side(f.side), castling, ep};
+}
+
+// Board turned by 180 degrees, colours swapped.  Castling rights do not
+// survive the turn (the kings leave their home squares).
+Fen turned(const Fen& f) {
+  std::string placement(f.placement.rbegin(), f.placement.rend());
+  std::string ep = f.ep;
+  if (ep != "-") {
+    ep[0] = static_cast<char>('a' + 'h' - ep[0]);
+    ep[1] = static_cast<char>('1' + '8' - ep[1]);
+  }
+  return {swap_case(placement), other_side(f.side), "-", ep};
+}
+
+// The first four fields of every position line of an EPD or perft file.
+std::vector<Fen> read_positions(const std::string& name) {
+  std::vector<Fen> result;
+  std::ifstream in(std::string(WELKOR_TEST_DATA) + "/" + name);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    Fen f;
+    if (fields >> f.placement >> f.side >> f.castling >> f.ep) result.push_back(f);
+  }
+  return result;
+}
+
+// White's view of the part of the score that the mirror does not preserve:
+// for each pawn, its table entry minus the entry of the same square seen
+// from the other wing.
+int wing_asymmetry() {
+  const PieceSquareTable t = PHASE_TABLES[KIND_PAWN][position.material_units];
+  int sum = 0;
+  for (int s = 0; s < 64; ++s) {
+    if (position.board[s] == WHITE_PAWN) sum += t[s] - t[s ^ 7];
+    if (position.board[s] == BLACK_PAWN) sum += t[s ^ 56] - t[s ^ 63];
+  }
+  return sum;
+}
+
+class EvalMirrorTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { build_tables(); }
+};
+
+TEST_P(EvalMirrorTest, TwinsScoreAlike) {
+  const std::vector<Fen> positions = read_positions(GetParam());
+  ASSERT_GT(positions.size(), 20u);
+  int scored = 0, corrected = 0;
+  for (const Fen& f : positions) {
+    ASSERT_TRUE(set_position(f.text().c_str(), false)) << f.text();
+    const int score = evaluate();
+    const int sign = side_to_move == WHITE ? 1 : -1;
+    const int asymmetry = wing_asymmetry();
+    scored += score != 0;
+    corrected += asymmetry != 0;
+
+    const Fen m = mirrored(f);
+    ASSERT_TRUE(set_position(m.text().c_str(), false)) << m.text();
+    EXPECT_EQ(score, evaluate() + sign * asymmetry) << f.text() << "  mirrored: " << m.text();
+
+    const Fen t = turned(f);
+    ASSERT_TRUE(set_position(t.text().c_str(), false)) << t.text();
+    EXPECT_EQ(score, evaluate()) << f.text() << "  turned: " << t.text();
+  }
+  // The oracle must have had something to compare.
+  EXPECT_GT(scored, static_cast<int>(positions.size()) / 2);
+  RecordProperty("positions", static_cast<int>(positions.size()));
+  RecordProperty("with_wing_asymmetry", corrected);
+}
+
+std::string file_stem(const ::testing::TestParamInfo<const char*>& file) {
+  const std::string name = file.param;
+  return name.substr(0, name.find('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(DataFiles, EvalMirrorTest, ::testing::Values("perft.epd", "wac.epd", "bk.epd"), file_stem);
+
+// The twins themselves, on a position with castling rights and an
+// en-passant square.
+TEST(EvalMirrorTwins, TextsOfTheTwins) {
+  const Fen f{"r3k2r/pp1n1ppp/8/2pP4/8/2N5/PP3PPP/R3K2R", "w", "Kq", "c6"};
+  EXPECT_EQ(mirrored(f).text(), "r3k2r/pp3ppp/2n5/8/2Pp4/8/PP1N1PPP/R3K2R b Qk c3");
+  EXPECT_EQ(turned(f).text(), "r2k3r/ppp3pp/5n2/8/4pP2/8/PPP1N1PP/R2K3R b - f3");
+}
+
+}  // namespace

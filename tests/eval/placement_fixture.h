@@ -1,0 +1,48 @@
+// Puts a FEN piece placement straight into the global position, filling the
+// fields the evaluation reads (sets, board, kings, occupancy and its
+// rotations, material units) without going through position setup.
+#pragma once
+
+#include <cstring>
+#include <string>
+
+#include "board/tables.h"
+#include "board/types.h"
+
+namespace eval_fixture {
+
+inline void place(const std::string& placement, int side) {
+  std::memset(&position, 0, sizeof position);
+  unsigned units = 0;
+  int s = 0;
+  for (char c : placement) {
+    if (c == '/') continue;
+    if (c >= '1' && c <= '8') {
+      s += c - '0';
+      continue;
+    }
+    const char* letter = std::strchr(PieceLetters, c);
+    if (!letter || s >= 64) throw std::string("bad placement: ") + placement;
+    const int code = static_cast<int>(letter - PieceLetters);
+    const int colour = code % 2;  // white codes are odd
+    const Bitboard b = Bitboard{1} << (63 - s);
+    position.sets[BLACK_PIECES + colour] |= b;
+    position.occupied |= b;
+    if (code == WHITE_KING || code == BLACK_KING) {
+      position.king_square[colour] = static_cast<Square>(s);
+    } else {
+      position.sets[code] |= b;
+      position.board[s] = static_cast<Piece>(code);
+      units += PieceUnits[code];
+    }
+    ++s;
+  }
+  if (s != 64) throw std::string("bad placement: ") + placement;
+  position.rot_files = rotate_files(position.occupied);
+  position.rot_diag_a1h8 = rotate_a1h8(position.occupied);
+  position.rot_diag_a8h1 = rotate_a8h1(position.occupied);
+  position.material_units = static_cast<std::uint8_t>(units);
+  side_to_move = static_cast<std::uint32_t>(side);
+}
+
+}  // namespace eval_fixture

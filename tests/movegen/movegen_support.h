@@ -1,0 +1,252 @@
+// Helpers of the move generation tests: positions from text, the perft
+// reference file, a brute-force attack scan that walks the mailbox board
+// (independent of the attack tables), a key computed from scratch, and
+// legality through the engine's own king-capture test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/makemove.h"
+#include "board/setup.h"
+#include "board/tables.h"
+#include "board/types.h"
+#include "board/zobrist.h"
+#include "eval/eval_tables.h"
+#include "movegen/check.h"
+#include "movegen/movegen.h"
+#include "search/stack.h"
+
+namespace movegen_test {
+
+// One line of the perft reference file: a FEN and its counts by depth.
+struct PerftCase {
+  std::string fen;
+  std::vector<std::uint64_t> counts;  // counts[d - 1] = leaves at depth d
+  int line = 0;
+};
+
+inline std::vector<PerftCase> load_perft_cases() {
+  std::vector<PerftCase> cases;
+  std::ifstream in(std::string(WELKOR_TEST_DATA) + "/perft.epd");
+  std::string text;
+  int line = 0;
+  while (std::getline(in, text)) {
+    ++line;
+    if (text.empty() || text[0] == '#') continue;
+    PerftCase c;
+    c.line = line;
+    const auto semi = text.find(';');
+    c.fen = text.substr(0, semi);
+    while (!c.fen.empty() && c.fen.back() == ' ') c.fen.pop_back();
+    std::istringstream rest(text.substr(semi));
+    std::string depth_token;
+    std::uint64_t count = 0;
+    while (rest >> depth_token >> count) c.counts.push_back(count);
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+// Sets a position up for a test, with the tables built and the stack reset.
+inline void setup(const std::string& fen) {
+  build_tables();
+  reset_search_stack();
+  ASSERT_TRUE(set_position(fen.c_str(), false)) << fen;
+}
+
+// The real board square of a king square (transit squares read as the
+// castling destination).
+inline unsigned real_king(unsigned s) {
+  static constexpr unsigned destination[4] = {C1, G1, C8, G8};
+  return s < 64 ? s : destination[s - 64];
+}
+
+// The piece code on a square, kings included.
+inline Piece piece_on(unsigned s) {
+  if (real_king(position.king_square[WHITE]) == s) return WHITE_KING;
+  if (real_king(position.king_square[BLACK]) == s) return BLACK_KING;
+  return position.board[s];
+}
+
+inline bool on_board(int file, int row) { return file >= 0 && file < 8 && row >= 0 && row < 8; }
+
+// Walks the board: does a piece of `side` attack square `s`?
+inline bool brute_attacked(unsigned s, unsigned side) {
+  const int file = file_of(s), row = row_of(s);
+  auto is = [&](int f, int r, Piece white_code) {
+    return on_board(f, r) && piece_on(8 * r + f) == white_code + 1 - side;
+  };
+  // Pawns: a White pawn attacks towards row 0.
+  const int pawn_row = side == WHITE ? row + 1 : row - 1;
+  if (is(file - 1, pawn_row, WHITE_PAWN) || is(file + 1, pawn_row, WHITE_PAWN)) return true;
+  static constexpr int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+  for (const auto& d : knight)
+    if (is(file + d[0], row + d[1], WHITE_KNIGHT)) return true;
+  for (int df = -1; df <= 1; ++df)
+    for (int dr = -1; dr <= 1; ++dr)
+      if ((df || dr) && is(file + df, row + dr, WHITE_KING)) return true;
+  static constexpr int rays[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  for (int r = 0; r < 8; ++r) {
+    const bool straight = r < 4;
+    int f = file + rays[r][0], w = row + rays[r][1];
+    while (on_board(f, w)) {
+      const Piece p = piece_on(8 * w + f);
+      if (p != EMPTY) {
+        const Piece slider = straight ? WHITE_ROOK : WHITE_BISHOP;
+        if (p == slider + 1 - side || p == WHITE_QUEEN + 1 - side) return true;
+        break;
+      }
+      f += rays[r][0];
+      w += rays[r][1];
+    }
+  }
+  return false;
+}
+
+// Is the side to move in check, by the board walk?
+inline bool brute_in_check() {
+  return brute_attacked(real_king(position.king_square[side_to_move]), side_to_move ^ 1);
+}
+
+// The key computed from the board, with the rights that setup granted and
+// that have been lost since (a right used by castling stays out of the key).
+inline std::uint64_t scratch_key(std::uint16_t setup_rights) {
+  std::uint64_t key = 0;
+  for (unsigned s = 0; s < 64; ++s)
+    if (position.board[s] != EMPTY) key ^= ZobristKeys[position.board[s]][s];
+  key ^= ZobristKeys[WHITE_KING][real_king(position.king_square[WHITE])];
+  key ^= ZobristKeys[BLACK_KING][real_king(position.king_square[BLACK])];
+  if (position.ep_square != 0) key ^= ZobristKeys[0][position.ep_square];
+  const std::uint16_t flags = position.castle_flags;
+  struct Right {
+    std::uint16_t right, castled;
+  };
+  static constexpr Right rights[4] = {{WhiteShort, WhiteCastledShort},
+                                      {WhiteLong, WhiteCastledLong},
+                                      {BlackShort, BlackCastledShort},
+                                      {BlackLong, BlackCastledLong}};
+  for (const Right& r : rights)
+    if ((setup_rights & r.right) && !(flags & r.right) && !(flags & r.castled)) key ^= castle_right_key(r.right);
+  return key;
+}
+
+// Every field of the position, the side to move and the history pointer.
+struct Snapshot {
+  Position pos;
+  std::uint32_t side;
+  KeyRecord* top;
+};
+
+inline Snapshot snapshot() { return Snapshot{position, side_to_move, history_top}; }
+
+// Compares every field of two snapshots and reports the first difference.
+inline ::testing::AssertionResult same_state(const Snapshot& a, const Snapshot& b) {
+  const Position& x = a.pos;
+  const Position& y = b.pos;
+  if (x.occupied != y.occupied) return ::testing::AssertionFailure() << "occupied";
+  if (x.rot_files != y.rot_files) return ::testing::AssertionFailure() << "rot_files";
+  if (x.rot_diag_a1h8 != y.rot_diag_a1h8) return ::testing::AssertionFailure() << "rot_diag_a1h8";
+  if (x.rot_diag_a8h1 != y.rot_diag_a8h1) return ::testing::AssertionFailure() << "rot_diag_a8h1";
+  for (int i = 0; i < 13; ++i)
+    if (x.sets[i] != y.sets[i]) return ::testing::AssertionFailure() << "sets[" << i << "]";
+  if (x.key != y.key) return ::testing::AssertionFailure() << "key";
+  for (int s = 0; s < 64; ++s)
+    if (x.board[s] != y.board[s]) return ::testing::AssertionFailure() << "board[" << s << "]";
+  if (x.king_square[0] != y.king_square[0] || x.king_square[1] != y.king_square[1])
+    return ::testing::AssertionFailure() << "king_square";
+  if (x.castle_flags != y.castle_flags) return ::testing::AssertionFailure() << "castle_flags";
+  if (x.ep_square != y.ep_square) return ::testing::AssertionFailure() << "ep_square";
+  if (x.material_units != y.material_units) return ::testing::AssertionFailure() << "material_units";
+  if (a.side != b.side) return ::testing::AssertionFailure() << "side_to_move";
+  if (a.top != b.top) return ::testing::AssertionFailure() << "history_top";
+  return ::testing::AssertionSuccess();
+}
+
+// The invariants that make keeps: occupancy, rotations, colour sets, board,
+// material.
+inline ::testing::AssertionResult consistent() {
+  const Position& p = position;
+  if (p.occupied != (p.sets[BLACK_PIECES] | p.sets[WHITE_PIECES])) return ::testing::AssertionFailure() << "occupied";
+  if (p.rot_files != rotate_files(p.occupied)) return ::testing::AssertionFailure() << "rot_files";
+  if (p.rot_diag_a1h8 != rotate_a1h8(p.occupied)) return ::testing::AssertionFailure() << "rot_diag_a1h8";
+  if (p.rot_diag_a8h1 != rotate_a8h1(p.occupied)) return ::testing::AssertionFailure() << "rot_diag_a8h1";
+  Bitboard colour[2] = {SquareBit[real_king(p.king_square[BLACK])], SquareBit[real_king(p.king_square[WHITE])]};
+  unsigned units = 0;
+  for (unsigned s = 0; s < 64; ++s) {
+    const Piece code = p.board[s];
+    for (int c = 1; c <= 10; ++c)
+      if (((p.sets[c] & SquareBit[s]) != 0) != (code == c))
+        return ::testing::AssertionFailure() << "sets[" << c << "] at square " << s;
+    if (code != EMPTY) {
+      colour[code & 1] |= SquareBit[s];
+      units += PieceUnits[code];
+    }
+  }
+  if (p.king_square[WHITE] < 64 && p.board[p.king_square[WHITE]] != EMPTY)
+    return ::testing::AssertionFailure() << "white king square holds a piece";
+  if (colour[BLACK] != p.sets[BLACK_PIECES]) return ::testing::AssertionFailure() << "black colour set";
+  if (colour[WHITE] != p.sets[WHITE_PIECES]) return ::testing::AssertionFailure() << "white colour set";
+  if (units != p.material_units) return ::testing::AssertionFailure() << "material_units";
+  return ::testing::AssertionSuccess();
+}
+
+// Makes a move the way the search does (state saved in the current record,
+// record advanced).
+inline void play(Move move) {
+  save_position_state(*current_ply);
+  make(move);
+  ++current_ply;
+}
+
+inline void take_back(Move move) {
+  --current_ply;
+  unmake(move);
+}
+
+// Generates into `buffer` with generator `index` of move_generators.
+inline std::vector<MoveEntry> generate(int kind, CheckInfo* check = nullptr, bool* refused = nullptr) {
+  static MoveEntry buffer[MAX_MOVES];
+  MoveEntry* end = move_generators[2 * kind + side_to_move](buffer, check);
+  if (refused) *refused = end == nullptr;
+  if (end == nullptr) return {};
+  return std::vector<MoveEntry>(buffer, end);
+}
+
+// Is `move` legal by the engine's test: the opponent's generator accepts the
+// position after it.  Leaves the position as it was.
+inline bool legal_by_generator(Move move) {
+  static MoveEntry buffer[MAX_MOVES];
+  play(move);
+  const bool legal = move_generators[2 * GEN_ALL + side_to_move](buffer, nullptr) != nullptr;
+  take_back(move);
+  return legal;
+}
+
+// Square name, "e4"; transit squares by their number.
+inline std::string square_name(unsigned s) {
+  if (s >= 64) return std::to_string(s);
+  return std::string{static_cast<char>('a' + file_of(s)), static_cast<char>('8' - row_of(s))};
+}
+
+// An entry as text: "e2e4/kind/score".
+inline std::string entry_text(const MoveEntry& e) {
+  return square_name(move_from(e.move)) + square_name(move_to(e.move)) + "/" + std::to_string(move_kind_value(e.move)) +
+         "/" + std::to_string(e.score);
+}
+
+inline std::vector<std::string> list_text(const std::vector<MoveEntry>& list) {
+  std::vector<std::string> out;
+  for (const MoveEntry& e : list) out.push_back(entry_text(e));
+  return out;
+}
+
+// Piece-square value as exchange evaluation reads it (unturned).
+inline int pst_value(Piece p, unsigned s) { return PIECE_PHASE_TABLES[p][position.material_units][s]; }
+
+}  // namespace movegen_test

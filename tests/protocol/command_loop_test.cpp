@@ -1,0 +1,207 @@
+// The real engine binary through pipes: handshake bytes, the log of every
+// token, the dispatch rules with their prefix and whole-token tests, and
+// input that must never stop the engine.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "chess_oracle.h"
+#include "engine_process.h"
+
+namespace {
+
+const std::string HANDSHAKE = "\nfeature done=0\nfeature setboard=1\nfeature done=1\n";
+const std::string WARNING = "Engine works only with xboard protocol ver. 2\n";
+
+// The "::cmd:: " lines of a log, without their prefix.
+std::vector<std::string> logged_tokens(const EngineProcess& engine) {
+  std::vector<std::string> tokens;
+  for (const std::string& line : engine.log_lines())
+    if (line.rfind("::cmd:: ", 0) == 0) tokens.push_back(line.substr(8));
+  return tokens;
+}
+
+// Output lines other than the book loader's complaint.
+std::vector<std::string> protocol_lines(const std::string& output) {
+  std::vector<std::string> lines;
+  for (const std::string& line : split_lines(output))
+    if (line != "tellusererror BOOK ERROR!") lines.push_back(line);
+  return lines;
+}
+
+TEST(Handshake, ExactBytesAfterXboard) {
+  EngineProcess engine;
+  engine.send("xboard\nprotover 2\n");
+  EXPECT_EQ(engine.read_bytes(HANDSHAKE.size()), HANDSHAKE);
+  engine.send("accepted done\naccepted setboard\naccepted done\nquit\n");
+  engine.read_to_end();
+  EXPECT_EQ(engine.wait_exit(), 0);
+  // The first token is not a command; the setboard of "accepted setboard"
+  // logs its empty rest and fails harmlessly.
+  EXPECT_EQ(engine.log(),
+            "::cmd:: protover\n::cmd:: 2\n::cmd:: accepted\n::cmd:: done\n::cmd:: accepted\n::cmd:: setboard\n"
+            "setboard \n\n-M: tellusererror Illegal position\n::cmd:: accepted\n::cmd:: done\n::cmd:: quit\n");
+  EXPECT_EQ(engine.error_output(), "");
+}
+
+TEST(Handshake, FirstTokenOtherThanXboardIsWarnedAbout) {
+  const struct {
+    const char* first;
+    bool warned;
+  } cases[] = {{"xboard", false}, {"xboarder", false}, {"xboar", true}, {"uci", true}, {"XBOARD", true}};
+  for (const auto& c : cases) {
+    EngineProcess engine;
+    engine.send(std::string(c.first) + "\nbenchmark\nquit\n");
+    EXPECT_EQ(engine.read_to_end(), (c.warned ? WARNING : "") + HANDSHAKE + "Define __STAT\n") << c.first;
+    EXPECT_EQ(engine.wait_exit(), 0) << c.first;
+    EXPECT_EQ(engine.log(), "::cmd:: benchmark\n::cmd:: quit\n") << c.first;
+  }
+}
+
+TEST(CommandLoop, EveryTokenIsLogged) {
+  EngineProcess engine;
+  ASSERT_TRUE(engine.handshake());
+  engine.send("random\n  post\thard  easy\n\ncomputer name Someone\nping 7\nquit\n");
+  EXPECT_EQ(engine.read_to_end(), "");
+  EXPECT_EQ(engine.wait_exit(), 0);
+  const std::vector<std::string> expected = {"protover", "2",    "random", "post", "hard", "easy", "computer",
+                                             "name",     "Someone", "ping", "7",    "quit"};
+  EXPECT_EQ(logged_tokens(engine), expected);
+  EXPECT_EQ(engine.log_lines().size(), expected.size());
+}
+
+TEST(CommandLoop, TimeSwallowsTheOpponentsTime) {
+  for (const char* input : {"time 30000\notim 29000\nquit\n", "time 30000 otim 29000\nquit\n"}) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.handshake());
+    engine.send(input);
+    EXPECT_EQ(engine.read_to_end(), "");
+    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_EQ(logged_tokens(engine), (std::vector<std::string>{"protover", "2", "time", "quit"})) << input;
+  }
+}
+
+TEST(CommandLoop, LevelIsReadWhole) {
+  EngineProcess engine;
+  ASSERT_TRUE(engine.handshake());
+  engine.send("level 40 5:30 0\nlevel 0 0:20 1\nlevel 40 5 0\nbenchmark\nquit\n");
+  EXPECT_EQ(engine.read_to_end(), "Define __STAT\n");
+  EXPECT_EQ(engine.wait_exit(), 0);
+  EXPECT_EQ(logged_tokens(engine),
+            (std::vector<std::string>{"protover", "2", "level", "level", "level", "benchmark", "quit"}));
+}
+
+TEST(CommandLoop, BenchmarkAndTestAreWholeTokens) {
+  EngineProcess engine;
+  ASSERT_TRUE(engine.handshake());
+  engine.send("benchmarks\nbenchmark\nBenchmark\ntests\ntesting\nbenchmark\nquit\n");
+  EXPECT_EQ(engine.read_to_end(), "Define __STAT\nDefine __STAT\n");
+  EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST(CommandLoop, QuitIsAPrefixCommand) {
+  EngineProcess engine;
+  ASSERT_TRUE(engine.handshake());
+  engine.send("quitting\nbenchmark\n");
+  EXPECT_EQ(engine.read_to_end(), "");
+  EXPECT_EQ(engine.wait_exit(), 0);
+  EXPECT_EQ(logged_tokens(engine), (std::vector<std::string>{"protover", "2", "quitting"}));
+}
+
+TEST(CommandLoop, EndOfInputEndsTheRun) {
+  {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.handshake());
+    engine.close_input();
+    EXPECT_EQ(engine.read_to_end(), "");
+    EXPECT_EQ(engine.wait_exit(), 0);
+  }
+  {
+    // In the middle of a game, and before the handshake is even complete.
+    EngineProcess engine;
+    engine.send("xboard\nnew\nforce\ne2e4");
+    engine.close_input();
+    const std::vector<std::string> lines = protocol_lines(engine.read_to_end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"", "feature done=0", "feature setboard=1", "feature done=1"}));
+    EXPECT_EQ(engine.wait_exit(), 0);
+  }
+  {
+    EngineProcess engine;
+    engine.close_input();
+    EXPECT_EQ(engine.read_to_end(), WARNING + HANDSHAKE);
+    EXPECT_EQ(engine.wait_exit(), 0);
+  }
+}
+
+TEST(CommandLoop, InterruptSignalIsSurvived) {
+  EngineProcess engine;
+  ASSERT_TRUE(engine.handshake());
+  ASSERT_EQ(kill(engine.pid, SIGINT), 0);
+  engine.send("benchmark\n");
+  EXPECT_EQ(engine.read_line(), "Define __STAT");
+  // As xboard does it: a signal right before each relayed move.
+  engine.send("new\ntime 300\notim 300\n");
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(kill(engine.pid, SIGINT), 0);
+    engine.send(i == 0 ? "e2e4\n" : "d2d4\n");
+    const std::vector<std::string> lines = engine.read_until("move ");
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines.back().rfind("move ", 0), 0u) << lines.back();
+    ASSERT_EQ(kill(engine.pid, SIGINT), 0);
+  }
+  engine.send("quit\n");
+  engine.read_to_end();
+  EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST(CommandLoop, ResultCommentIsNotCommands) {
+  EngineProcess engine;
+  ASSERT_TRUE(engine.handshake());
+  engine.send("new\ntime 500\notim 500\n");
+  engine.send("result 1-0 {Xboard: Forfeit due to invalid move: e2e4 (e2e5) res=1 White wins on time 100 go}\n");
+  engine.send("result 0-1 {e7e5 time 7 new}\nbenchmark\nquit\n");
+  EXPECT_EQ(protocol_lines(engine.read_to_end()), (std::vector<std::string>{"Define __STAT"}));
+  EXPECT_EQ(engine.wait_exit(), 0);
+  EXPECT_EQ(logged_tokens(engine), (std::vector<std::string>{"protover", "2", "new", "time", "result", "result",
+                                                             "benchmark", "quit"}));
+  // No search ran and no move was played.
+  for (const std::string& line : engine.log_lines()) EXPECT_EQ(line.find("-FEN:"), std::string::npos) << line;
+}
+
+TEST(CommandLoop, OverlongTokenIsCut) {
+  EngineProcess engine;
+  ASSERT_TRUE(engine.handshake());
+  engine.send(std::string(10000, 'x') + "\nbenchmark\n" + "time" + std::string(9000, '9') + " 100 otim 100\nquit\n");
+  EXPECT_EQ(engine.read_to_end(), "Define __STAT\n");
+  EXPECT_EQ(engine.wait_exit(), 0);
+  EXPECT_EQ(logged_tokens(engine), (std::vector<std::string>{"protover", "2", std::string(255, 'x'), "benchmark",
+                                                             "time" + std::string(251, '9'), "quit"}));
+}
+
+TEST(CommandLoop, OverlongSetboardLineIsCutAndItsRestDropped) {
+  const std::string fen = "4k3/8/8/8/8/8/4P3/4K3 w - -";
+  EngineProcess engine;
+  ASSERT_TRUE(engine.handshake());
+  engine.send("setboard " + fen + " " + std::string(5000, 'y') + "\nbenchmark\ntime 1000\notim 1000\ngo\nquit\n");
+  const std::vector<std::string> all = protocol_lines(engine.read_to_end());
+  EXPECT_EQ(engine.wait_exit(), 0);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0], "Define __STAT");
+  ASSERT_EQ(all[1].rfind("move ", 0), 0u) << all[1];
+  EXPECT_TRUE(protocol_test::replay_legal(fen, {all[1].substr(5)}));
+  const std::vector<std::string> log = engine.log_lines();
+  bool found = false;
+  for (const std::string& line : log) {
+    EXPECT_EQ(line.find("::cmd:: y"), std::string::npos);
+    if (line.rfind("setboard ", 0) == 0) {
+      found = true;
+      EXPECT_EQ(line, "setboard  " + fen + " " + std::string(254 - 2 - fen.size(), 'y'));
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+}  // namespace

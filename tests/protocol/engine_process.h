@@ -1,0 +1,62 @@
+// A Welkor engine run as a child process for end-to-end tests: its standard
+// input and output are pipes, its working directory is a fresh temporary
+// directory (removed afterwards), and its standard error goes to a file there.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Generous limits: sanitizer builds run many times slower.
+constexpr int LINE_TIMEOUT_MS = 60000;
+constexpr int EXIT_TIMEOUT_MS = 60000;
+
+struct EngineProcess {
+  // Starts the engine; with `with_book` the built opening book is copied into
+  // its working directory first.
+  explicit EngineProcess(bool with_book = false);
+  ~EngineProcess();
+  EngineProcess(const EngineProcess&) = delete;
+  EngineProcess& operator=(const EngineProcess&) = delete;
+
+  // Writes the text as it is.
+  void send(const std::string& text);
+  // Closes the engine's standard input (the end of its input stream).
+  void close_input();
+  // The next output line without its line feed, or nothing on time-out or
+  // end of output.
+  std::optional<std::string> read_line(int timeout_ms = LINE_TIMEOUT_MS);
+  // Exactly `count` bytes of output (fewer on time-out or end of output).
+  std::string read_bytes(std::size_t count, int timeout_ms = LINE_TIMEOUT_MS);
+  // Lines up to and including the first that begins with `prefix`; the last
+  // element is that line, or the lines read so far on time-out.
+  std::vector<std::string> read_until(const std::string& prefix, int timeout_ms = LINE_TIMEOUT_MS);
+  // Everything the engine writes until it closes its output.
+  std::string read_to_end(int timeout_ms = EXIT_TIMEOUT_MS);
+  // Sends "xboard" and "protover 2" and reads the handshake through
+  // "feature done=1"; true if the reply was the expected one.
+  bool handshake();
+  // Waits for the engine to end: its exit status, 128 + signal for a
+  // signal, or -1 when it had to be killed after the time-out.
+  int wait_exit(int timeout_ms = EXIT_TIMEOUT_MS);
+  // The engine's log file and standard error as they are now.
+  std::string log() const;
+  std::vector<std::string> log_lines() const;
+  std::string error_output() const;
+
+  pid_t pid = -1;
+  std::string dir;
+
+ private:
+  bool fill(int timeout_ms);
+  int to_engine = -1;
+  int from_engine = -1;
+  std::string pending;
+  bool output_closed = false;
+  int exit_status = -2;
+};
+
+// The lines of a text, without their line feeds.
+std::vector<std::string> split_lines(const std::string& text);

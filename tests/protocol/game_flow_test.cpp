@@ -1,0 +1,328 @@
+// Whole game flows through the real engine binary: moves answered or
+// applied by mode, the xboard colour idioms, mates, stalemate and repetition
+// announced, illegal input refused, the log of a short game in order.  Every
+// move the engine prints is checked by an independent legal-move lister.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "chess_oracle.h"
+#include "engine_process.h"
+
+namespace {
+
+using protocol_test::replay_legal;
+
+// Runs a whole session: the handshake, the input, then "quit"; returns the
+// output lines after the handshake, without the book loader's complaint.
+std::vector<std::string> run_session(EngineProcess& engine, const std::string& input) {
+  EXPECT_TRUE(engine.handshake());
+  engine.send(input + "quit\n");
+  std::vector<std::string> lines;
+  for (const std::string& line : split_lines(engine.read_to_end()))
+    if (line != "tellusererror BOOK ERROR!") lines.push_back(line);
+  EXPECT_EQ(engine.wait_exit(), 0);
+  EXPECT_EQ(engine.error_output(), "");
+  return lines;
+}
+
+bool is_move_line(const std::string& line) { return line.rfind("move ", 0) == 0; }
+
+TEST(GameFlow, NewThenWhiteMoveIsAnswered) {
+  EngineProcess engine;
+  const std::vector<std::string> lines = run_session(engine, "new\ntime 1000\notim 1000\ne2e4\n");
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
+  EXPECT_TRUE(replay_legal(START_POSITION_FEN, {"e2e4", lines[0].substr(5)}));
+}
+
+TEST(GameFlow, ForceAppliesMovesAndGoPlaysTheSideToMove) {
+  EngineProcess engine;
+  // Applied, not answered; then "go" plays Black and the engine answers
+  // White's next move.  The reply is chosen by the independent lister.
+  ASSERT_TRUE(engine.handshake());
+  engine.send("new\nforce\ne2e4\ne7e5\ng1f3\nbenchmark\ntime 1000\notim 1000\ngo\n");
+  std::vector<std::string> lines = engine.read_until("move ");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Define __STAT");
+  const std::string first = lines.back().substr(5);
+  std::vector<std::string> game = {"e2e4", "e7e5", "g1f3", first};
+  ASSERT_TRUE(replay_legal(START_POSITION_FEN, game));
+  const std::string reply = protocol_test::oracle_legal_texts().front();
+  game.push_back(reply);
+  engine.send("time 1000\notim 1000\n" + reply + "\n");
+  lines = engine.read_until("move ");
+  ASSERT_FALSE(lines.empty());
+  ASSERT_TRUE(is_move_line(lines.back())) << lines.back();
+  game.push_back(lines.back().substr(5));
+  EXPECT_TRUE(replay_legal(START_POSITION_FEN, game));
+  engine.send("quit\n");
+  engine.read_to_end();
+  EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST(GameFlow, XboardColourIdioms) {
+  const struct {
+    const char* input;
+    std::vector<std::string> before;
+  } cases[] = {
+      // The engine plays White.
+      {"new\nrandom\nlevel 40 5 0\npost\nhard\neasy\nforce\ncomputer\nblack\ntime 1000\notim 1000\nwhite\ngo\n", {}},
+      // The engine plays Black.
+      {"new\nforce\ncomputer\ntime 1000\notim 1000\nd2d4\nblack\ngo\n", {"d2d4"}},
+  };
+  for (const auto& c : cases) {
+    EngineProcess engine;
+    const std::vector<std::string> lines = run_session(engine, c.input);
+    ASSERT_EQ(lines.size(), 1u) << c.input;
+    ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
+    std::vector<std::string> game = c.before;
+    game.push_back(lines[0].substr(5));
+    EXPECT_TRUE(replay_legal(START_POSITION_FEN, game)) << c.input;
+  }
+}
+
+TEST(GameFlow, WhiteAndBlackChangeOnlyTheSideToMove) {
+  // "white" after a white move: the engine moves for White again.
+  EngineProcess engine;
+  const std::vector<std::string> lines = run_session(engine, "new\nforce\ng1f3\nwhite\ntime 1000\notim 1000\ngo\n");
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
+  ASSERT_TRUE(replay_legal(START_POSITION_FEN, {"g1f3"}));
+  side_to_move = WHITE;
+  const std::vector<std::string> legal = protocol_test::oracle_legal_texts();
+  EXPECT_TRUE(std::binary_search(legal.begin(), legal.end(), lines[0].substr(5))) << lines[0];
+}
+
+TEST(GameFlow, PrefixesTakeTheCommand) {
+  EngineProcess engine;
+  // "newgame" is "new", "forced" is "force", "gone" is "go".
+  const std::vector<std::string> lines =
+      run_session(engine, "newgame\nforced\ne2e4\nbenchmark\ntime 1000\notim 1000\ngone\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Define __STAT");
+  ASSERT_TRUE(is_move_line(lines[1])) << lines[1];
+  EXPECT_TRUE(replay_legal(START_POSITION_FEN, {"e2e4", lines[1].substr(5)}));
+}
+
+TEST(GameFlow, EngineMatesInOne) {
+  const struct {
+    const char* fen;
+    const char* move;
+    const char* result;
+  } cases[] = {
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", "move a1a8", "1-0 {Welkor mates 1}"},
+      {"r5k1/8/8/8/8/8/5PPP/6K1 b - -", "move a8a1", "0-1 {Welkor mates 1}"},
+  };
+  for (const auto& c : cases) {
+    EngineProcess engine;
+    const std::vector<std::string> lines =
+        run_session(engine, std::string("setboard ") + c.fen + "\ntime 100000\notim 100000\ngo\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{c.move, c.result})) << c.fen;
+  }
+}
+
+TEST(GameFlow, MatedOrStalematedEnginePrintsOnlyTheResult) {
+  const struct {
+    const char* fen;
+    const char* result;
+  } cases[] = {
+      {"6k1/8/8/8/8/8/5PPP/r5K1 w - -", "0-1 {Welkor mated 0}"},
+      {"R5k1/5ppp/8/8/8/8/8/6K1 b - -", "1-0 {Welkor mated 0}"},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - -", "1/2-1/2 {Draw by stalemate (1)}"},
+  };
+  for (const auto& c : cases) {
+    EngineProcess engine;
+    const std::vector<std::string> lines =
+        run_session(engine, std::string("setboard ") + c.fen + "\ntime 1000\notim 1000\ngo\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{c.result})) << c.fen;
+  }
+}
+
+TEST(GameFlow, ThirdRepetitionIsClaimed) {
+  // White's king has one legal move in each position: Kh1-h2-h1.
+  const std::string fen = "6r1/8/8/8/7p/7P/5k2/7K w - -";
+  const std::string cycle = "h1h2\ng8g7\nh2h1\ng7g8\n";
+  {
+    // Second occurrence after the engine's move: no claim.
+    EngineProcess engine;
+    const std::vector<std::string> lines =
+        run_session(engine, "setboard " + fen + "\nforce\n" + cycle + "time 1000\notim 1000\ngo\nbenchmark\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{"move h1h2", "Define __STAT"}));
+  }
+  {
+    EngineProcess engine;
+    const std::vector<std::string> lines =
+        run_session(engine, "setboard " + fen + "\nforce\n" + cycle + cycle + "time 1000\notim 1000\ngo\nbenchmark\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{"move h1h2", "1/2-1/2 {Draw by ...(3)}", "Define __STAT"}));
+  }
+}
+
+TEST(GameFlow, IllegalMovesAreRefusedAndChangeNothing) {
+  EngineProcess engine;
+  const std::vector<std::string> refused = {"e2e5", "e7e5", "e1g1", "a1a3", "b1b3", "e2e4q", "h2h1", "d1d8"};
+  std::string input = "new\nforce\n";
+  for (const std::string& token : refused) input += token + "\n";
+  input += "e2e4\n";
+  for (const char* token : {"e2e4", "e4e5", "d8d1"}) input += std::string(token) + "\n";
+  input += "time 1000\notim 1000\ngo\n";
+  const std::vector<std::string> lines = run_session(engine, input);
+  std::vector<std::string> expected;
+  for (const std::string& token : refused) expected.push_back("Illegal move: " + token);
+  for (const char* token : {"e2e4", "e4e5", "d8d1"}) expected.push_back(std::string("Illegal move: ") + token);
+  ASSERT_EQ(lines.size(), expected.size() + 1);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end() - 1), expected);
+  ASSERT_TRUE(is_move_line(lines.back())) << lines.back();
+  EXPECT_TRUE(replay_legal(START_POSITION_FEN, {"e2e4", lines.back().substr(5)}));
+}
+
+TEST(GameFlow, IllegalMoveWhileAwaitingIsNotAnswered) {
+  EngineProcess engine;
+  const std::vector<std::string> lines = run_session(engine, "new\ntime 1000\notim 1000\ne7e5\ne2e4\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Illegal move: e7e5");
+  ASSERT_TRUE(is_move_line(lines[1])) << lines[1];
+  EXPECT_TRUE(replay_legal(START_POSITION_FEN, {"e2e4", lines[1].substr(5)}));
+}
+
+TEST(GameFlow, RefusedSetboardKeepsTheGame) {
+  for (const char* text : {"", "garbage", "8/8/8/8/8/8/8/8 w - -", "4k3/8/8/8/8/8/8/4K2q b - -"}) {
+    EngineProcess engine;
+    const std::vector<std::string> lines =
+        run_session(engine, std::string("new\nforce\ne2e4\nsetboard ") + text + "\ntime 1000\notim 1000\ngo\n");
+    ASSERT_EQ(lines.size(), 1u) << text;
+    ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
+    EXPECT_TRUE(replay_legal(START_POSITION_FEN, {"e2e4", lines[0].substr(5)})) << text;
+    const std::vector<std::string> log = engine.log_lines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "-M: tellusererror Illegal position"), log.end()) << text;
+  }
+}
+
+TEST(GameFlow, GoBeforeNewPlaysFromTheStartPosition) {
+  EngineProcess engine;
+  const std::vector<std::string> lines = run_session(engine, "accepted setboard\ngo\n");
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
+  EXPECT_TRUE(replay_legal(START_POSITION_FEN, {lines[0].substr(5)}));
+}
+
+TEST(GameFlow, ClockBelowZeroStillGetsAMove) {
+  EngineProcess engine;
+  const std::vector<std::string> lines = run_session(engine, "new\ntime -500\notim 100\ne2e4\n");
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
+  EXPECT_TRUE(replay_legal(START_POSITION_FEN, {"e2e4", lines[0].substr(5)}));
+}
+
+TEST(GameFlow, LongGameKeepsItsKeyHistory) {
+  // 1200 plies of knight moves, far beyond the key history's 1024 records;
+  // then the engine moves and claims the draw the fifty-move rule gives.
+  std::string input = "new\nforce\n";
+  const char* cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  for (int i = 0; i < 1200; ++i) input += std::string(cycle[i % 4]) + "\n";
+  input += "time 1000\notim 1000\ngo\n";
+  EngineProcess engine;
+  const std::vector<std::string> lines = run_session(engine, input);
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
+  EXPECT_EQ(lines[1], "1/2-1/2 {Draw by ...(3)}");
+  EXPECT_TRUE(replay_legal(START_POSITION_FEN, {lines[0].substr(5)}));
+}
+
+TEST(GameFlow, QuitWhileIdle) {
+  for (const char* input : {"", "new\n", "new\nforce\ne2e4\n"}) {
+    EngineProcess engine;
+    EXPECT_EQ(run_session(engine, input), std::vector<std::string>{}) << input;
+  }
+}
+
+// A short game: for each engine move the log holds the opponent's move and
+// its key, the search's FEN line, its iteration lines, the key after the
+// engine's move and the move with its score, in this order.
+TEST(GameFlow, LogOfAShortGame) {
+  EngineProcess engine;
+  ASSERT_TRUE(engine.handshake());
+  engine.send("new\n");
+  std::vector<std::string> game;
+  std::vector<std::string> keys;
+  for (int move = 0; move < 3; ++move) {
+    // White's move: the first the independent lister offers.
+    ASSERT_TRUE(replay_legal(START_POSITION_FEN, game));
+    const std::string white = protocol_test::oracle_legal_texts().front();
+    game.push_back(white);
+    ASSERT_TRUE(replay_legal(START_POSITION_FEN, game));
+    keys.push_back(protocol_test::key_line());
+    engine.send("time 2100\notim 2100\n" + white + "\n");
+    const std::vector<std::string> lines = engine.read_until("move ");
+    ASSERT_FALSE(lines.empty());
+    ASSERT_TRUE(is_move_line(lines.back())) << lines.back();
+    game.push_back(lines.back().substr(5));
+    ASSERT_TRUE(replay_legal(START_POSITION_FEN, game));
+    keys.push_back(protocol_test::key_line());
+  }
+  engine.send("quit\n");
+  engine.read_to_end();
+  ASSERT_EQ(engine.wait_exit(), 0);
+
+  const std::vector<std::string> log = engine.log_lines();
+  std::size_t at = 0;
+  auto next = [&](const std::string& prefix) -> std::string {
+    while (at < log.size() && log[at].rfind(prefix, 0) != 0) ++at;
+    return at < log.size() ? log[at++] : std::string("<missing " + prefix + ">");
+  };
+  EXPECT_EQ(next("::cmd:: new"), "::cmd:: new");
+  const std::regex iteration("-E: [0-9]+:\t-?[0-9]+\t.*");
+  const std::regex move_line("move [a-h][1-8][a-h][1-8][qnrb]?\tscore: -?[0-9]+");
+  for (int move = 0; move < 3; ++move) {
+    const std::string& white = game[2 * move];
+    const std::string& black = game[2 * move + 1];
+    EXPECT_EQ(next("::cmd:: time"), "::cmd:: time");
+    EXPECT_EQ(log[at], "::cmd:: " + white);
+    EXPECT_EQ(log[at + 1], keys[2 * move]);
+    EXPECT_EQ(log[at + 2].rfind("-FEN:\t", 0), 0u) << log[at + 2];
+    at += 3;
+    int iterations = 0;
+    while (at < log.size() && log[at].rfind("-***HT: ", 0) != 0 && log[at] != std::string(117, '*')) {
+      const std::string& line = log[at++];
+      if (std::regex_match(line, iteration)) {
+        ++iterations;
+      } else {
+        EXPECT_TRUE(line.rfind("-E: ", 0) == 0 || line.rfind("--- MATE: ", 0) == 0 ||
+                    line.rfind("FAIL LOW ", 0) == 0 || line == "-M: FL - Extra time")
+            << "unexpected line in a search: " << line;
+      }
+    }
+    EXPECT_GE(iterations, 1);
+    // The table's verdict on the root, then the key and the move.
+    ASSERT_LT(at + 2, log.size());
+    EXPECT_TRUE(log[at].rfind("-***HT: ", 0) == 0 || log[at] == std::string(117, '*')) << log[at];
+    EXPECT_EQ(log[at + 1], keys[2 * move + 1]);
+    EXPECT_TRUE(std::regex_match(log[at + 2], move_line)) << log[at + 2];
+    EXPECT_EQ(log[at + 2].substr(5, black.size() + 1), black + "\t");
+    at += 3;
+  }
+}
+
+TEST(GameFlow, BookMovesArePlayedWithoutSearch) {
+  const std::filesystem::path book = std::filesystem::path(WELKOR_BIN).parent_path() / "Welkor.book";
+  if (!std::filesystem::exists(book)) GTEST_SKIP() << "no opening book built beside " << WELKOR_BIN;
+  EngineProcess engine(true);
+  const std::vector<std::string> lines = run_session(engine, "new\ngo\ntest\n");
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
+  ASSERT_TRUE(is_move_line(lines[1])) << lines[1];
+  EXPECT_TRUE(replay_legal(START_POSITION_FEN, {lines[0].substr(5)}));
+  EXPECT_TRUE(replay_legal(START_POSITION_FEN, {lines[1].substr(5)}));
+  int book_lines = 0;
+  for (const std::string& line : engine.log_lines()) {
+    EXPECT_EQ(line.rfind("-FEN:", 0), std::string::npos) << "a search ran: " << line;
+    EXPECT_NE(line, "-\ttellusererror BOOK ERROR!");
+    if (line.rfind("-M: move(book): ", 0) == 0) ++book_lines;
+  }
+  EXPECT_EQ(book_lines, 2);
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// Game moves in the test process: castling settled at once, the snapshot,
+// the key line, the engine's legality test against an independent move
+// lister, and a key history that never overruns.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "chess_oracle.h"
+#include "protocol/game.h"
+#include "protocol/log.h"
+#include "search/draw.h"
+
+namespace {
+
+using protocol_test::key_line;
+using protocol_test::move_text;
+using protocol_test::oracle_legal_texts;
+using protocol_test::setup;
+
+void play(const char* text) {
+  const Move move = parse_coordinate_move(text);
+  ASSERT_NE(move, 0) << text;
+  ASSERT_TRUE(apply_game_move(move)) << text;
+}
+
+struct CastlingCase {
+  const char* fen;
+  Move move;
+  int side;
+  Square king_to;
+  std::uint16_t cleared;
+  std::uint16_t castled;
+  std::uint16_t kept;
+};
+
+TEST(GameMove, CastlingIsSettledAtOnce) {
+  const CastlingCase cases[] = {
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", WHITE_SHORT_CASTLE_MOVE, WHITE, G1, WhiteShort | WhiteLong | WhitePending,
+       WhiteCastledShort, BlackShort | BlackLong},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", WHITE_LONG_CASTLE_MOVE, WHITE, C1, WhiteShort | WhiteLong | WhitePending,
+       WhiteCastledLong, BlackShort | BlackLong},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", BLACK_SHORT_CASTLE_MOVE, BLACK, G8, BlackShort | BlackLong | BlackPending,
+       BlackCastledShort, WhiteShort | WhiteLong},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", BLACK_LONG_CASTLE_MOVE, BLACK, C8, BlackShort | BlackLong | BlackPending,
+       BlackCastledLong, WhiteShort | WhiteLong},
+  };
+  for (const CastlingCase& c : cases) {
+    setup(c.fen);
+    const std::uint32_t snapshot_side = game_snapshot.side;
+    ASSERT_EQ(parse_coordinate_move(move_text(c.move).c_str()), c.move) << c.fen;
+    ASSERT_TRUE(apply_game_move(c.move));
+    EXPECT_EQ(position.king_square[c.side], c.king_to) << c.fen;
+    EXPECT_EQ(position.castle_flags & c.cleared, 0) << c.fen;
+    EXPECT_EQ(position.castle_flags & c.castled, c.castled) << c.fen;
+    EXPECT_EQ(position.castle_flags & c.kept, c.kept) << c.fen;
+    EXPECT_EQ(game_snapshot.castle_flags, position.castle_flags);
+    EXPECT_EQ(c.side == WHITE ? game_snapshot.white_king : game_snapshot.black_king, c.king_to);
+    EXPECT_EQ(game_snapshot.side, snapshot_side ^ 1u);
+    EXPECT_EQ(side_to_move, static_cast<std::uint32_t>(c.side ^ 1));
+    // The castled king moves on from its real square.
+    const std::vector<std::string> legal = oracle_legal_texts();
+    EXPECT_FALSE(legal.empty());
+  }
+}
+
+TEST(GameMove, SnapshotFollowsEveryMove) {
+  setup(START_POSITION_FEN);
+  for (const char* text : {"e2e4", "d7d5", "e4d5", "g8f6", "f1b5", "c7c6", "d5c6", "d8d2", "b1d2"}) {
+    play(text);
+    EXPECT_EQ(std::memcmp(game_snapshot.board, position.board, sizeof(position.board)), 0) << text;
+    EXPECT_EQ(game_snapshot.ep_square, position.ep_square) << text;
+    EXPECT_EQ(game_snapshot.castle_flags, position.castle_flags) << text;
+    EXPECT_EQ(game_snapshot.white_king, position.king_square[WHITE]) << text;
+    EXPECT_EQ(game_snapshot.black_king, position.king_square[BLACK]) << text;
+    EXPECT_EQ(game_snapshot.side, side_to_move) << text;
+  }
+}
+
+TEST(GameMove, ZeroIsNoMove) {
+  setup(START_POSITION_FEN);
+  const std::uint64_t key = position.key;
+  const KeyRecord* top = history_top;
+  EXPECT_FALSE(apply_game_move(0));
+  EXPECT_EQ(position.key, key);
+  EXPECT_EQ(history_top, top);
+  EXPECT_EQ(side_to_move, static_cast<std::uint32_t>(WHITE));
+}
+
+TEST(GameMove, KeyLineInLowerCaseHex) {
+  const std::filesystem::path log_path =
+      std::filesystem::temp_directory_path() / ("welkor-keyline-" + std::to_string(getpid()) + ".log");
+  log_open(log_path.c_str());
+  setup(START_POSITION_FEN);
+  std::vector<std::string> expected;
+  for (const char* text : {"e2e4", "c7c5", "g1f3", "d7d6", "f1e2", "g8f6", "e1g1"}) {
+    play(text);
+    expected.push_back(key_line());
+  }
+  log_stream.close();
+  std::ifstream in(log_path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::filesystem::remove(log_path);
+  EXPECT_EQ(lines, expected);
+  for (const std::string& line : lines) EXPECT_EQ(line.find_first_not_of("0123456789abcdef "), std::string::npos) << line;
+}
+
+// The engine's legal moves equal the independent lister's, in every
+// position of the perft collection and one move deeper.
+TEST(Legality, AgreesWithIndependentListerOnPerftPositions) {
+  std::ifstream in(std::string(WELKOR_TEST_DATA) + "/perft.epd");
+  ASSERT_TRUE(in.good());
+  static MoveEntry moves[MAX_MOVES];
+  int positions = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::string fen = line.substr(0, line.find(';'));
+    setup(fen);
+    std::vector<std::string> first = oracle_legal_texts();
+    for (int step = 0; step < 2; ++step) {
+      const int count = generate_legal_moves(moves);
+      std::vector<std::string> engine;
+      for (int i = 0; i < count; ++i) engine.push_back(move_text(moves[i].move));
+      std::sort(engine.begin(), engine.end());
+      const std::vector<std::string> oracle = oracle_legal_texts();
+      ASSERT_EQ(engine, oracle) << fen << " step " << step;
+      for (int i = 0; i < count; ++i) EXPECT_TRUE(is_legal_move(moves[i].move)) << fen;
+      EXPECT_FALSE(is_legal_move(0));
+      EXPECT_FALSE(is_legal_move(0x3000));
+      EXPECT_FALSE(is_legal_move(0x3041));
+      ASSERT_EQ(current_ply, ply_stack);
+      ++positions;
+      if (count == 0) break;
+      // One move deeper: the last legal move (often a king or castling move).
+      ASSERT_TRUE(apply_game_move(moves[count - 1].move));
+    }
+  }
+  EXPECT_GT(positions, 300);
+}
+
+TEST(Legality, RefutedPseudoMovesAreIllegal) {
+  struct Case {
+    const char* fen;
+    const char* move;
+    bool legal;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/4r3/4K3 w - -", "e1e2", true},              // capture the checker
+      {"4k3/8/8/8/8/8/3r4/4K3 w - -", "e1e2", false},             // into the rook's file
+      {"4k3/4r3/8/8/8/8/4B3/4K3 w - -", "e2d3", false},           // pinned bishop
+      {"4k3/8/8/8/8/8/8/4K2R w K -", "e1g1", true},                //
+      {"4k3/8/8/8/8/8/5r2/4K2R w K -", "e1g1", false},            // through an attacked square
+      {"4k3/8/8/8/8/8/8/4K2R w - -", "e1g1", false},               // no right
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", true},             // en passant
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - -", "e5d6", false},             // no en-passant square
+      {"k7/8/8/K2pP2r/8/8/8/8 w - d6", "e5d6", false},             // en passant uncovers the king
+  };
+  for (const Case& c : cases) {
+    setup(c.fen);
+    const Move move = parse_coordinate_move(c.move);
+    EXPECT_EQ(move != 0 && is_legal_move(move), c.legal) << c.fen << " " << c.move;
+    const std::vector<std::string> oracle = oracle_legal_texts();
+    EXPECT_EQ(std::binary_search(oracle.begin(), oracle.end(), std::string(c.move)), c.legal) << c.fen;
+  }
+}
+
+TEST(Legality, CheckDetection) {
+  struct Case {
+    const char* fen;
+    bool in_check;
+  };
+  const Case cases[] = {
+      {START_POSITION_FEN, false},
+      {"6k1/8/8/8/8/8/5PPP/r5K1 w - -", true},
+      {"r5k1/8/8/8/8/8/5PPP/6K1 b - -", false},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - -", false},
+      {"4k3/8/8/8/8/8/8/4K2q w - -", true},
+      {"4k3/8/8/1B6/8/8/8/4K3 b - -", true},
+      {"4k3/8/3N4/8/8/8/8/4K3 b - -", true},
+  };
+  for (const Case& c : cases) {
+    setup(c.fen);
+    const std::uint32_t side = side_to_move;
+    EXPECT_EQ(side_to_move_in_check(), c.in_check) << c.fen;
+    EXPECT_EQ(side_to_move, side);
+  }
+}
+
+// Plays `count` plies of the knight shuffle Nf3 Nf6 Ng1 Ng8 from wherever the
+// cycle stands (`ply` counts the shuffle's plies so far).
+void shuffle(int count, int& ply, const char* const cycle[4]) {
+  for (int i = 0; i < count; ++i, ++ply) play(cycle[ply % 4]);
+}
+
+TEST(KeyHistory, LongGameNeverOverruns) {
+  setup(START_POSITION_FEN);
+  static const char* const cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  int ply = 0;
+  const KeyRecord* highest = history_top;
+  for (int i = 0; i < 5000; ++i) {
+    shuffle(1, ply, cycle);
+    ASSERT_LT(history_top - KeyHistory, KEY_HISTORY_SIZE - PLY_STACK_SIZE);
+    ASSERT_EQ(history_top->key, position.key);
+    if (history_top > highest) highest = history_top;
+    EXPECT_TRUE(i < 99 || draw_by_rule(2)) << i;
+  }
+  EXPECT_GT(highest - KeyHistory, KEY_HISTORY_SIZE / 2);
+  EXPECT_EQ(history_top->reversible_plies, 5000 % 65536);
+}
+
+// A repetition that straddles a compaction of the history is still found,
+// and a pawn move still ends the reach of the walk.
+TEST(KeyHistory, RepetitionSurvivesCompaction) {
+  static const char* const white_first[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  static const char* const black_first[4] = {"g8f6", "g1f3", "f6g8", "f3g1"};
+  // Find the ply at which the history is first compacted.
+  setup(START_POSITION_FEN);
+  int ply = 0;
+  int compaction_ply = -1;
+  while (compaction_ply < 0 && ply < 4000) {
+    const KeyRecord* before = history_top;
+    shuffle(1, ply, white_first);
+    if (history_top < before) compaction_ply = ply;
+  }
+  ASSERT_GT(compaction_ply, 0);
+  bool compacted_near_pawn_move = false;
+  for (int lead = 4; lead <= 16; lead += 4) {
+    setup(START_POSITION_FEN);
+    ply = 0;
+    shuffle((compaction_ply - lead) / 4 * 4, ply, white_first);
+    play("e2e3");
+    const KeyRecord* low = history_top;
+    int black_ply = 0;
+    shuffle(4, black_ply, black_first);
+    EXPECT_TRUE(draw_by_rule(1)) << lead;
+    EXPECT_FALSE(draw_by_rule(2)) << lead;
+    shuffle(4, black_ply, black_first);
+    EXPECT_TRUE(draw_by_rule(2)) << lead;
+    EXPECT_EQ(history_top->reversible_plies, 8) << lead;
+    if (history_top < low) compacted_near_pawn_move = true;
+  }
+  EXPECT_TRUE(compacted_near_pawn_move);
+}
+
+}  // namespace

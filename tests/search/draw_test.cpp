@@ -1,0 +1,210 @@
+// Draws by rule: material, the fifty-move counter and repetitions, on real
+// move sequences and on prepared key histories.
+#include "search/draw.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "board/makemove.h"
+#include "board/setup.h"
+#include "board/tables.h"
+#include "board/zobrist.h"
+#include "search/stack.h"
+
+namespace {
+
+constexpr Move NG1F3 = make_move(G1, F3, MoveKind::Quiet);
+constexpr Move NG8F6 = make_move(G8, F6, MoveKind::Quiet);
+constexpr Move NF3G1 = make_move(F3, G1, MoveKind::Quiet);
+constexpr Move NF6G8 = make_move(F6, G8, MoveKind::Quiet);
+
+class DrawTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { build_tables(); }
+  void SetUp() override { reset_search_stack(); }
+  void TearDown() override {
+    while (!made_.empty()) take_back();
+    reset_search_stack();
+  }
+
+  static void set_up(const char* fen) { ASSERT_TRUE(set_position(fen, false)) << fen; }
+  // Plays a move the way the search does.
+  void play(Move move) {
+    save_position_state(*current_ply);
+    make(move);
+    ++current_ply;
+    made_.push_back(move);
+  }
+  void play_all(const std::vector<Move>& moves) {
+    for (Move m : moves) play(m);
+  }
+  void take_back() {
+    --current_ply;
+    unmake(made_.back());
+    made_.pop_back();
+  }
+
+  // Fills the history with `records` distinct keys whose counters run up to
+  // `top_counter` at the top record, and makes the top the current position.
+  // The moves played before are forgotten: the next setup starts afresh.
+  void prepare_history(int records, unsigned top_counter) {
+    made_.clear();
+    reset_search_stack();
+    for (int i = 0; i < records; ++i) {
+      KeyHistory[i].key = 0xABCDEF0000000000ull + static_cast<std::uint64_t>(i) * 0x10001ull;
+      const int c = static_cast<int>(top_counter) - (records - 1 - i);
+      KeyHistory[i].reversible_plies = static_cast<std::uint16_t>(c < 0 ? 0 : c);
+    }
+    history_top = KeyHistory + records - 1;
+    position.key = history_top->key;
+  }
+
+  std::vector<Move> made_;
+};
+
+TEST_F(DrawTest, KnightShuffleRepeatsTheStartPosition) {
+  set_up(START_POSITION_FEN);
+  EXPECT_FALSE(draw_by_rule(1));
+  play_all({NG1F3, NG8F6, NF3G1});
+  EXPECT_EQ(history_top->reversible_plies, 3);
+  EXPECT_FALSE(draw_by_rule(1));
+  play(NF6G8);
+  EXPECT_EQ(history_top->reversible_plies, 4);
+  EXPECT_TRUE(draw_by_rule(1));
+  EXPECT_FALSE(draw_by_rule(2));
+  play_all({NG1F3, NG8F6, NF3G1});
+  EXPECT_FALSE(draw_by_rule(2));
+  EXPECT_TRUE(draw_by_rule(1));  // the position after Nf3-g1 occurred 4 plies back
+  play(NF6G8);
+  EXPECT_EQ(history_top->reversible_plies, 8);
+  EXPECT_TRUE(draw_by_rule(1));
+  EXPECT_TRUE(draw_by_rule(2));
+  // The tests leave the history as they found it.
+  EXPECT_EQ(history_top - KeyHistory, 8);
+}
+
+TEST_F(DrawTest, RepeatsAfterLooksAtThePositionAQuietMoveMakes) {
+  set_up(START_POSITION_FEN);
+  play_all({NG1F3, NG8F6, NF3G1});
+  const KeyRecord* const top = history_top;
+  const KeyRecord above = top[1];
+  EXPECT_TRUE(repeats_after(NF6G8, 1));
+  EXPECT_FALSE(repeats_after(NF6G8, 2));
+  EXPECT_FALSE(repeats_after(make_move(F6, E4, MoveKind::Quiet), 1));
+  EXPECT_FALSE(repeats_after(make_move(H7, H6, MoveKind::Quiet), 1));
+  EXPECT_EQ(history_top, top);
+  EXPECT_EQ(history_top[1].key, above.key);
+  // Agrees with making the move and asking draw_by_rule.
+  play(NF6G8);
+  EXPECT_TRUE(draw_by_rule(1));
+  EXPECT_FALSE(draw_by_rule(2));
+}
+
+TEST_F(DrawTest, RepeatsAfterAKingMoveUsesTheKingKeys) {
+  set_up("4k3/8/8/8/8/8/r7/4K2R w - -");
+  play_all(
+      {make_move(E1, D1, MoveKind::Quiet), make_move(E8, D8, MoveKind::Quiet), make_move(D1, E1, MoveKind::Quiet)});
+  EXPECT_TRUE(repeats_after(make_move(D8, E8, MoveKind::Quiet), 1));
+  EXPECT_FALSE(repeats_after(make_move(D8, E7, MoveKind::Quiet), 1));
+  EXPECT_FALSE(repeats_after(make_move(A2, A3, MoveKind::Quiet), 1));
+}
+
+TEST_F(DrawTest, RepeatsAfterIgnoresEveryNonQuietKind) {
+  set_up(START_POSITION_FEN);
+  play_all({NG1F3, NG8F6, NF3G1});
+  // The same squares as the repeating move, other kinds: never a repetition.
+  for (MoveKind kind : {MoveKind::Capture, MoveKind::EnPassant, MoveKind::PromoteQueen, MoveKind::CapturePromoteKnight,
+                        MoveKind::BlackShortCastle}) {
+    EXPECT_FALSE(repeats_after(make_move(F6, G8, kind), 1));
+  }
+  // Even with the counter about to pass 100.
+  prepare_history(120, 99);
+  EXPECT_TRUE(repeats_after(make_move(B8, C6, MoveKind::Quiet), 2));
+  EXPECT_FALSE(repeats_after(make_move(B8, C6, MoveKind::Capture), 2));
+  EXPECT_FALSE(repeats_after(make_move(B7, B8, MoveKind::PromoteQueen), 2));
+}
+
+TEST_F(DrawTest, FiftyMoveCounter) {
+  set_up(START_POSITION_FEN);
+  // Counter 100: drawn without any key comparison.
+  prepare_history(150, 100);
+  EXPECT_TRUE(draw_by_rule(1));
+  EXPECT_TRUE(draw_by_rule(2));
+  // Counter 99: decided by the keys.
+  prepare_history(150, 99);
+  EXPECT_FALSE(draw_by_rule(1));
+  KeyHistory[149 - 98].key = history_top->key;  // 98 plies back: within reach
+  EXPECT_TRUE(draw_by_rule(1));
+  EXPECT_FALSE(draw_by_rule(2));
+  KeyHistory[149 - 40].key = history_top->key;
+  EXPECT_TRUE(draw_by_rule(2));
+  // Odd distances hold the other side to move and never count.
+  prepare_history(150, 99);
+  KeyHistory[149 - 3].key = history_top->key;
+  EXPECT_FALSE(draw_by_rule(1));
+  // A key before the last irreversible move does not count.
+  prepare_history(150, 20);
+  KeyHistory[149 - 22].key = history_top->key;
+  EXPECT_FALSE(draw_by_rule(1));
+  KeyHistory[149 - 20].key = history_top->key;
+  EXPECT_TRUE(draw_by_rule(1));
+  // Counters under 4 never repeat.
+  prepare_history(150, 3);
+  KeyHistory[149 - 2].key = history_top->key;
+  EXPECT_FALSE(draw_by_rule(1));
+  // repeats_after at counter 99: any quiet move reaches 100.
+  prepare_history(150, 99);
+  EXPECT_TRUE(repeats_after(NG1F3, 2));
+  EXPECT_TRUE(repeats_after(make_move(E2, E4, MoveKind::Quiet), 2));
+  prepare_history(150, 98);
+  EXPECT_FALSE(repeats_after(NG1F3, 2));
+}
+
+// At the very top of the history the position after the move is judged
+// without a record being written past the end.
+TEST_F(DrawTest, RepeatsAfterAtTheEndOfTheHistory) {
+  set_up(START_POSITION_FEN);
+  prepare_history(KEY_HISTORY_SIZE, 50);
+  EXPECT_FALSE(repeats_after(NG1F3, 1));
+  // The position after Ng1-f3 stood 4 plies before it (record 1020 of 1024).
+  const std::uint64_t after = position.key ^ ZobristKeys[WHITE_KNIGHT][G1] ^ ZobristKeys[WHITE_KNIGHT][F3];
+  KeyHistory[KEY_HISTORY_SIZE - 4].key = after;
+  EXPECT_TRUE(repeats_after(NG1F3, 1));
+  EXPECT_FALSE(repeats_after(NG1F3, 2));
+  EXPECT_FALSE(repeats_after(make_move(B1, C3, MoveKind::Quiet), 1));
+  KeyHistory[KEY_HISTORY_SIZE - 10].key = after;
+  EXPECT_TRUE(repeats_after(NG1F3, 2));
+  prepare_history(KEY_HISTORY_SIZE, 99);
+  EXPECT_TRUE(repeats_after(NG1F3, 2));
+  EXPECT_EQ(history_top, KeyHistory + KEY_HISTORY_SIZE - 1);
+}
+
+TEST_F(DrawTest, MaterialDraws) {
+  struct Case {
+    const char* fen;
+    bool drawn;
+  };
+  const std::vector<Case> cases = {
+      {"8/8/8/4k3/8/8/8/4K3 w - -", true},      // bare kings
+      {"8/8/8/4k3/8/8/8/4KN2 w - -", true},     // king and knight
+      {"8/8/8/4k3/8/8/8/4KB2 b - -", true},     // king and bishop
+      {"8/8/3n4/4k3/8/8/8/4KB2 w - -", false},  // bishop against knight: 6 units
+      {"8/8/8/4k3/8/8/3P4/4K3 w - -", false},   // a white pawn
+      {"8/3p4/8/4k3/8/8/8/4K3 w - -", false},   // a black pawn
+      {"8/8/8/4k3/8/8/8/2N1KN2 w - -", false},  // two knights: 6 units
+      {"8/8/8/4k3/8/8/8/4K2R w - -", false},    // a rook
+  };
+  for (const Case& c : cases) {
+    set_up(c.fen);
+    EXPECT_EQ(draw_by_rule(1), c.drawn) << c.fen;
+    EXPECT_EQ(draw_by_rule(2), c.drawn) << c.fen;
+  }
+  // Too little material is a draw whatever the counter.
+  set_up("8/8/8/4k3/8/8/8/4KN2 w - -");
+  prepare_history(10, 0);
+  EXPECT_TRUE(draw_by_rule(2));
+  EXPECT_TRUE(repeats_after(make_move(F1, G3, MoveKind::Quiet), 2));
+}
+
+}  // namespace

@@ -1,0 +1,411 @@
+// Iterative deepening, root search, alpha-beta and quiescence: roots without a
+// legal move, the search log, the final table lookup, stop requests, the
+// deepest records of the search stack and the start invariant.
+#include "search/search.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/notation.h"
+#include "board/setup.h"
+#include "board/tables.h"
+#include "protocol/engine.h"
+#include "protocol/game.h"
+#include "protocol/log.h"
+#include "search/report.h"
+#include "search/stack.h"
+#include "search/tt.h"
+
+namespace {
+
+// Nine queens a side: the longest move lists and capture chains of the tests.
+constexpr const char* NINE_QUEENS = "qqqqqqqq/q2k4/8/8/8/8/Q2K4/QQQQQQQQ w - -";
+constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+class SearchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { build_tables(); }
+  void SetUp() override { reset_controls(); }
+  void TearDown() override {
+    close_log();
+    reset_controls();
+  }
+
+  static void reset_controls() {
+    reset_search_stack();
+    stop_requested = false;
+    engine_mode = EngineMode::AwaitMove;
+    failing_low = false;
+  }
+
+  static void set_up(const char* fen) { ASSERT_TRUE(set_position(fen, false)) << fen; }
+
+  // Searches the current position on this thread to a fixed depth.
+  static void search_to(unsigned depth, EngineMode mode = EngineMode::Think) {
+    max_depth = depth;
+    stop_requested = false;
+    engine_mode = mode;
+    iterative_deepening();
+    engine_mode = EngineMode::AwaitMove;
+  }
+
+  static std::string fen_now() {
+    char buffer[128];
+    fen_text(buffer);
+    return buffer;
+  }
+
+  static std::string text_of(Move m) {
+    char buffer[8];
+    move_to_text(buffer, m);
+    return buffer;
+  }
+
+  // Plays a coordinate move into the game, as the engine's main thread does.
+  static void play_game_move(const char* text) {
+    const Move m = parse_coordinate_move(text);
+    ASSERT_NE(m, 0) << text;
+    ASSERT_TRUE(apply_game_move(m)) << text;
+  }
+
+  // True when the move is one the generator lists here and it does not leave
+  // the mover's king attacked.
+  static bool is_legal_here(Move m) {
+    static MoveEntry list[MAX_MOVES];
+    const MoveEntry* end = generate_all(list);
+    if (end == nullptr) return false;
+    bool listed = false;
+    for (const MoveEntry* e = list; e < end; ++e) listed = listed || e->move == m;
+    if (!listed) return false;
+    const unsigned mover = side_to_move;
+    save_position_state(*current_ply);
+    make(m);
+    ++current_ply;
+    const bool safe = !king_in_check(mover);
+    --current_ply;
+    unmake(m);
+    return safe;
+  }
+
+  std::string log_path() const {
+    return testing::TempDir() + "welkor_search_log_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+  }
+  void open_log() { log_open(log_path().c_str()); }
+  static void close_log() {
+    std::lock_guard<std::mutex> lock(log_mutex);
+    if (log_stream.is_open()) log_stream.close();
+  }
+  std::vector<std::string> log_lines() const {
+    close_log();
+    std::ifstream in(log_path());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Roots without a legal move.
+
+struct NoMoveCase {
+  const char* fen;
+  const char* last_move;  // played into the game first, or nullptr for a set-up root
+  bool mated;
+};
+
+// Set-up roots have no previous move: the king is looked at directly.  Roots
+// reached by a game move are decided from that move, including a discovered
+// check, a castling, an en-passant capture and a promotion.
+constexpr NoMoveCase NO_MOVE_CASES[] = {
+    {"7k/5Q2/6K1/8/8/8/8/8 b - -", nullptr, false},
+    {"7k/6Q1/6K1/8/8/8/8/8 b - -", nullptr, true},
+    {"8/8/8/8/8/6k1/5q2/7K w - -", nullptr, false},
+    {"8/8/8/8/8/6k1/6q1/6K1 w - -", nullptr, true},
+    {"k7/2Q5/8/8/8/8/8/K7 b - -", nullptr, false},
+    {"7k/8/6K1/8/8/8/8/5Q2 w - -", "f1f7", false},
+    {"7k/4Q3/6K1/8/8/8/8/8 w - -", "e7g7", true},
+    {"3rkr2/3p1p2/8/4N3/8/8/8/4R1K1 w - -", "e5c6", true},
+    {"8/8/8/4Q3/8/3k4/B7/R3K3 w Q -", "e1c1", true},
+    {"6bk/7p/8/3pP3/8/8/1Q6/K7 w - d6", "e5d6", true},
+    {"7k/1P4pp/8/8/8/8/8/6K1 w - -", "b7b8q", true},
+    {"6k1/8/8/8/8/8/1p4PP/7K b - -", "b2b1r", true},
+    {"k7/8/1QK5/8/8/8/8/8 w - -", "c6c7", false},
+};
+
+TEST_F(SearchTest, RootWithoutLegalMoveIsMateOrStalemate) {
+  for (const NoMoveCase& c : NO_MOVE_CASES) {
+    SCOPED_TRACE(std::string(c.fen) + " then " + (c.last_move ? c.last_move : "-"));
+    set_up(c.fen);
+    if (c.last_move != nullptr) play_game_move(c.last_move);
+    // The independent oracle: the king of the side to move is attacked.
+    ASSERT_EQ(king_in_check(side_to_move), c.mated);
+    search_to(4);
+    EXPECT_EQ(current_ply, ply_stack);
+    if (c.mated) {
+      EXPECT_EQ(root_moves[0].move, MOVE_MATED);
+      EXPECT_EQ(root_moves[0].score, -MATE_BASE);
+    } else {
+      EXPECT_EQ(root_moves[0].move, MOVE_STALEMATE);
+      EXPECT_EQ(root_moves[0].score, 0);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The search log.
+
+TEST_F(SearchTest, LogOfAFixedDepthSearch) {
+  set_up(START);
+  open_log();
+  search_to(3);
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "-FEN:\trnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  const std::regex iteration(R"(-E: (\d+):\t(-?\d+)\t((?:[a-h][1-8][a-h][1-8][qrbn]? )*(?:NOE )?))");
+  std::smatch m2, m3;
+  ASSERT_TRUE(std::regex_match(lines[1], m2, iteration)) << lines[1];
+  ASSERT_TRUE(std::regex_match(lines[2], m3, iteration)) << lines[2];
+  EXPECT_EQ(m2[1], "2");
+  EXPECT_EQ(m3[1], "3");
+  // The last iteration's variation starts with the answer and its score is the table's.
+  EXPECT_EQ(m3[3].str().substr(0, 5), text_of(root_moves[0].move) + " ");
+  EXPECT_EQ(std::stoi(m3[2]), root_moves[0].score);
+  EXPECT_EQ(lines[3], "-***HT: " + std::to_string(root_moves[0].score));
+  EXPECT_TRUE(is_legal_here(root_moves[0].move));
+}
+
+TEST_F(SearchTest, LogOfAMateFoundInTheFirstIteration) {
+  set_up("6k1/5ppp/8/8/8/8/8/3R2K1 w - -");
+  open_log();
+  search_to(6);
+  const std::vector<std::string> lines = log_lines();
+  const std::vector<std::string> expected = {
+      "-FEN:\t6k1/5ppp/8/8/8/8/8/3R2K1 w - -",
+      "-E: 2:\t8099\td1d8 # ",
+      "--- MATE: 8099",
+      "-***HT: 8099",
+  };
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(text_of(root_moves[0].move), "d1d8");
+}
+
+TEST_F(SearchTest, LogOfAMatedRoot) {
+  set_up("7k/6Q1/6K1/8/8/8/8/8 b - -");
+  open_log();
+  search_to(6);
+  const std::vector<std::string> expected = {
+      "-FEN:\t7k/6Q1/6K1/8/8/8/8/8 b - -",
+      "-E: 2:\t-8100\t# ",
+      "--- MATE: -8100",
+      "-***HT: -8100",
+  };
+  EXPECT_EQ(log_lines(), expected);
+}
+
+TEST_F(SearchTest, ForceModeEndsTheSearchAfterOneIteration) {
+  set_up(START);
+  open_log();
+  search_to(8, EngineMode::Force);
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1].rfind("-E: 2:\t", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], "-E: Ended ply after extra time");
+  EXPECT_EQ(lines[3].rfind("-***HT: ", 0), 0u) << lines[3];
+}
+
+TEST_F(SearchTest, NoIterationBelowTheFirstDepth) {
+  set_up(START);
+  open_log();
+  search_to(1);
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], std::string(117, '*'));
+  EXPECT_EQ(root_moves[0].move, 0);
+}
+
+// A deeper entry of the table for the root has the last word, and the log
+// says that it differs from the search's own choice.
+TEST_F(SearchTest, FinalLookupPrefersTheTableEntry) {
+  // White wins the queen with Rxd5.
+  set_up("3k4/8/8/3q4/8/8/8/3RK3 w - -");
+  const Move planted = parse_coordinate_move_live("e1f2");
+  ASSERT_NE(planted, 0);
+  tt_store_result(5, -300, BOUND_UPPER, planted);
+  open_log();
+  search_to(3);
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 5u);
+  // The variation is read from the table, whose entry the shallower
+  // iterations could not replace.
+  EXPECT_EQ(lines[1].rfind("-E: 2:\t", 0), 0u);
+  EXPECT_EQ(lines[2].rfind("-E: 3:\t", 0), 0u);
+  EXPECT_NE(lines[2].find("\te1f2 "), std::string::npos) << lines[2];
+  EXPECT_EQ(lines[3], "-E: DIFFERENT MOVE");
+  EXPECT_EQ(lines[4], "-***HT: -300");
+  EXPECT_EQ(root_moves[0].move, planted);
+  EXPECT_EQ(root_moves[0].score, -300);
+}
+
+// An exact entry of depth 9 makes the first iteration 10; above the limit no
+// iteration runs and the entry's move is the answer.
+TEST_F(SearchTest, ExactRootEntryChoosesTheFirstIteration) {
+  set_up(START);
+  const Move planted = parse_coordinate_move_live("d2d4");
+  tt_store_result(9, 25, BOUND_EXACT, planted);
+  open_log();
+  search_to(9);
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "-***HT: 25");
+  EXPECT_EQ(root_moves[0].move, planted);
+}
+
+// ---------------------------------------------------------------------------
+// Stop requests and determinism.
+
+TEST_F(SearchTest, StopBeforeTheFirstIterationKeepsEverythingBalanced) {
+  set_up(START);
+  const std::string fen = fen_now();
+  const std::uint64_t key = position.key;
+  open_log();
+  max_depth = 10;
+  engine_mode = EngineMode::Think;
+  stop_requested = true;
+  iterative_deepening();
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], std::string(117, '*'));
+  EXPECT_EQ(current_ply, ply_stack);
+  EXPECT_EQ(fen_now(), fen);
+  EXPECT_EQ(position.key, key);
+  EXPECT_TRUE(is_legal_here(root_moves[0].move));
+}
+
+TEST_F(SearchTest, FixedDepthSearchIsDeterministic) {
+  const char* fens[] = {START, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -"};
+  for (const char* fen : fens) {
+    std::uint64_t nodes[2];
+    Move moves[2];
+    std::int16_t scores[2];
+    for (int run = 0; run < 2; ++run) {
+      reset_search_stack();
+      set_up(fen);
+      search_nodes = 0;
+      search_to(4);
+      nodes[run] = search_nodes;
+      moves[run] = root_moves[0].move;
+      scores[run] = root_moves[0].score;
+    }
+    EXPECT_GT(nodes[0], 100u) << fen;
+    EXPECT_EQ(nodes[0], nodes[1]) << fen;
+    EXPECT_EQ(moves[0], moves[1]) << fen;
+    EXPECT_EQ(scores[0], scores[1]) << fen;
+    EXPECT_TRUE(is_legal_here(moves[0])) << fen;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Extreme positions: nine queens a side and the deepest records of the stack.
+
+TEST_F(SearchTest, NineQueensStoppedFromAnotherThread) {
+  set_up(NINE_QUEENS);
+  const std::string fen = fen_now();
+  const std::uint64_t key = position.key;
+  max_depth = 63;
+  stop_requested = false;
+  engine_mode = EngineMode::Think;
+  std::thread searcher([] { iterative_deepening(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  stop_requested = true;
+  searcher.join();
+  engine_mode = EngineMode::AwaitMove;
+  EXPECT_EQ(current_ply, ply_stack);
+  EXPECT_EQ(fen_now(), fen);
+  EXPECT_EQ(position.key, key);
+  EXPECT_TRUE(is_legal_here(root_moves[0].move)) << text_of(root_moves[0].move);
+}
+
+// The main search at the last records of an iteration of depth 63, with the
+// move lists at the very end of the move stack: the quiescence search runs
+// down to level -8 in record 71 and evaluates the positions after its moves
+// without a record of their own.
+TEST_F(SearchTest, DeepestLineStaysInsideTheStacks) {
+  set_up(NINE_QUEENS);
+  const std::string fen = fen_now();
+  const std::uint64_t key = position.key;
+  iteration_depth = 63;
+  for (int depth = 1; depth <= 2; ++depth) {
+    SCOPED_TRACE(depth);
+    PlyRecord* node = &ply_stack[63 - depth];
+    // The parent's list ends where the lists of the rest of the line just fit.
+    node[-1].list_end = move_stack + MOVE_STACK_SIZE - (PLY_STACK_SIZE - (63 - depth)) * MAX_MOVES;
+    node->list_begin = nullptr;
+    current_ply = node;
+    const std::int16_t v = alpha_beta(depth, -MATE_BASE, MATE_BASE - 1);
+    EXPECT_EQ(current_ply, node);
+    EXPECT_GE(v, -KING_CAPTURE_SCORE);
+    EXPECT_LE(v, KING_CAPTURE_SCORE);
+    EXPECT_EQ(fen_now(), fen);
+    EXPECT_EQ(position.key, key);
+  }
+  current_ply = ply_stack;
+}
+
+// Quiescence level -8 called directly in the last record, after a capture,
+// with the parent's cursor on that capture.
+TEST_F(SearchTest, LastQuiescenceLevelUsesNoRecordBelowIt) {
+  set_up(NINE_QUEENS);
+  play_game_move("a2a7");
+  const std::string fen = fen_now();
+  const std::uint64_t key = position.key;
+  static MoveEntry previous{0, 0};
+  previous.move = history_top[-1].move;
+  iteration_depth = 63;
+  PlyRecord* parent = &ply_stack[PLY_STACK_SIZE - 2];
+  parent->list_cursor = &previous;
+  parent->list_end = move_stack + MOVE_STACK_SIZE - MAX_MOVES;
+  current_ply = &ply_stack[PLY_STACK_SIZE - 1];
+  const std::int16_t v = quiescence(QS_LAST_LEVEL, -MATE_BASE, MATE_BASE - 1);
+  EXPECT_EQ(current_ply, &ply_stack[PLY_STACK_SIZE - 1]);
+  EXPECT_GE(v, -KING_CAPTURE_SCORE);
+  EXPECT_LE(v, KING_CAPTURE_SCORE);
+  EXPECT_EQ(fen_now(), fen);
+  EXPECT_EQ(position.key, key);
+  current_ply = ply_stack;
+}
+
+TEST_F(SearchTest, NineQueensFixedDepthSearch) {
+  set_up(NINE_QUEENS);
+  const std::string fen = fen_now();
+  search_to(3);
+  EXPECT_EQ(current_ply, ply_stack);
+  EXPECT_EQ(fen_now(), fen);
+  EXPECT_TRUE(is_legal_here(root_moves[0].move)) << text_of(root_moves[0].move);
+}
+
+// ---------------------------------------------------------------------------
+// The start invariant stops the program, in every build.
+
+TEST_F(SearchTest, SearchStackOffItsBaseStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  set_up(START);
+  max_depth = 2;
+  EXPECT_DEATH(
+      {
+        current_ply = ply_stack + 1;
+        iterative_deepening();
+      },
+      "search stack not at its base record");
+}
+
+}  // namespace

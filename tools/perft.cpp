@@ -1,0 +1,71 @@
+// welkor-tool perft: counts the leaves of the legal move tree.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board/notation.h"
+#include "board/setup.h"
+#include "movegen/movegen.h"
+#include "movegen/perft.h"
+#include "search/stack.h"
+#include "tools/commands.h"
+
+namespace {
+
+Move root_moves_buffer[MAX_MOVES];
+std::uint64_t root_counts[MAX_MOVES];
+
+int usage() {
+  std::fprintf(stderr, "usage: welkor-tool perft DEPTH [FEN] [--divide]\n");
+  return 2;
+}
+
+}  // namespace
+
+// Counts the legal move tree of DEPTH plies from the start position or FEN;
+// with --divide, one line per legal root move first.
+int tool_perft(int argc, char** argv) {
+  if (argc < 1) return usage();
+  char* depth_end = nullptr;
+  const long depth = std::strtol(argv[0], &depth_end, 10);
+  if (depth_end == argv[0] || *depth_end != '\0' || depth < 0 || depth > PLY_STACK_SIZE - 2) return usage();
+
+  // The FEN may come as one argument or as several words.
+  bool divide = false;
+  std::string fen;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--divide") == 0) {
+      divide = true;
+    } else {
+      if (!fen.empty()) fen += ' ';
+      fen += argv[i];
+    }
+  }
+  if (fen.empty()) fen = START_POSITION_FEN;
+  if (!set_position(fen.c_str(), false)) {
+    std::fprintf(stderr, "welkor-tool perft: position not accepted: %s\n", fen.c_str());
+    return 1;
+  }
+  reset_search_stack();
+
+  const auto start = std::chrono::steady_clock::now();
+  std::uint64_t nodes = 0;
+  if (divide && depth > 0) {
+    const int n = perft_divide(static_cast<int>(depth), root_moves_buffer, root_counts);
+    for (int i = 0; i < n; ++i) {
+      char text[8];
+      move_to_text(text, root_moves_buffer[i]);
+      std::printf("%s: %llu\n", text, static_cast<unsigned long long>(root_counts[i]));
+      nodes += root_counts[i];
+    }
+  } else {
+    nodes = perft(static_cast<int>(depth));
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("time %.3f s, %.0f nodes/s\n", seconds, seconds > 0 ? static_cast<double>(nodes) / seconds : 0.0);
+  std::printf("nodes %llu\n", static_cast<unsigned long long>(nodes));
+  return 0;
+}
