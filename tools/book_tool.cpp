@@ -3,6 +3,8 @@
 //
 //   book build INPUT... OUTPUT [--plies N]
 //   book dump FILE
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -13,7 +15,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -218,15 +219,14 @@ bool add_move(LineReader& r, const std::string& raw, int line_number) {
   const int limit = r.plies_limit > 0 ? r.plies_limit : BOOK_MAX_LINE;
   if (static_cast<int>(r.played.size()) >= limit) {
     if (r.plies_limit > 0) return true;  // the rest of the game is not kept
-    std::fprintf(stderr,
-                 "welkor-tool book build: %s:%d: line longer than %d plies at move '%s' (use --plies N)\n",
+    std::fprintf(stderr, "welkor-tool book build: %s:%d: line longer than %d plies at move '%s' (use --plies N)\n",
                  r.file.c_str(), line_number, BOOK_MAX_LINE, token.c_str());
     return false;
   }
   const Move move = read_move(token);
   if (move == 0) {
-    std::fprintf(stderr, "welkor-tool book build: %s:%d: illegal or unreadable move '%s' at ply %zu\n",
-                 r.file.c_str(), line_number, token.c_str(), r.played.size() + 1);
+    std::fprintf(stderr, "welkor-tool book build: %s:%d: illegal or unreadable move '%s' at ply %zu\n", r.file.c_str(),
+                 line_number, token.c_str(), r.played.size() + 1);
     return false;
   }
   save_position_state(*current_ply);

@@ -1,4 +1,6 @@
 // welkor-tool perft: counts the leaves of the legal move tree.
+#include "movegen/perft.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include "board/notation.h"
 #include "board/setup.h"
 #include "movegen/movegen.h"
-#include "movegen/perft.h"
 #include "search/stack.h"
 #include "tools/commands.h"
 

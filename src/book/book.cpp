@@ -9,7 +9,6 @@
 #include <ctime>
 #include <fstream>
 #include <istream>
-#include <limits>
 
 #include "board/makemove.h"
 #include "board/zobrist.h"
@@ -22,8 +21,7 @@ namespace {
 // The rest of the header line is skipped up to this many characters.
 constexpr std::streamsize HEADER_SKIP_LIMIT = 1000000;
 
-// Key that setup gives the standard start position: the pieces and both
-// kings on their squares; castling rights and side do not enter the key.
+// The standard start position, square 0 (a8) first.
 constexpr const char START_PLACEMENT[] =
     "rnbqkbnr"
     "pppppppp"

@@ -54,6 +54,76 @@ inline int placement(Bitboard pieces, PieceSquareTable table) {
   return sum;
 }
 
+// Set-wise shifts and fills.  Square s is bit 63 - s, so bit 8k + 7 - f is
+// file f on rank k + 1: rank 8 is the top byte and file a the top bit of
+// each byte.
+constexpr Bitboard FILE_A = 0x8080808080808080ULL;
+constexpr Bitboard FILE_H = 0x0101010101010101ULL;
+constexpr Bitboard beside(Bitboard b) { return ((b >> 1) & ~FILE_A) | ((b << 1) & ~FILE_H); }
+constexpr Bitboard north_fill(Bitboard b) {
+  b |= b << 8;
+  b |= b << 16;
+  return b | b << 32;
+}
+constexpr Bitboard south_fill(Bitboard b) {
+  b |= b >> 8;
+  b |= b >> 16;
+  return b | b >> 32;
+}
+constexpr Bitboard file_fill(Bitboard b) { return north_fill(b) | south_fill(b); }
+static_assert(file_fill(bit_of(E4)) == FILE_A >> 4 && beside(FILE_A >> 4) == (FILE_A >> 3 | FILE_A >> 5));
+
+// The squares strictly ahead of (or behind) the pieces of a set on their
+// files, seen from the side that moves towards rank 8 (White) or rank 1.
+template <int SIDE>
+constexpr Bitboard ahead_of(Bitboard b) {
+  return SIDE == WHITE ? north_fill(b) << 8 : south_fill(b) >> 8;
+}
+template <int SIDE>
+constexpr Bitboard behind(Bitboard b) {
+  return SIDE == WHITE ? south_fill(b) >> 8 : north_fill(b) << 8;
+}
+
+// Bytes whose rank index (rank - 1) has bit 0, 1 or 2 set.
+constexpr Bitboard RANK_INDEX_BIT0 = 0xFF00FF00FF00FF00ULL;
+constexpr Bitboard RANK_INDEX_BIT1 = 0xFFFF0000FFFF0000ULL;
+constexpr Bitboard RANK_INDEX_BIT2 = 0xFFFFFFFF00000000ULL;
+
+// Sum over a set of pawns of the ranks each has advanced from its second
+// rank plus one: rank - 1 for White, 8 - rank for Black.
+template <int SIDE>
+inline int advance_sum(Bitboard pawns) {
+  if constexpr (SIDE == WHITE)
+    return popcount(pawns & RANK_INDEX_BIT0) + 2 * popcount(pawns & RANK_INDEX_BIT1) +
+           4 * popcount(pawns & RANK_INDEX_BIT2);
+  else
+    return popcount(pawns & ~RANK_INDEX_BIT0) + 2 * popcount(pawns & ~RANK_INDEX_BIT1) +
+           4 * popcount(pawns & ~RANK_INDEX_BIT2);
+}
+
+// Pawn structure of one side, from that side's view: isolated and doubled
+// pawns, passed pawns (of doubled ones only the front pawn) and a rook behind
+// a passer that is alone on its file.  Every pawn test of the per-square
+// masks is done for all pawns at once.
+template <int SIDE>
+inline int pawn_structure(Bitboard own, Bitboard theirs, Bitboard own_rooks) {
+  const Bitboard isolated = own & ~beside(file_fill(own));
+  const Bitboard behind_own = behind<SIDE>(own);  // an own pawn stands ahead
+  const Bitboard doubled = own & (ahead_of<SIDE>(own) | behind_own);
+  const Bitboard their_reach = behind<SIDE>(theirs);  // a pawn of theirs stands ahead
+  const Bitboard passed = own & ~behind_own & ~(their_reach | beside(their_reach));
+  const Bitboard rook_behind = passed & ~doubled & ahead_of<SIDE>(own_rooks);
+  return -ISOLATED_PAWN_PENALTY * popcount(isolated) - DOUBLED_PAWN_PENALTY * popcount(doubled) +
+         PASSED_PAWN_STEP * advance_sum<SIDE>(passed) + ROOK_BEHIND_PASSER_BONUS * popcount(rook_behind);
+}
+
+// Rooks on files without own pawns (half-open), and without any pawn (open).
+inline int rook_files(Bitboard rooks, Bitboard own_pawns, Bitboard their_pawns) {
+  const Bitboard half_open = rooks & ~file_fill(own_pawns);
+  const Bitboard open = half_open & ~file_fill(their_pawns);
+  return ROOK_HALF_OPEN_BONUS * popcount(half_open) + (ROOK_OPEN_BONUS - ROOK_HALF_OPEN_BONUS) * popcount(open);
+}
+
 }  // namespace
 
 // Evaluates the global position from the point of view of the side to move.
@@ -84,38 +154,14 @@ std::int16_t evaluate() {
     score -= shelter(bk, BLACK_QUEEN_WING, black_rooks, black_pawns, BLACK_QUEEN_SHELTER, BLACK_QUEEN_CORNER);
   }
 
-  // Step 4. White pawns: isolated, doubled, passed, rook behind a passer.
+  // Step 4. Pawns: material, placement and structure.
   const PieceSquareTable pawn_table = PHASE_TABLES[KIND_PAWN][u];
-  for (Bitboard b = white_pawns; b; b &= b - 1) {
-    const int s = lowest_square(b);
-    const int advance = 7 - row_of(s);  // rank - 1
-    score += pawn_table[s] + PAWN_VALUE;
-    if (!(white_pawns & AdjacentFiles[s])) score -= ISOLATED_PAWN_PENALTY;
-    if (white_pawns & FileOthers[s]) {
-      score -= DOUBLED_PAWN_PENALTY;
-      if (!(white_pawns & WhiteFrontSpan[s]) && !(black_pawns & WhitePassedMask[s]))
-        score += PASSED_PAWN_STEP * advance;
-    } else if (!(black_pawns & WhitePassedMask[s])) {
-      score += PASSED_PAWN_STEP * advance;
-      if (white_rooks & BlackFrontSpan[s]) score += ROOK_BEHIND_PASSER_BONUS;
-    }
-  }
+  score += placement<true>(white_pawns, pawn_table) + PAWN_VALUE * popcount(white_pawns);
+  score += pawn_structure<WHITE>(white_pawns, black_pawns, white_rooks);
 
   // Step 5. Black pawns, the mirror image.
-  for (Bitboard b = black_pawns; b; b &= b - 1) {
-    const int s = lowest_square(b);
-    const int advance = row_of(s);  // 8 - rank
-    score -= pawn_table[63 - s] + PAWN_VALUE;
-    if (!(black_pawns & AdjacentFiles[s])) score += ISOLATED_PAWN_PENALTY;
-    if (black_pawns & FileOthers[s]) {
-      score += DOUBLED_PAWN_PENALTY;
-      if (!(black_pawns & BlackFrontSpan[s]) && !(white_pawns & BlackPassedMask[s]))
-        score -= PASSED_PAWN_STEP * advance;
-    } else if (!(white_pawns & BlackPassedMask[s])) {
-      score -= PASSED_PAWN_STEP * advance;
-      if (black_rooks & WhiteFrontSpan[s]) score -= ROOK_BEHIND_PASSER_BONUS;
-    }
-  }
+  score -= placement<false>(black_pawns, pawn_table) + PAWN_VALUE * popcount(black_pawns);
+  score -= pawn_structure<BLACK>(black_pawns, white_pawns, black_rooks);
 
   // Step 6. Knights.
   const PieceSquareTable knight_table = PHASE_TABLES[KIND_KNIGHT][u];
@@ -133,16 +179,10 @@ std::int16_t evaluate() {
 
   // Step 8. Rooks on half-open and open files.
   const PieceSquareTable rook_table = PHASE_TABLES[KIND_ROOK][u];
-  for (Bitboard b = white_rooks; b; b &= b - 1) {
-    const int s = lowest_square(b);
-    score += rook_table[s] + ROOK_VALUE;
-    if (!(white_pawns & FileOthers[s])) score += (black_pawns & FileOthers[s]) ? ROOK_HALF_OPEN_BONUS : ROOK_OPEN_BONUS;
-  }
-  for (Bitboard b = black_rooks; b; b &= b - 1) {
-    const int s = lowest_square(b);
-    score -= rook_table[63 - s] + ROOK_VALUE;
-    if (!(black_pawns & FileOthers[s])) score -= (white_pawns & FileOthers[s]) ? ROOK_HALF_OPEN_BONUS : ROOK_OPEN_BONUS;
-  }
+  score += placement<true>(white_rooks, rook_table) + ROOK_VALUE * popcount(white_rooks);
+  score += rook_files(white_rooks, white_pawns, black_pawns);
+  score -= placement<false>(black_rooks, rook_table) + ROOK_VALUE * popcount(black_rooks);
+  score -= rook_files(black_rooks, black_pawns, white_pawns);
 
   // Step 9. Queens.
   const PieceSquareTable queen_table = PHASE_TABLES[KIND_QUEEN][u];

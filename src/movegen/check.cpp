@@ -102,10 +102,18 @@ inline std::uint8_t remaining_lines(CheckInfo& info, Move move, unsigned m, unsi
 inline std::uint8_t castling_check(CheckInfo& info, Move move, unsigned k) {
   Square rook;
   switch (move_kind(move)) {
-    case MoveKind::BlackShortCastle: rook = F8; break;
-    case MoveKind::WhiteShortCastle: rook = F1; break;
-    case MoveKind::BlackLongCastle: rook = D8; break;
-    default: rook = D1; break;
+    case MoveKind::BlackShortCastle:
+      rook = F8;
+      break;
+    case MoveKind::WhiteShortCastle:
+      rook = F1;
+      break;
+    case MoveKind::BlackLongCastle:
+      rook = D8;
+      break;
+    default:
+      rook = D1;
+      break;
   }
   if (RookReach[rook] & SquareBit[k]) {
     const Bitboard line = straight_attacks(rook);

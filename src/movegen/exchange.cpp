@@ -72,8 +72,9 @@ std::int16_t exchange_score(Piece piece, Square from, Square to, Bitboard straig
 
   // Step 3. Pawn attackers; the search for the next attacker starts at the
   // pawns only when there are any.
-  const Bitboard pawns = ((PawnCaptures[WHITE][to] & p.sets[BLACK_PAWN]) | (PawnCaptures[BLACK][to] & p.sets[WHITE_PAWN])) &
-                         ~SquareBit[from];
+  const Bitboard pawns =
+      ((PawnCaptures[WHITE][to] & p.sets[BLACK_PAWN]) | (PawnCaptures[BLACK][to] & p.sets[WHITE_PAWN])) &
+      ~SquareBit[from];
   int next_type[2];
   if (pawns) {
     attackers |= pawns;

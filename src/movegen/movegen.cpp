@@ -64,8 +64,8 @@ struct Side {
   static constexpr std::uint16_t PENDING = S == WHITE ? WhitePending : BlackPending;
   static constexpr Bitboard SHORT_BETWEEN =
       S == WHITE ? square_set(F1) | square_set(G1) : square_set(F8) | square_set(G8);
-  static constexpr Bitboard LONG_BETWEEN = S == WHITE ? square_set(B1) | square_set(C1) | square_set(D1)
-                                                      : square_set(B8) | square_set(C8) | square_set(D8);
+  static constexpr Bitboard LONG_BETWEEN =
+      S == WHITE ? square_set(B1) | square_set(C1) | square_set(D1) : square_set(B8) | square_set(C8) | square_set(D8);
   static constexpr Move SHORT_CASTLE = S == WHITE ? WHITE_SHORT_CASTLE_MOVE : BLACK_SHORT_CASTLE_MOVE;
   static constexpr Move LONG_CASTLE = S == WHITE ? WHITE_LONG_CASTLE_MOVE : BLACK_LONG_CASTLE_MOVE;
   // The opponent's castling, settled by this side's generator.
@@ -76,17 +76,23 @@ struct Side {
   static constexpr std::uint16_t OPP_SETTLE_MASK = O == WHITE ? WHITE_SETTLE_MASK : BLACK_SETTLE_MASK;
 
   static Bitboard push(Bitboard b) {
-    if constexpr (S == WHITE) return b << 8;
-    else return b >> 8;
+    if constexpr (S == WHITE)
+      return b << 8;
+    else
+      return b >> 8;
   }
   // Capture targets of the whole pawn set towards file a and towards file h.
   static Bitboard captures_a(Bitboard pawns) {
-    if constexpr (S == WHITE) return (pawns & ~FILE_A_SET) << 9;
-    else return (pawns >> 7) & ~FILE_H_SET;
+    if constexpr (S == WHITE)
+      return (pawns & ~FILE_A_SET) << 9;
+    else
+      return (pawns >> 7) & ~FILE_H_SET;
   }
   static Bitboard captures_h(Bitboard pawns) {
-    if constexpr (S == WHITE) return (pawns & ~FILE_H_SET) << 7;
-    else return (pawns >> 9) & ~FILE_A_SET;
+    if constexpr (S == WHITE)
+      return (pawns & ~FILE_H_SET) << 7;
+    else
+      return (pawns >> 9) & ~FILE_A_SET;
   }
 };
 
@@ -105,10 +111,14 @@ inline void append(MoveEntry*& out, int score, Move move) {
 template <Piece Code>
 inline Bitboard piece_attacks(unsigned s) {
   constexpr Piece type = static_cast<Piece>((Code + 1) & ~1);  // the black code
-  if constexpr (type == BLACK_KNIGHT) return KnightAttacks[s];
-  else if constexpr (type == BLACK_BISHOP) return diagonal_attacks(s);
-  else if constexpr (type == BLACK_ROOK) return straight_attacks(s);
-  else return queen_attacks(s);
+  if constexpr (type == BLACK_KNIGHT)
+    return KnightAttacks[s];
+  else if constexpr (type == BLACK_BISHOP)
+    return diagonal_attacks(s);
+  else if constexpr (type == BLACK_ROOK)
+    return straight_attacks(s);
+  else
+    return queen_attacks(s);
 }
 
 // Scores a piece capture: by value when the victim is worth at least the
@@ -313,7 +323,8 @@ MoveEntry* all_moves(MoveEntry* out, CheckInfo*) {
   Bitboard captures = steps & setup.opp;
   while (captures) {
     const unsigned to = pop_square(captures);
-    append(out, exchange_score(T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight, setup.diagonal),
+    append(out,
+           exchange_score(T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight, setup.diagonal),
            make_move(king, to, MoveKind::Capture));
   }
   Bitboard quiet = steps & setup.empty;
@@ -355,7 +366,8 @@ MoveEntry* capture_moves(MoveEntry* out, CheckInfo*) {
   while (promotions) {
     const unsigned to = pop_square(promotions);
     const unsigned from = to + T::PUSH;
-    const int score = exchange_score(T::PAWN, static_cast<Square>(from), static_cast<Square>(to), setup.straight, setup.diagonal);
+    const int score =
+        exchange_score(T::PAWN, static_cast<Square>(from), static_cast<Square>(to), setup.straight, setup.diagonal);
     if (score >= CAPTURE_LIST_LIMIT) append(out, score, make_move(from, to, MoveKind::PromoteQueen));
   }
 
@@ -371,7 +383,8 @@ MoveEntry* capture_moves(MoveEntry* out, CheckInfo*) {
   Bitboard captures = KingAttacks[king] & ~KingAttacks[p.king_square[T::O]] & setup.opp;
   while (captures) {
     const unsigned to = pop_square(captures);
-    const int score = exchange_score(T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight, setup.diagonal);
+    const int score =
+        exchange_score(T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight, setup.diagonal);
     if (score >= CAPTURE_LIST_LIMIT) append(out, score, make_move(king, to, MoveKind::Capture));
   }
 
@@ -423,11 +436,15 @@ MoveEntry* evasion_moves(MoveEntry* out, CheckInfo* info) {
   const Bitboard pawns = p.sets[T::PAWN];
 
   // Step 0. Narrow the checking line to the squares between checker and king.
-  const bool single = check.checker_square < DOUBLE_CHECKER;
-  if (!single) check.check_line = 0;
-  else if (check.check_kind == CHECK_DIAGONAL) check.check_line &= diagonal_attacks(king);
-  else if (check.check_kind == CHECK_STRAIGHT) check.check_line &= straight_attacks(king);
-  else check.check_line = 0;
+  const bool single = check.checker_square >= 0 && check.checker_square < DOUBLE_CHECKER;
+  if (!single)
+    check.check_line = 0;
+  else if (check.check_kind == CHECK_DIAGONAL)
+    check.check_line &= diagonal_attacks(king);
+  else if (check.check_kind == CHECK_STRAIGHT)
+    check.check_line &= straight_attacks(king);
+  else
+    check.check_line = 0;
 
   // Steps 1 and 2. Pawn captures of the checker.
   out = pawn_evasion_captures<S, T::CAPTURE_A>(out, T::captures_a(pawns), setup, check, single);
@@ -453,7 +470,8 @@ MoveEntry* evasion_moves(MoveEntry* out, CheckInfo* info) {
   Bitboard captures = steps & setup.opp;
   while (captures) {
     const unsigned to = pop_square(captures);
-    append(out, exchange_score(T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight, setup.diagonal),
+    append(out,
+           exchange_score(T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight, setup.diagonal),
            make_move(king, to, MoveKind::Capture));
   }
   Bitboard quiet = steps & setup.empty;
@@ -470,5 +488,6 @@ MoveEntry* evasion_moves(MoveEntry* out, CheckInfo* info) {
 }  // namespace
 
 const MoveGenerator move_generators[6] = {
-    all_moves<BLACK>, all_moves<WHITE>, capture_moves<BLACK>, capture_moves<WHITE>, evasion_moves<BLACK>, evasion_moves<WHITE>,
+    all_moves<BLACK>,     all_moves<WHITE>,     capture_moves<BLACK>,
+    capture_moves<WHITE>, evasion_moves<BLACK>, evasion_moves<WHITE>,
 };

@@ -92,9 +92,20 @@ void read_setboard_command() {
   read_rest_of_line(stdin, token, SETBOARD_TEXT_LIMIT);
   log_line("setboard ", token);
   save_game();
-  if (set_position(token, true) && position_playable()) return;
+  if (set_position(token, true) && position_playable()) {
+    drop_stale_en_passant();
+    return;
+  }
   log_line("-M: tellusererror Illegal position");
   restore_game();
+}
+
+// "white" and "black": only the side to move changes, and with it any
+// en-passant square that the new side cannot use.
+void set_side_to_move(std::uint32_t side) {
+  stop_engine();
+  side_to_move = side;
+  drop_stale_en_passant();
 }
 
 // A coordinate move from the GUI: played when legal, refused otherwise.
@@ -137,11 +148,9 @@ bool dispatch() {
   } else if (begins_with(token, "quit")) {
     return false;
   } else if (begins_with(token, "white")) {
-    stop_engine();
-    side_to_move = WHITE;
+    set_side_to_move(WHITE);
   } else if (begins_with(token, "black")) {
-    stop_engine();
-    side_to_move = BLACK;
+    set_side_to_move(BLACK);
   } else if (std::strcmp(token, "benchmark") == 0) {
     std::fputs("Define __STAT\n", stdout);
   } else if (std::strcmp(token, "test") == 0) {

@@ -6,6 +6,8 @@
 
 #include "board/makemove.h"
 #include "board/notation.h"
+#include "board/tables.h"
+#include "board/zobrist.h"
 #include "protocol/engine.h"
 #include "protocol/log.h"
 #include "protocol/timecontrol.h"
@@ -121,12 +123,12 @@ int generate_legal_moves(MoveEntry* out) {
   save_position_state(*current_ply);
   int count = 0;
   for (const MoveEntry* e = candidate_moves; e < end; ++e)
-    if (survives_reply(e->move)) out[count++] = *e;
+    if (en_passant_is_real(e->move) && survives_reply(e->move)) out[count++] = *e;
   return count;
 }
 
 bool is_legal_move(Move move) {
-  if (move == 0) return false;
+  if (move == 0 || !en_passant_is_real(move)) return false;
   MoveEntry* end = generate_all(candidate_moves);
   if (end == nullptr) return false;
   for (const MoveEntry* e = candidate_moves; e < end; ++e) {
@@ -135,6 +137,27 @@ bool is_legal_move(Move move) {
     return survives_reply(move);
   }
   return false;
+}
+
+bool en_passant_is_real(Move move) {
+  if (move_kind(move) != MoveKind::EnPassant) return true;
+  const unsigned to = move_to(move);
+  const Piece passed_pawn = side_to_move == WHITE ? BLACK_PAWN : WHITE_PAWN;
+  return to == position.ep_square && row_of(to) == (side_to_move == WHITE ? 2 : 5) &&
+         position.board[to] == EMPTY && position.board[to + EpCaptureOffset[side_to_move]] == passed_pawn;
+}
+
+void drop_stale_en_passant() {
+  const unsigned ep = position.ep_square;
+  if (ep == 0) return;
+  const Piece passed_pawn = side_to_move == WHITE ? BLACK_PAWN : WHITE_PAWN;
+  if (ep < 64 && row_of(ep) == (side_to_move == WHITE ? 2 : 5) && position.board[ep] == EMPTY &&
+      position.board[ep + EpCaptureOffset[side_to_move]] == passed_pawn)
+    return;
+  if (ep < 64) position.key ^= ZobristKeys[0][ep];
+  history_top->key = position.key;
+  position.ep_square = 0;
+  game_snapshot.ep_square = 0;
 }
 
 bool side_to_move_in_check() {
@@ -193,7 +216,11 @@ void engine_turn() {
     apply_book_exit_bonus();
   }
 
-  // Step 3. Search on the engine thread for at most the budget.
+  // Step 3. Search on the engine thread for at most the budget.  The engine
+  // thread may still be on its way back from the previous search to its idle
+  // wait; it must read the new mode only there, or it would skip that wait
+  // and the hand-over of the events would fall out of step.
+  event_wait(stopped_signal);
   engine_mode = EngineMode::Think;
   start_engine(64);
   wait_engine_stopped(move_budget_ms);

@@ -22,6 +22,13 @@ void engine_turn();
 int generate_legal_moves(MoveEntry* out);
 // True when `move` is a legal move of the side to move.
 [[nodiscard]] bool is_legal_move(Move move);
+// True when an en-passant capture takes a pawn of the opponent that has just
+// passed the target square (a stale target square allows no capture).
+[[nodiscard]] bool en_passant_is_real(Move move);
+// Removes an en-passant square that the side to move cannot use: one left
+// behind when the GUI changed the side to move, or one a set-up text placed
+// on the wrong rank or without the pawn that passed it.
+void drop_stale_en_passant();
 // True when the side to move stands in check.
 [[nodiscard]] bool side_to_move_in_check();
 // Keeps room on the KeyHistory for a game move and a full search above it:

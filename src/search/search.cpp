@@ -60,7 +60,8 @@ void check_invariant(bool holds, const char* what) {
 // from the move that led here when there is one, else by looking at the
 // king directly (a position just set up has no previous move).
 bool side_to_move_in_check(PlyRecord& record) {
-  if (history_top > KeyHistory) return detect_check(record.check_info, history_top[-1].move) != CHECK_NONE;
+  if (history_top > KeyHistory && history_top[-1].move != 0)
+    return detect_check(record.check_info, history_top[-1].move) != CHECK_NONE;
   const bool in_check = king_in_check(side_to_move);
   // Only whether the king stands in check is known here, not by what.
   record.check_info.check_kind = in_check ? CHECK_STRAIGHT : CHECK_NONE;
@@ -170,7 +171,7 @@ Move iterative_deepening() {
     ++iteration_depth;
   }
 
-  // Step 6. Final choice: slot 0 of the root's bucket has the last word.
+  // Step 5. Final choice: slot 0 of the root's bucket has the last word.
   const HashEntry* e = tt_find(position.key, side_to_move);
   if (e != nullptr && e == tt_slot0(position.key, side_to_move)) {
     if (tt_move(*e) != root_moves[0].move) {

@@ -1,5 +1,7 @@
 // Opening book loader: line choice, shared prefixes, transpositions, and
 // faulty files that must fail without touching the position.
+#include "book/book.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,7 +20,6 @@
 #include "board/notation.h"
 #include "board/setup.h"
 #include "board/tables.h"
-#include "book/book.h"
 #include "movegen/movegen.h"
 #include "search/stack.h"
 #include "search/tt.h"

@@ -135,7 +135,8 @@ TEST(BookTool, TextLinesRoundTripThroughDump) {
   std::string text = TEXT_LINES;
   const std::string last = "1. c4 e5";
   write_file(dir.file("lines.txt"), text.substr(0, text.find(last)));
-  const RunResult built = run_tool(dir, "book build " + quoted(dir.file("lines.txt")) + " " + quoted(dir.file("a.book")));
+  const RunResult built =
+      run_tool(dir, "book build " + quoted(dir.file("lines.txt")) + " " + quoted(dir.file("a.book")));
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_NE(built.out.find("7 lines"), std::string::npos) << built.out;
   EXPECT_NE(built.out.find("1 repeated"), std::string::npos) << built.out;
@@ -169,7 +170,8 @@ TEST(BookTool, TextLinesRoundTripThroughDump) {
 TEST(BookTool, PgnGamesRoundTripThroughDump) {
   TempDir dir;
   write_file(dir.file("games.pgn"), PGN_GAMES);
-  const RunResult built = run_tool(dir, "book build " + quoted(dir.file("games.pgn")) + " " + quoted(dir.file("g.book")));
+  const RunResult built =
+      run_tool(dir, "book build " + quoted(dir.file("games.pgn")) + " " + quoted(dir.file("g.book")));
   ASSERT_EQ(built.status, 0) << built.err;
   const RunResult dumped = run_tool(dir, "book dump " + quoted(dir.file("g.book")));
   ASSERT_EQ(dumped.status, 0) << dumped.err;
@@ -177,8 +179,9 @@ TEST(BookTool, PgnGamesRoundTripThroughDump) {
 
   // --plies keeps the first plies of each game; several inputs are joined in order.
   write_file(dir.file("more.txt"), "1. Nf3 d5 2. g3 Nf6 3. Bg2 c6\n");
-  const RunResult cut = run_tool(dir, "book build " + quoted(dir.file("games.pgn")) + " " + quoted(dir.file("more.txt")) +
-                                          " " + quoted(dir.file("c.book")) + " --plies 5");
+  const RunResult cut =
+      run_tool(dir, "book build " + quoted(dir.file("games.pgn")) + " " + quoted(dir.file("more.txt")) + " " +
+                        quoted(dir.file("c.book")) + " --plies 5");
   ASSERT_EQ(cut.status, 0) << cut.err;
   const RunResult cut_dump = run_tool(dir, "book dump " + quoted(dir.file("c.book")));
   ASSERT_EQ(cut_dump.status, 0) << cut_dump.err;
@@ -215,7 +218,8 @@ TEST(BookTool, ErrorsNameTheInputAndLeaveNoOutput) {
     for (const std::string& part : t.message) EXPECT_NE(r.err.find(part), std::string::npos) << t.name << ": " << r.err;
     EXPECT_EQ(read_file(dir.file("old.book")), "previous content") << t.name;
     if (t.file != std::string("lines.txt") && t.file != std::string("bad.pgn")) continue;
-    const RunResult fresh = run_tool(dir, "book build " + quoted(dir.file(t.file)) + " " + quoted(dir.file("new.book")));
+    const RunResult fresh =
+        run_tool(dir, "book build " + quoted(dir.file(t.file)) + " " + quoted(dir.file("new.book")));
     EXPECT_NE(fresh.status, 0) << t.name;
     EXPECT_FALSE(fs::exists(dir.file("new.book"))) << t.name;
   }
@@ -224,8 +228,8 @@ TEST(BookTool, ErrorsNameTheInputAndLeaveNoOutput) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 
   // --plies cuts the long line before it becomes a fault.
-  const RunResult cut = run_tool(dir, "book build " + quoted(dir.file("long.txt")) + " " + quoted(dir.file("cut.book")) +
-                                          " --plies 8");
+  const RunResult cut =
+      run_tool(dir, "book build " + quoted(dir.file("long.txt")) + " " + quoted(dir.file("cut.book")) + " --plies 8");
   EXPECT_EQ(cut.status, 0) << cut.err;
   EXPECT_NE(run_tool(dir, "book build").status, 0);
   EXPECT_NE(run_tool(dir, "book build " + quoted(dir.file("long.txt")) + " x.book --plies 0").status, 0);

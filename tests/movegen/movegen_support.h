@@ -109,10 +109,36 @@ inline bool brute_attacked(unsigned s, unsigned side) {
   return false;
 }
 
-// Is the side to move in check, by the board walk?
-inline bool brute_in_check() {
-  return brute_attacked(real_king(position.king_square[side_to_move]), side_to_move ^ 1);
+// The squares a rook-like (straight) or bishop-like slider on `s` attacks,
+// by walking the board up to and including the first piece on each ray.
+inline Bitboard brute_line_attacks(unsigned s, bool straight) {
+  static constexpr int rays[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  Bitboard out = 0;
+  for (int r = straight ? 0 : 4; r < (straight ? 4 : 8); ++r) {
+    int f = file_of(s) + rays[r][0], w = row_of(s) + rays[r][1];
+    while (on_board(f, w)) {
+      out |= SquareBit[8 * w + f];
+      if (piece_on(8 * w + f) != EMPTY) break;
+      f += rays[r][0];
+      w += rays[r][1];
+    }
+  }
+  return out;
 }
+
+// A set from square names, "e2 e3 e4".
+inline Bitboard squares(const std::string& names) {
+  Bitboard out = 0;
+  for (std::size_t i = 0; i + 1 < names.size(); ++i)
+    if (names[i] >= 'a' && names[i] <= 'h' && names[i + 1] >= '1' && names[i + 1] <= '8') {
+      out |= SquareBit[8 * ('8' - names[i + 1]) + (names[i] - 'a')];
+      ++i;
+    }
+  return out;
+}
+
+// Is the side to move in check, by the board walk?
+inline bool brute_in_check() { return brute_attacked(real_king(position.king_square[side_to_move]), side_to_move ^ 1); }
 
 // The key computed from the board, with the rights that setup granted and
 // that have been lost since (a right used by castling stays out of the key).
@@ -244,6 +270,25 @@ inline std::vector<std::string> list_text(const std::vector<MoveEntry>& list) {
   std::vector<std::string> out;
   for (const MoveEntry& e : list) out.push_back(entry_text(e));
   return out;
+}
+
+// Finds the entry of "e2e4/kind" in a list; nullptr if absent.
+inline const MoveEntry* find_entry(const std::vector<MoveEntry>& list, const std::string& move_and_kind) {
+  for (const MoveEntry& e : list)
+    if (entry_text(e).rfind(move_and_kind + "/", 0) == 0) return &e;
+  return nullptr;
+}
+
+// Sets `fen` up and plays the move "e2e4/kind" of the side to move; false
+// when the move is not in the full list.
+inline bool setup_and_play(const std::string& fen, const std::string& move_and_kind, Move* played = nullptr) {
+  setup(fen);
+  const std::vector<MoveEntry> list = generate(GEN_ALL);
+  const MoveEntry* e = find_entry(list, move_and_kind);
+  if (e == nullptr) return false;
+  if (played) *played = e->move;
+  play(e->move);
+  return true;
 }
 
 // Piece-square value as exchange evaluation reads it (unturned).

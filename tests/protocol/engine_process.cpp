@@ -83,6 +83,9 @@ EngineProcess::~EngineProcess() {
     waitpid(pid, nullptr, 0);
   }
   if (from_engine >= 0) close(from_engine);
+  // WELKOR_E2E_KEEP=1 keeps the directories (log, standard error) for a look.
+  const char* keep = std::getenv("WELKOR_E2E_KEEP");
+  if (keep != nullptr && std::string(keep) == "1") return;
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
 }

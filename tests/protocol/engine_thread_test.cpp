@@ -3,8 +3,11 @@
 // and the fail-low extra-time line.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -12,6 +15,7 @@
 
 #include "chess_oracle.h"
 #include "protocol/engine.h"
+#include "protocol/game.h"
 #include "protocol/log.h"
 #include "protocol/timecontrol.h"
 #include "search/search.h"
@@ -139,6 +143,30 @@ TEST(EngineThread, BudgetRunsOutAndTheSearchIsStopped) {
   EXPECT_TRUE(root_moves[0].move == 0 || is_legal_move(root_moves[0].move));
   engine_mode = EngineMode::AwaitMove;
   start_engine(64);
+  quit_engine(64);
+}
+
+// Engine turns back to back, as when the GUI answers at once: the next
+// search must not start before the engine thread is back in its idle wait.
+TEST(EngineThread, BackToBackTurnsKeepTheHandOverInStep) {
+  start_idle_engine();
+  protocol_test::setup("6k1/8/8/8/8/8/5PPP/r5K1 w - -");
+  move_budget_ms = 60000;  // the mate ends every search by itself
+  constexpr int TURNS = 400;
+  testing::internal::CaptureStdout();
+  auto turns = std::async(std::launch::async, [] {
+    for (int i = 0; i < TURNS; ++i) engine_turn();
+  });
+  if (turns.wait_for(std::chrono::seconds(300)) != std::future_status::ready) {
+    std::fprintf(stderr, "engine turns stalled: the two threads lost step\n");
+    std::_Exit(1);
+  }
+  turns.get();
+  const std::string output = testing::internal::GetCapturedStdout();
+  std::string expected;
+  for (int i = 0; i < TURNS; ++i) expected += "0-1 {Welkor mated 0}\n";
+  EXPECT_EQ(output, expected);
+  EXPECT_EQ(engine_mode.load(), EngineMode::AwaitMove);
   quit_engine(64);
 }
 

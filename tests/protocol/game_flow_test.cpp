@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,6 +29,37 @@ std::vector<std::string> run_session(EngineProcess& engine, const std::string& i
 }
 
 bool is_move_line(const std::string& line) { return line.rfind("move ", 0) == 0; }
+
+// Reads an optionally signed decimal number at `at`; advances past it.
+bool skip_number(const std::string& text, std::size_t& at) {
+  if (at < text.size() && text[at] == '-') ++at;
+  const std::size_t first = at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  return at > first;
+}
+
+bool skip_text(const std::string& text, std::size_t& at, const std::string& expected) {
+  if (text.compare(at, expected.size(), expected) != 0) return false;
+  at += expected.size();
+  return true;
+}
+
+// "-E: DEPTH:\tSCORE\tPV"
+bool is_iteration_line(const std::string& line) {
+  std::size_t at = 0;
+  return skip_text(line, at, "-E: ") && skip_number(line, at) && skip_text(line, at, ":\t") &&
+         skip_number(line, at) && skip_text(line, at, "\t");
+}
+
+// "move MOVE\tscore: SCORE" with a coordinate move
+bool is_move_log_line(const std::string& line) {
+  std::size_t at = 0;
+  if (!skip_text(line, at, "move ") || line.size() < at + 4) return false;
+  for (int i = 0; i < 4; ++i, ++at)
+    if (!(i % 2 == 0 ? line[at] >= 'a' && line[at] <= 'h' : line[at] >= '1' && line[at] <= '8')) return false;
+  if (at < line.size() && std::string("qnrb").find(line[at]) != std::string::npos) ++at;
+  return skip_text(line, at, "\tscore: ") && skip_number(line, at) && at == line.size();
+}
 
 TEST(GameFlow, NewThenWhiteMoveIsAnswered) {
   EngineProcess engine;
@@ -179,6 +209,13 @@ TEST(GameFlow, IllegalMovesAreRefusedAndChangeNothing) {
   EXPECT_TRUE(replay_legal(START_POSITION_FEN, {"e2e4", lines.back().substr(5)}));
 }
 
+TEST(GameFlow, ColourChangeLeavesNoEnPassantBehind) {
+  EngineProcess engine;
+  const std::vector<std::string> lines =
+      run_session(engine, "new\nforce\ne2e4\nwhite\nd2e3\nsetboard 4k3/8/8/8/4P3/8/3P4/4K3 w - e3\nd2e3\n");
+  EXPECT_EQ(lines, (std::vector<std::string>{"Illegal move: d2e3", "Illegal move: d2e3"}));
+}
+
 TEST(GameFlow, IllegalMoveWhileAwaitingIsNotAnswered) {
   EngineProcess engine;
   const std::vector<std::string> lines = run_session(engine, "new\ntime 1000\notim 1000\ne7e5\ne2e4\n");
@@ -274,8 +311,6 @@ TEST(GameFlow, LogOfAShortGame) {
     return at < log.size() ? log[at++] : std::string("<missing " + prefix + ">");
   };
   EXPECT_EQ(next("::cmd:: new"), "::cmd:: new");
-  const std::regex iteration("-E: [0-9]+:\t-?[0-9]+\t.*");
-  const std::regex move_line("move [a-h][1-8][a-h][1-8][qnrb]?\tscore: -?[0-9]+");
   for (int move = 0; move < 3; ++move) {
     const std::string& white = game[2 * move];
     const std::string& black = game[2 * move + 1];
@@ -287,7 +322,7 @@ TEST(GameFlow, LogOfAShortGame) {
     int iterations = 0;
     while (at < log.size() && log[at].rfind("-***HT: ", 0) != 0 && log[at] != std::string(117, '*')) {
       const std::string& line = log[at++];
-      if (std::regex_match(line, iteration)) {
+      if (is_iteration_line(line)) {
         ++iterations;
       } else {
         EXPECT_TRUE(line.rfind("-E: ", 0) == 0 || line.rfind("--- MATE: ", 0) == 0 ||
@@ -300,7 +335,7 @@ TEST(GameFlow, LogOfAShortGame) {
     ASSERT_LT(at + 2, log.size());
     EXPECT_TRUE(log[at].rfind("-***HT: ", 0) == 0 || log[at] == std::string(117, '*')) << log[at];
     EXPECT_EQ(log[at + 1], keys[2 * move + 1]);
-    EXPECT_TRUE(std::regex_match(log[at + 2], move_line)) << log[at + 2];
+    EXPECT_TRUE(is_move_log_line(log[at + 2])) << log[at + 2];
     EXPECT_EQ(log[at + 2].substr(5, black.size() + 1), black + "\t");
     at += 3;
   }

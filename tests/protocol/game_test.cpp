@@ -195,6 +195,70 @@ TEST(Legality, CheckDetection) {
   }
 }
 
+// A stale en-passant square (left by a change of the side to move, or set
+// up on the wrong rank) is removed from the position, its key and the
+// snapshot; a real one stays.
+TEST(EnPassant, StaleSquaresAreDropped) {
+  struct Case {
+    const char* fen;
+    std::vector<const char*> moves;
+    int side;  // -1: keep the side to move
+    const char* same_as;  // the position without the square, or nullptr if it stays
+  };
+  const Case cases[] = {
+      {START_POSITION_FEN, {"e2e4"}, WHITE, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -"},
+      {START_POSITION_FEN, {"e2e4", "c7c5"}, BLACK, "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -"},
+      {"4k3/8/8/8/4P3/8/3P4/4K3 w - e3", {}, -1, "4k3/8/8/8/4P3/8/3P4/4K3 w - -"},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - e6", {}, -1, "4k3/8/8/3pP3/8/8/8/4K3 w - -"},  // no pawn passed e6
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", {}, -1, nullptr},
+      {START_POSITION_FEN, {"e2e4"}, BLACK, nullptr},
+  };
+  for (const Case& c : cases) {
+    setup(c.fen);
+    for (const char* m : c.moves) play(m);
+    if (c.side >= 0) side_to_move = static_cast<std::uint32_t>(c.side);
+    const std::uint64_t key_before = position.key;
+    const Square ep_before = position.ep_square;
+    drop_stale_en_passant();
+    EXPECT_EQ(history_top->key, position.key) << c.fen;
+    if (c.same_as == nullptr) {
+      EXPECT_EQ(position.key, key_before) << c.fen;
+      EXPECT_EQ(position.ep_square, ep_before) << c.fen;
+      continue;
+    }
+    EXPECT_EQ(position.ep_square, 0) << c.fen;
+    EXPECT_EQ(game_snapshot.ep_square, 0) << c.fen;
+    const std::uint64_t key = position.key;
+    const std::uint32_t side = side_to_move;
+    setup(c.same_as);
+    EXPECT_EQ(key, position.key) << c.same_as;
+    EXPECT_EQ(side, side_to_move) << c.same_as;
+  }
+}
+
+TEST(EnPassant, OnlyARealCaptureIsLegal) {
+  setup("4k3/8/8/3pP3/8/8/8/4K3 w - d6");
+  const Move capture = parse_coordinate_move("e5d6");
+  EXPECT_EQ(move_kind(capture), MoveKind::EnPassant);
+  EXPECT_TRUE(en_passant_is_real(capture));
+  EXPECT_TRUE(is_legal_move(capture));
+  // The same square after a change of the side to move.
+  setup(START_POSITION_FEN);
+  play("e2e4");
+  side_to_move = WHITE;
+  const Move stale = parse_coordinate_move("d2e3");
+  EXPECT_EQ(move_kind(stale), MoveKind::EnPassant);
+  EXPECT_FALSE(en_passant_is_real(stale));
+  EXPECT_FALSE(is_legal_move(stale));
+  static MoveEntry moves[MAX_MOVES];
+  const int count = generate_legal_moves(moves);
+  for (int i = 0; i < count; ++i) EXPECT_NE(move_kind(moves[i].move), MoveKind::EnPassant);
+  int oracle_count = 0;
+  for (Move m : board_test::legal_moves()) oracle_count += move_kind(m) != MoveKind::EnPassant;
+  EXPECT_EQ(count, oracle_count);
+  EXPECT_GT(count, 20);
+}
+
 // Plays `count` plies of the knight shuffle Nf3 Nf6 Ng1 Ng8 from wherever the
 // cycle stands (`ply` counts the shuffle's plies so far).
 void shuffle(int count, int& ply, const char* const cycle[4]) {

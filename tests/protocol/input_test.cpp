@@ -95,7 +95,9 @@ TEST(Input, OverlongLineIsCutAndItsRestNeverBecomesTokens) {
   char buffer[SETBOARD_TEXT_LIMIT + 1];
   EXPECT_EQ(next_token(s.file), "setboard");
   EXPECT_EQ(read_rest_of_line(s.file, buffer, SETBOARD_TEXT_LIMIT), SETBOARD_TEXT_LIMIT);
-  EXPECT_EQ(std::string(buffer), " " + std::string(SETBOARD_TEXT_LIMIT - 1, 'y'));
+  std::string expected(SETBOARD_TEXT_LIMIT, 'y');
+  expected[0] = ' ';
+  EXPECT_EQ(std::string(buffer), expected);
   EXPECT_EQ(next_token(s.file), "benchmark");
 }
 

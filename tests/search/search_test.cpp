@@ -162,6 +162,44 @@ TEST_F(SearchTest, RootWithoutLegalMoveIsMateOrStalemate) {
 }
 
 // ---------------------------------------------------------------------------
+// Draws by rule.
+
+// A move of the root that repeats a position of the game once is a draw: the
+// bare king, a queen down, takes it.  Set up without that history, the same
+// position is lost.
+TEST_F(SearchTest, RootChildRepeatingOncePlaysForTheDraw) {
+  set_up("7k/8/8/8/8/8/8/1Q4K1 w - -");
+  play_game_move("g1h1");
+  play_game_move("h8g8");
+  play_game_move("h1g1");
+  search_to(4);
+  EXPECT_EQ(text_of(root_moves[0].move), "g8h8");
+  EXPECT_EQ(root_moves[0].score, 0);
+
+  set_up("6k1/8/8/8/8/8/8/1Q4K1 b - -");
+  search_to(4);
+  EXPECT_LT(root_moves[0].score, -500);
+}
+
+// A root drawn by rule is not searched: every iteration scores 0 and, with
+// nothing in the table, no move is chosen (the caller falls back on a legal move).
+TEST_F(SearchTest, RootDrawnByMaterialIsNotSearched) {
+  set_up("8/8/8/4k3/8/8/3N4/4K3 w - -");
+  open_log();
+  search_nodes = 0;
+  search_to(3);
+  const std::vector<std::string> expected = {
+      "-FEN:\t8/8/8/4k3/8/8/3N4/4K3 w - -",
+      "-E: 2:\t0\tNOE ",
+      "-E: 3:\t0\tNOE ",
+      std::string(117, '*'),
+  };
+  EXPECT_EQ(log_lines(), expected);
+  EXPECT_EQ(search_nodes, 2u);
+  EXPECT_EQ(root_moves[0].move, 0);
+}
+
+// ---------------------------------------------------------------------------
 // The search log.
 
 TEST_F(SearchTest, LogOfAFixedDepthSearch) {

@@ -1,0 +1,49 @@
+// Perft against the deeper reference counts: every count above the quick
+// tests' limit up to LONG_LIMIT leaves, one test per position so that a
+// parallel test run spreads them.  WELKOR_PERFT_LIMIT=N in the environment
+// changes the limit (0 runs every count of the file, some hours of CPU).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "movegen/perft.h"
+#include "movegen_support.h"
+
+namespace {
+
+using namespace movegen_test;
+
+constexpr std::uint64_t QUICK_LIMIT = 100000;  // counts up to this run in perft_test.cpp
+constexpr std::uint64_t LONG_LIMIT = 100000000;
+
+std::uint64_t long_limit() {
+  const char* text = std::getenv("WELKOR_PERFT_LIMIT");
+  if (text == nullptr || *text == '\0') return LONG_LIMIT;
+  const unsigned long long n = std::strtoull(text, nullptr, 10);
+  return n == 0 ? ~0ull : n;
+}
+
+class LongPerft : public ::testing::TestWithParam<PerftCase> {};
+
+TEST_P(LongPerft, DeepCountsMatch) {
+  const PerftCase& c = GetParam();
+  const std::uint64_t limit = long_limit();
+  int checked = 0;
+  for (std::size_t d = 1; d <= c.counts.size(); ++d) {
+    const std::uint64_t expected = c.counts[d - 1];
+    if (expected <= QUICK_LIMIT || expected > limit) continue;
+    setup(c.fen);
+    EXPECT_EQ(perft(static_cast<int>(d)), expected) << c.fen << " depth " << d;
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "no count in range";
+}
+
+INSTANTIATE_TEST_SUITE_P(ReferenceFile, LongPerft, ::testing::ValuesIn(load_perft_cases()),
+                         [](const ::testing::TestParamInfo<PerftCase>& test) {
+                           return "line_" + std::to_string(test.param.line);
+                         });
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Perft against the reference counts (the quick depths), the per-move split,
+// and the welkor-tool perft command end to end.
+#include "movegen/perft.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "movegen_support.h"
+
+namespace {
+
+using namespace movegen_test;
+
+// Counts up to this size run here; the larger ones are in the long tests.
+constexpr std::uint64_t QUICK_LIMIT = 100000;
+
+const char* const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+TEST(Perft, EveryQuickCountOfTheReferenceFile) {
+  const auto cases = load_perft_cases();
+  ASSERT_EQ(cases.size(), 209u);
+  int checked = 0;
+  for (const PerftCase& c : cases) {
+    for (std::size_t d = 1; d <= c.counts.size(); ++d) {
+      if (c.counts[d - 1] > QUICK_LIMIT) continue;
+      setup(c.fen);
+      EXPECT_EQ(perft(static_cast<int>(d)), c.counts[d - 1]) << "line " << c.line << ": " << c.fen << " depth " << d;
+      EXPECT_EQ(current_ply, ply_stack);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 900);
+}
+
+TEST(Perft, DivideSplitsTheCountByRootMove) {
+  static Move moves[MAX_MOVES];
+  static std::uint64_t counts[MAX_MOVES];
+  setup(KIWIPETE);
+  const Snapshot before = snapshot();
+  const int n = perft_divide(3, moves, counts);
+  ASSERT_EQ(n, 48);
+  std::uint64_t sum = 0;
+  bool castled = false;
+  for (int i = 0; i < n; ++i) {
+    sum += counts[i];
+    if (moves[i] == WHITE_SHORT_CASTLE_MOVE) {
+      castled = true;
+      EXPECT_EQ(counts[i], 2059u);
+    }
+  }
+  EXPECT_TRUE(castled);
+  EXPECT_EQ(sum, 97862u);
+  EXPECT_TRUE(same_state(before, snapshot()));
+}
+
+TEST(Perft, DepthZeroAndRefusedPositions) {
+  setup(START_POSITION_FEN);
+  EXPECT_EQ(perft(0), 1u);
+  // Checkmate and stalemate at the root: no legal move.
+  setup("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
+  EXPECT_EQ(perft(1), 0u);
+  setup("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+  EXPECT_EQ(perft(1), 0u);
+}
+
+// Runs a command and returns its standard output.
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  std::array<char, 4096> buffer{};
+  std::size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  pclose(pipe);
+  return out;
+}
+
+TEST(PerftTool, PrintsNodesLastAndOneLinePerRootMove) {
+  const std::string out = run(std::string(WELKOR_TOOL_BIN) + " perft 3 \"" + KIWIPETE + "\" --divide");
+  EXPECT_NE(out.find("\ne1g1: 2059\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("e5f7: "), std::string::npos) << out;
+  EXPECT_NE(out.find("nodes/s"), std::string::npos) << out;
+  ASSERT_GE(out.size(), 13u);
+  EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "nodes 97862\n");
+  // 48 root lines, the time line, the nodes line.
+  int lines = 0;
+  for (char ch : out) lines += ch == '\n';
+  EXPECT_EQ(lines, 50);
+}
+
+TEST(PerftTool, StartPositionByDefaultAndFenInWords) {
+  std::string out = run(std::string(WELKOR_TOOL_BIN) + " perft 4");
+  EXPECT_NE(out.find("nodes 197281\n"), std::string::npos) << out;
+  out = run(std::string(WELKOR_TOOL_BIN) + " perft 2 8/8/8/8/8/8/6k1/4K2R w K - 0 1");
+  EXPECT_NE(out.find("nodes 38\n"), std::string::npos) << out;
+}
+
+TEST(PerftTool, RejectsABadDepth) {
+  EXPECT_NE(std::system((std::string(WELKOR_TOOL_BIN) + " perft x >/dev/null 2>&1").c_str()), 0);
+  EXPECT_NE(std::system((std::string(WELKOR_TOOL_BIN) + " perft >/dev/null 2>&1").c_str()), 0);
+}
+
+}  // namespace

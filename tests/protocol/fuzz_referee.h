@@ -1,0 +1,300 @@
+// The referee of the protocol fuzz tests.
+//
+// A Mirror keeps, in the test process and with the engine library, the game
+// the engine ought to hold after every command, together with the mode the
+// engine should be in.  Moves are judged by the board tests' mailbox lister
+// (which knows nothing of the engine's generators), made stricter about en
+// passant: a capture onto the en-passant square counts only when a pawn of
+// the opponent has just passed that square.  A Session talks to the real
+// engine one command at a time; every command is followed by "benchmark",
+// whose answer "Define __STAT" marks the end of the engine's reply.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/notation.h"
+#include "board/setup.h"
+#include "chess_oracle.h"
+#include "engine_process.h"
+#include "protocol/engine.h"
+#include "protocol/game.h"
+#include "protocol/input.h"
+#include "search/draw.h"
+
+namespace fuzz {
+
+inline const std::string BOOK_COMPLAINT = "tellusererror BOOK ERROR!";
+inline const std::string DRAW_LINE = "1/2-1/2 {Draw by ...(3)}";
+inline const std::string STALEMATE_LINE = "1/2-1/2 {Draw by stalemate (1)}";
+
+// Deterministic random numbers (splitmix64): a seed gives the same run on
+// every machine and with every standard library.
+struct Rng {
+  std::uint64_t state;
+  explicit Rng(std::uint64_t seed) : state(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  unsigned below(unsigned n) { return static_cast<unsigned>(next() % n); }
+  bool chance(unsigned percent) { return below(100) < percent; }
+  template <typename T>
+  const T& pick(const std::vector<T>& items) {
+    return items[below(static_cast<unsigned>(items.size()))];
+  }
+};
+
+// True when the en-passant capture `move` takes a pawn that has just passed
+// its target square.
+inline bool real_en_passant(Move move) {
+  const unsigned to = move_to(move);
+  const unsigned side = side_to_move;
+  if (to != position.ep_square || row_of(to) != (side == WHITE ? 2 : 5)) return false;
+  const unsigned victim = side == WHITE ? to + 8 : to - 8;
+  return position.board[victim] == (side == WHITE ? BLACK_PAWN : WHITE_PAWN);
+}
+
+// Legal moves of the side to move of the global position.
+inline std::vector<Move> strict_legal_moves() {
+  std::vector<Move> moves;
+  for (Move m : board_test::legal_moves())
+    if (move_kind(m) != MoveKind::EnPassant || real_en_passant(m)) moves.push_back(m);
+  return moves;
+}
+
+inline std::vector<std::string> strict_legal_texts() {
+  std::vector<std::string> texts;
+  for (Move m : strict_legal_moves()) texts.push_back(protocol_test::move_text(m));
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+inline bool contains(const std::vector<std::string>& sorted, const std::string& text) {
+  return std::binary_search(sorted.begin(), sorted.end(), text);
+}
+
+// True when the king of the side not to move can be taken: a position no
+// game can reach.
+inline bool opponent_king_capturable() {
+  const unsigned other = side_to_move ^ 1;
+  return real_king_square(position.king_square[other]) < 64 && king_in_check(other);
+}
+
+// The key line the engine logs after a game move.
+inline std::string key_line() { return protocol_test::key_line(); }
+
+// "Hexadecimal Hexadecimal": the key line of a game move in the log.
+inline bool is_key_line(const std::string& line) {
+  const std::size_t blank = line.find(' ');
+  if (blank == std::string::npos || blank == 0 || blank + 1 == line.size()) return false;
+  for (std::size_t i = 0; i < line.size(); ++i)
+    if (i != blank && !std::isxdigit(static_cast<unsigned char>(line[i]))) return false;
+  return line.find(' ', blank + 1) == std::string::npos;
+}
+
+// The game as the engine should hold it.
+struct Mirror {
+  EngineMode mode = EngineMode::Force;
+  std::vector<std::string> keys;  // the key line of every game move, in order
+
+  // The state right after the handshake.
+  void start() {
+    protocol_test::prepare_engine();
+    EXPECT_TRUE(set_position(START_POSITION_FEN, false));
+    mode = EngineMode::Force;
+    keys.clear();
+  }
+
+  void new_game() {
+    current_ply = ply_stack;
+    EXPECT_TRUE(set_position(START_POSITION_FEN, false));
+    mode = EngineMode::AwaitMove;
+  }
+
+  // "setboard" followed by `rest` (the remainder of its line, without the
+  // line end): the engine reads at most 254 characters of the line.
+  void setboard(const std::string& rest) {
+    mode = EngineMode::Force;
+    current_ply = ply_stack;
+    const std::string line = (rest + "\n").substr(0, SETBOARD_TEXT_LIMIT);
+    const Position saved_position = position;
+    const std::uint32_t saved_side = side_to_move;
+    const GameSnapshot saved_snapshot = game_snapshot;
+    const std::ptrdiff_t saved_top = history_top - KeyHistory;
+    std::vector<KeyRecord> saved_history(KeyHistory, KeyHistory + KEY_HISTORY_SIZE);
+    if (set_position(line.c_str(), false) && real_king_square(position.king_square[WHITE]) < 64 &&
+        real_king_square(position.king_square[BLACK]) < 64 && !opponent_king_capturable()) {
+      drop_stale_en_passant();
+      return;
+    }
+    position = saved_position;
+    side_to_move = saved_side;
+    game_snapshot = saved_snapshot;
+    std::copy(saved_history.begin(), saved_history.end(), KeyHistory);
+    history_top = KeyHistory + saved_top;
+  }
+
+  // "white" or "black": the side to move changes, and an en-passant square
+  // the new side cannot use goes.
+  void set_side(std::uint32_t side) {
+    mode = EngineMode::Force;
+    side_to_move = side;
+    drop_stale_en_passant();
+  }
+
+  void play(Move move) {
+    current_ply = ply_stack;
+    ASSERT_TRUE(apply_game_move(move));
+    keys.push_back(key_line());
+  }
+};
+
+// One engine in a temporary directory with its mirror and the transcript of
+// what it was sent, for failure messages.
+struct Session {
+  EngineProcess engine;
+  Mirror mirror;
+  std::string transcript;
+
+  // The handshake; false when it failed.
+  bool open() {
+    mirror.start();
+    return engine.handshake();
+  }
+
+  // Sends a command line and returns the engine's reply lines (without the
+  // book loader's complaint), or nothing when "Define __STAT" never came.
+  std::optional<std::vector<std::string>> exchange(const std::string& command) {
+    transcript += command + "\n";
+    engine.send(command + "\nbenchmark\n");
+    std::vector<std::string> reply;
+    for (;;) {
+      const std::optional<std::string> line = engine.read_line();
+      if (!line) return std::nullopt;
+      if (*line == "Define __STAT") return reply;
+      if (*line != BOOK_COMPLAINT) reply.push_back(*line);
+    }
+  }
+
+  // The engine's standard error and the end of its log, for a failure
+  // message.
+  std::string diagnosis(std::size_t log_count = 20) const {
+    const std::vector<std::string> log = engine.log_lines();
+    std::string text = "standard error: [" + engine.error_output() + "]\nlog ends:\n";
+    for (std::size_t i = log.size() > log_count ? log.size() - log_count : 0; i < log.size(); ++i)
+      text += log[i] + "\n";
+    return text;
+  }
+
+  // The last `count` lines sent, for a failure message.
+  std::string recent(std::size_t count = 12) const {
+    const std::vector<std::string> lines = split_lines(transcript);
+    std::string text;
+    for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+      text += lines[i] + "\n";
+    return text;
+  }
+};
+
+inline std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "[" + line + "]";
+  return text;
+}
+
+// Judges the reply to a command after which the engine moves (the mirror is
+// on the engine's turn) and plays the engine's move into the mirror.
+inline ::testing::AssertionResult judge_engine_turn(Mirror& mirror, const std::vector<std::string>& reply) {
+  mirror.mode = EngineMode::AwaitMove;
+  current_ply = ply_stack;
+  const std::vector<std::string> legal = strict_legal_texts();
+  const bool broken = opponent_king_capturable();
+  if (legal.empty() || broken) {
+    // No move to play (or a position no game reaches): a result line, never a move.
+    for (const std::string& line : reply)
+      if (line.rfind("move ", 0) == 0 && (broken || !contains(legal, line.substr(5))))
+        return ::testing::AssertionFailure() << "move in a position without one: " << joined(reply);
+    if (broken) return ::testing::AssertionSuccess();
+    const bool in_check = king_in_check(side_to_move);
+    const std::string expected = !in_check                ? STALEMATE_LINE
+                                 : side_to_move == BLACK ? "1-0 {Welkor mated 0}"
+                                                         : "0-1 {Welkor mated 0}";
+    if (reply != std::vector<std::string>{expected})
+      return ::testing::AssertionFailure() << "expected [" << expected << "], got " << joined(reply);
+    return ::testing::AssertionSuccess();
+  }
+  if (reply.empty() || reply.size() > 2 || reply[0].rfind("move ", 0) != 0)
+    return ::testing::AssertionFailure() << "expected a move line, got " << joined(reply);
+  const std::string text = reply[0].substr(5);
+  if (!contains(legal, text)) return ::testing::AssertionFailure() << "illegal move " << text << " printed";
+  const Move move = parse_coordinate_move(text.c_str());
+  if (move == 0) return ::testing::AssertionFailure() << text << " does not read as a move";
+  mirror.play(move);
+  const std::uint32_t mover = side_to_move ^ 1;
+  const bool drawn = draw_by_rule(2);
+  if (reply.size() == 1) {
+    if (drawn) return ::testing::AssertionFailure() << "draw by rule after " << text << " not announced";
+    return ::testing::AssertionSuccess();
+  }
+  const std::string mates = mover == WHITE ? "1-0 {Welkor mates 1}" : "0-1 {Welkor mates 1}";
+  if (reply[1] == mates) {
+    if (!strict_legal_moves().empty() || !king_in_check(side_to_move))
+      return ::testing::AssertionFailure() << "false mate claim after " << text;
+    return ::testing::AssertionSuccess();
+  }
+  if (reply[1] == DRAW_LINE && drawn) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "unexpected result line after " << text << ": " << reply[1];
+}
+
+// Judges the reply to a coordinate token that the engine reads as a move
+// (parse_coordinate_move gives a word) and updates the mirror.
+inline ::testing::AssertionResult judge_move_token(Mirror& mirror, const std::string& token,
+                                                   const std::vector<std::string>& reply) {
+  current_ply = ply_stack;
+  const std::vector<std::string> legal = strict_legal_texts();
+  const Move move = parse_coordinate_move(token.c_str());
+  if (move == 0) {
+    if (!reply.empty()) return ::testing::AssertionFailure() << "reply to non-move " << token << ": " << joined(reply);
+    return ::testing::AssertionSuccess();
+  }
+  char text[6];
+  move_to_text(text, move);
+  if (opponent_king_capturable() || !contains(legal, text)) {
+    if (reply != std::vector<std::string>{"Illegal move: " + token})
+      return ::testing::AssertionFailure() << "illegal " << token << " answered " << joined(reply);
+    return ::testing::AssertionSuccess();
+  }
+  const EngineMode mode = mirror.mode;
+  mirror.play(move);
+  if (mode == EngineMode::Force) {
+    if (!reply.empty()) return ::testing::AssertionFailure() << "reply in force mode: " << joined(reply);
+    return ::testing::AssertionSuccess();
+  }
+  return judge_engine_turn(mirror, reply);
+}
+
+// Compares the key lines of the engine's log with the mirror's game moves.
+inline ::testing::AssertionResult keys_agree(const Session& session) {
+  std::vector<std::string> logged;
+  for (const std::string& line : session.engine.log_lines())
+    if (is_key_line(line)) logged.push_back(line);
+  if (logged == session.mirror.keys) return ::testing::AssertionSuccess();
+  std::size_t first = 0;
+  while (first < logged.size() && first < session.mirror.keys.size() && logged[first] == session.mirror.keys[first])
+    ++first;
+  return ::testing::AssertionFailure() << "the log has " << logged.size() << " game moves, the mirror "
+                                       << session.mirror.keys.size() << "; they part at move " << first;
+}
+
+}  // namespace fuzz
