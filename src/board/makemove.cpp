@@ -49,6 +49,20 @@ constexpr unsigned held_rights(unsigned flags) {
   return flags & 0x1B & ~(white_pending * 0x03 | black_pending * 0x18);
 }
 
+// The held rights of every value of the ten castle flag bits.
+constexpr auto HeldRights = [] {
+  std::array<std::uint8_t, 1024> t{};
+  for (unsigned flags = 0; flags < 1024; ++flags) t[flags] = static_cast<std::uint8_t>(held_rights(flags));
+  return t;
+}();
+
+// En-passant keys by square, with no key for square 0 (no en-passant square).
+constexpr auto EpKeys = [] {
+  std::array<std::uint64_t, 64> t{};
+  for (unsigned s = 1; s < 64; ++s) t[s] = ZobristKeys[0][s];
+  return t;
+}();
+
 // Promotions by the low two bits of the kind: queen, knight, rook, bishop.
 constexpr Piece PromotionBlackCode[4] = {BLACK_QUEEN, BLACK_KNIGHT, BLACK_ROOK, BLACK_BISHOP};
 constexpr std::int8_t PromotionGain[4] = {8, 2, 4, 2};
@@ -84,7 +98,7 @@ inline void set_rotated(unsigned square) {
 
 // Clears the held rights among `rights` and returns their key.
 inline std::uint64_t lose_rights(unsigned rights) {
-  const unsigned lost = held_rights(position.castle_flags) & rights;
+  const unsigned lost = HeldRights[position.castle_flags & 0x3FF] & rights;
   position.castle_flags = static_cast<std::uint16_t>(position.castle_flags & ~lost);
   return RightsKey[lost];
 }
@@ -95,26 +109,34 @@ inline std::uint64_t lose_rights(unsigned rights) {
 }
 
 // Takes the captured piece off the to-square (its set, the opponent's colour
-// set, the key); returns the key change.
-inline std::uint64_t remove_captured(PlyRecord& record, unsigned to, unsigned side) {
-  const Piece captured = position.board[to];
+// set) and changes the material count by `gain` (a promotion's) minus the
+// captured units; returns the captured piece's key.
+inline std::uint64_t remove_captured(PlyRecord& record, unsigned to, unsigned side, int gain) {
+  Position& p = position;
+  const Piece captured = p.board[to];
+  const int change = gain - PieceUnits[captured];
   record.captured_piece = captured;
+  record.units_change = static_cast<std::int8_t>(change);
+  p.material_units = static_cast<std::uint8_t>(p.material_units + change);
   const Bitboard bit = SquareBit[to];
-  position.sets[captured] &= ~bit;
-  position.sets[BLACK_PIECES + (side ^ 1)] &= ~bit;
+  p.sets[captured] &= ~bit;
+  p.sets[BLACK_PIECES + (side ^ 1)] &= ~bit;
   return ZobristKeys[captured][to];
 }
 
-// Moves a piece (or the king) from `from` to `to` on every field but the
-// rotated to-square entry; returns the key change.  Pawn moves reset
-// `reversible`.
-inline std::uint64_t piece_move(PlyRecord& record, unsigned from, unsigned to, unsigned side,
-                                std::uint16_t& reversible) {
+// Moves a piece or the king from `from` to `to` (a quiet move, or a capture
+// whose victim is already off): board, piece set or king square, colour set,
+// occupancy, the castling rights the move costs and the en-passant square of
+// a double push.  The rotated sets are the caller's.  Returns the key
+// change; a pawn move resets `reversible`.
+inline std::uint64_t move_piece(PlyRecord& record, unsigned from, unsigned to, unsigned side, unsigned& reversible) {
   Position& p = position;
-  toggle_rotated(from);
   const Bitboard m = SquareBit[from] | SquareBit[to];
   const Piece piece = p.board[from];
-  std::uint64_t key = lose_rights(RightsBySquare[from] | RightsBySquare[to]);
+  std::uint64_t key = 0;
+  // Only a move from or to a corner or a king's home square can cost a right.
+  if (const unsigned rights = RightsBySquare[from] | RightsBySquare[to]) [[unlikely]]
+    key = lose_rights(rights);
   if (piece == EMPTY) {
     // The king, which the board does not hold.
     p.king_square[side] = static_cast<Square>(to);
@@ -156,40 +178,15 @@ inline std::uint64_t promote(PlyRecord& record, unsigned from, unsigned to, unsi
   p.occupied = p.sets[BLACK_PIECES] | p.sets[WHITE_PIECES];
   return ZobristKeys[pawn][from] ^ ZobristKeys[promoted][to];
 }
-}  // namespace
 
-// Plays a move of the side to move on the position.
-void make(Move move) {
+// Step 3 of make for the rare kinds: en passant, promotions and castlings.
+// Kept out of line so that the quiet moves and captures, nearly every move a
+// search makes, run through a short path.  Returns the key change.
+[[gnu::noinline]] std::uint64_t make_special(PlyRecord& record, Move move, unsigned side) {
   Position& p = position;
-  PlyRecord& record = *current_ply;
-  const unsigned side = side_to_move;
   const unsigned from = move_from(move), to = move_to(move), kind = move_kind_value(move);
-
-  // Step 1. The move goes into the current record; a new record follows.
-  history_top->move = move;
-  const std::uint16_t previous_plies = history_top->reversible_plies;
-  ++history_top;
-
-  // Step 2. The en-passant square lasts one ply.
-  std::uint64_t key = p.key ^ ZobristKeys[0][p.ep_square] * (p.ep_square != 0);
-  p.ep_square = 0;
-
-  // Step 3. By kind.
-  std::uint16_t reversible = 0;
+  std::uint64_t key = 0;
   switch (kind) {
-    case 0:  // Quiet move.
-      set_rotated(to);
-      reversible = static_cast<std::uint16_t>(previous_plies + 1);
-      key ^= piece_move(record, from, to, side, reversible);
-      break;
-    case 1: {  // Capture; the rotated sets keep the to-square.
-      const Piece captured = p.board[to];
-      record.units_change = static_cast<std::int8_t>(-PieceUnits[captured]);
-      p.material_units = static_cast<std::uint8_t>(p.material_units - PieceUnits[captured]);
-      key ^= remove_captured(record, to, side);
-      key ^= piece_move(record, from, to, side, reversible);
-      break;
-    }
     case 2: {  // En passant.
       const unsigned victim = to + EpCaptureOffset[side];
       const Piece pawn = p.board[from];
@@ -201,7 +198,7 @@ void make(Move move) {
       p.board[from] = EMPTY;
       p.board[victim] = EMPTY;
       p.material_units = static_cast<std::uint8_t>(p.material_units - 1);
-      key ^= ZobristKeys[captured][victim] ^ ZobristKeys[pawn][from] ^ ZobristKeys[pawn][to];
+      key = ZobristKeys[captured][victim] ^ ZobristKeys[pawn][from] ^ ZobristKeys[pawn][to];
       p.sets[captured] &= ~SquareBit[victim];
       p.sets[BLACK_PIECES + (side ^ 1)] &= ~SquareBit[victim];
       p.sets[pawn] ^= m;
@@ -213,8 +210,6 @@ void make(Move move) {
       p.rot_diag_a8h1 ^= EpRotA8H1[to];
       break;
     }
-    case 3:
-      result_word_fault(move);
     case 4:
     case 5:
     case 6:
@@ -223,25 +218,23 @@ void make(Move move) {
       record.units_change = gain;
       p.material_units = static_cast<std::uint8_t>(p.material_units + gain);
       set_rotated(to);
-      key ^= promote(record, from, to, side, kind);
+      key = promote(record, from, to, side, kind);
       break;
     }
     case 8:
     case 9:
     case 10:
-    case 11: {  // Capture with promotion.
-      const Piece captured = p.board[to];
-      const int change = PromotionGain[kind & 3] - PieceUnits[captured];
-      record.units_change = static_cast<std::int8_t>(change);
-      p.material_units = static_cast<std::uint8_t>(p.material_units + change);
-      key ^= lose_rights(RightsBySquare[to]);
-      key ^= remove_captured(record, to, side);
+    case 11:  // Capture with promotion.
+      key = lose_rights(RightsBySquare[to]);
+      key ^= remove_captured(record, to, side, PromotionGain[kind & 3]);
       key ^= promote(record, from, to, side, kind);
       break;
-    }
-    default: {  // Castlings, kinds 12..15.
+    case 12:
+    case 13:
+    case 14:
+    case 15: {  // Castlings.
       const CastlingMove& c = Castlings[kind - 12];
-      key ^= lose_rights(c.other_right);
+      key = lose_rights(c.other_right);
       p.castle_flags = static_cast<std::uint16_t>(p.castle_flags | c.flags_set);
       p.king_square[side] = c.transit;
       const unsigned king_row = WHITE_KING + 1 - side;
@@ -260,66 +253,18 @@ void make(Move move) {
       toggle_rotated(c.rook_to);
       break;
     }
+    default:  // Kind 3, a result word.
+      result_word_fault(move);
   }
-
-  // Step 5. The other side moves; the new record holds the new key.
-  side_to_move = side ^ 1;
-  p.key = key;
-  history_top->key = key;
-  history_top->reversible_plies = reversible;
+  return key;
 }
 
-// Takes back the move just made, from the record at current_ply.
-void unmake(Move move) {
+// Step 3 of unmake for en passant, promotions and castlings.
+[[gnu::noinline]] void unmake_special(const PlyRecord& record, Move move, unsigned side) {
   Position& p = position;
-  const PlyRecord& record = *current_ply;
   const unsigned from = move_from(move), to = move_to(move), kind = move_kind_value(move);
-  if (kind == 3) [[unlikely]]
-    result_word_fault(move);
-
-  // Step 1. The mover's side again.
-  const unsigned side = side_to_move ^ 1;
-  side_to_move = side;
   const unsigned opponent_set = BLACK_PIECES + (side ^ 1);
-
-  // Step 2. The saved state.
-  p.rot_files = record.saved_rot_files;
-  p.rot_diag_a1h8 = record.saved_rot_diag_a1h8;
-  p.rot_diag_a8h1 = record.saved_rot_diag_a8h1;
-  p.occupied = record.saved_occupied;
-  p.sets[BLACK_PIECES + side] = record.saved_side_set;
-  p.ep_square = record.saved_ep_square;
-  p.key = record.saved_key;
-  // En passant and plain promotions never change the flags.
-  if (kind != 2 && (kind < 4 || kind > 7)) p.castle_flags = record.saved_castle_flags;
-
-  // Step 3. By kind.
   switch (kind) {
-    case 0: {
-      const Piece piece = p.board[to];
-      p.board[from] = piece;
-      if (piece != EMPTY) {
-        p.sets[piece] = record.saved_piece_set;
-        p.board[to] = EMPTY;
-      } else {
-        p.king_square[side] = static_cast<Square>(from);
-      }
-      break;
-    }
-    case 1: {
-      const Piece captured = record.captured_piece;
-      p.material_units = static_cast<std::uint8_t>(p.material_units - record.units_change);
-      p.sets[captured] |= SquareBit[to];
-      p.sets[opponent_set] |= SquareBit[to];
-      const Piece piece = p.board[to];
-      p.board[from] = piece;
-      if (piece != EMPTY)
-        p.sets[piece] = record.saved_piece_set;
-      else
-        p.king_square[side] = static_cast<Square>(from);
-      p.board[to] = captured;
-      break;
-    }
     case 2: {
       const unsigned victim = to + EpCaptureOffset[side];
       const Piece captured = record.captured_piece;
@@ -341,6 +286,8 @@ void unmake(Move move) {
     case 10:
     case 11: {
       const Piece pawn = static_cast<Piece>(BLACK_PAWN - side);
+      // Plain promotions never change the flags; capturing ones may.
+      if (kind >= 8) p.castle_flags = record.saved_castle_flags;
       p.material_units = static_cast<std::uint8_t>(p.material_units - record.units_change);
       p.board[from] = pawn;
       p.sets[pawn] = record.saved_piece_set;
@@ -357,11 +304,97 @@ void unmake(Move move) {
     }
     default: {  // Castlings.
       const CastlingMove& c = Castlings[kind - 12];
+      p.castle_flags = record.saved_castle_flags;
       p.king_square[side] = c.king_from;
       p.board[c.rook_to] = EMPTY;
       p.board[c.rook_from] = c.rook;
       p.sets[c.rook] ^= SquareBit[c.rook_from] | SquareBit[c.rook_to];
       break;
+    }
+  }
+}
+}  // namespace
+
+// Plays a move of the side to move on the position.
+void make(Move move) {
+  Position& p = position;
+  PlyRecord& record = *current_ply;
+  const unsigned side = side_to_move;
+  const unsigned from = move_from(move), to = move_to(move), kind = move_kind_value(move);
+
+  // Step 1. The move goes into the current record; a new record follows.
+  KeyRecord* const top = history_top + 1;
+  history_top->move = move;
+  unsigned reversible = history_top->reversible_plies + 1u;
+  history_top = top;
+
+  // Step 2. The en-passant square lasts one ply.
+  std::uint64_t key = p.key ^ EpKeys[p.ep_square];
+  p.ep_square = 0;
+
+  // Step 3. By kind.  A quiet move adds its to-square to the rotated sets, a
+  // capture finds it there already; both take the from-square out.
+  if (kind <= 1) {
+    if (kind == 0) {
+      set_rotated(to);
+    } else {
+      reversible = 0;
+      key ^= remove_captured(record, to, side, 0);
+    }
+    toggle_rotated(from);
+    key ^= move_piece(record, from, to, side, reversible);
+  } else {
+    reversible = 0;
+    key ^= make_special(record, move, side);
+  }
+
+  // Step 5. The other side moves; the new record holds the new key.
+  side_to_move = side ^ 1;
+  p.key = key;
+  top->key = key;
+  top->reversible_plies = static_cast<std::uint16_t>(reversible);
+}
+
+// Takes back the move just made, from the record at current_ply.
+void unmake(Move move) {
+  Position& p = position;
+  const PlyRecord& record = *current_ply;
+  const unsigned from = move_from(move), to = move_to(move), kind = move_kind_value(move);
+  if (kind == 3) [[unlikely]]
+    result_word_fault(move);
+
+  // Step 1. The mover's side again.
+  const unsigned side = side_to_move ^ 1;
+  side_to_move = side;
+
+  // Step 2. The saved state.
+  p.rot_files = record.saved_rot_files;
+  p.rot_diag_a1h8 = record.saved_rot_diag_a1h8;
+  p.rot_diag_a8h1 = record.saved_rot_diag_a8h1;
+  p.occupied = record.saved_occupied;
+  p.sets[BLACK_PIECES + side] = record.saved_side_set;
+  p.ep_square = record.saved_ep_square;
+  p.key = record.saved_key;
+
+  // Step 3. By kind: quiet moves and captures here, the rest out of line.
+  if (kind > 1) {
+    unmake_special(record, move, side);
+  } else {
+    p.castle_flags = record.saved_castle_flags;
+    const Piece piece = p.board[to];
+    p.board[from] = piece;
+    if (piece != EMPTY)
+      p.sets[piece] = record.saved_piece_set;
+    else
+      p.king_square[side] = static_cast<Square>(from);
+    if (kind == 1) {
+      const Piece captured = record.captured_piece;
+      p.material_units = static_cast<std::uint8_t>(p.material_units - record.units_change);
+      p.sets[captured] |= SquareBit[to];
+      p.sets[BLACK_PIECES + (side ^ 1)] |= SquareBit[to];
+      p.board[to] = captured;
+    } else {
+      p.board[to] = EMPTY;
     }
   }
 

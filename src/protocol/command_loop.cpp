@@ -39,6 +39,7 @@ SavedGame saved_game;
 // Compares exactly the leading characters of `word`.
 bool begins_with(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
 
+// Keeps the whole game state, key history included.
 void save_game() {
   saved_game.position = position;
   saved_game.side_to_move = side_to_move;
@@ -47,6 +48,7 @@ void save_game() {
   std::memcpy(saved_game.history, KeyHistory, sizeof(KeyHistory));
 }
 
+// Puts back the game kept by save_game.
 void restore_game() {
   position = saved_game.position;
   side_to_move = saved_game.side_to_move;
@@ -63,6 +65,7 @@ bool position_playable() {
   return generate_all(moves) != nullptr;
 }
 
+// "new" and "result": the start position, the book, the engine to answer.
 void start_new_game() {
   stop_engine();
   static_cast<void>(set_position(START_POSITION_FEN, true));
@@ -87,6 +90,8 @@ void read_level_command() {
   if (fields.has_moves) set_level_ms(fields.moves, fields.has_increment ? fields.increment_ms : 0);
 }
 
+// "setboard": the rest of the line is the position; a refused text leaves
+// the game as it was.
 void read_setboard_command() {
   stop_engine();
   read_rest_of_line(stdin, token, SETBOARD_TEXT_LIMIT);

@@ -71,6 +71,7 @@ void settle_castling(Move move) {
   }
 }
 
+// Copies the game position into the snapshot that move reading uses.
 void refresh_snapshot() {
   game_snapshot.ep_square = position.ep_square;
   game_snapshot.castle_flags = position.castle_flags;
@@ -81,9 +82,7 @@ void refresh_snapshot() {
 }
 
 // True when the side to move has no legal move and stands in check.
-bool side_to_move_mated() {
-  return generate_legal_moves(legal_moves) == 0 && side_to_move_in_check();
-}
+bool side_to_move_mated() { return generate_legal_moves(legal_moves) == 0 && side_to_move_in_check(); }
 
 // The move to play when the search's answer is not a legal move: the legal
 // entry of the root list with the best score, else the legal move the
@@ -110,6 +109,7 @@ MoveEntry best_legal_fallback() {
   return MoveEntry{0, first->move};
 }
 
+// Result texts, by the side to move when the game ended.
 const char* mated_text() { return side_to_move == BLACK ? "1-0 {Welkor mated 0}\n" : "0-1 {Welkor mated 0}\n"; }
 const char* mates_text() { return side_to_move == BLACK ? "1-0 {Welkor mates 1}\n" : "0-1 {Welkor mates 1}\n"; }
 constexpr const char STALEMATE_TEXT[] = "1/2-1/2 {Draw by stalemate (1)}\n";
@@ -143,8 +143,8 @@ bool en_passant_is_real(Move move) {
   if (move_kind(move) != MoveKind::EnPassant) return true;
   const unsigned to = move_to(move);
   const Piece passed_pawn = side_to_move == WHITE ? BLACK_PAWN : WHITE_PAWN;
-  return to == position.ep_square && row_of(to) == (side_to_move == WHITE ? 2 : 5) &&
-         position.board[to] == EMPTY && position.board[to + EpCaptureOffset[side_to_move]] == passed_pawn;
+  return to == position.ep_square && row_of(to) == (side_to_move == WHITE ? 2 : 5) && position.board[to] == EMPTY &&
+         position.board[to + EpCaptureOffset[side_to_move]] == passed_pawn;
 }
 
 void drop_stale_en_passant() {
@@ -170,8 +170,8 @@ bool side_to_move_in_check() {
 void keep_key_history_room() {
   const std::ptrdiff_t top = history_top - KeyHistory;
   if (top + 1 + HISTORY_HEADROOM < KEY_HISTORY_SIZE) return;
-  std::ptrdiff_t keep = (history_top->reversible_plies < REPETITION_REACH ? history_top->reversible_plies
-                                                                             : REPETITION_REACH) + 2;
+  std::ptrdiff_t keep =
+      (history_top->reversible_plies < REPETITION_REACH ? history_top->reversible_plies : REPETITION_REACH) + 2;
   if (keep > top + 1) keep = top + 1;
   std::memmove(KeyHistory, history_top - (keep - 1), static_cast<std::size_t>(keep) * sizeof(KeyRecord));
   std::memset(static_cast<void*>(KeyHistory + keep), 0, static_cast<std::size_t>(top + 1 - keep) * sizeof(KeyRecord));
@@ -198,8 +198,7 @@ void engine_turn() {
   char text[6];
   // Step 1. A book move is played without searching.
   const HashEntry* entry = tt_find(position.key, side_to_move);
-  if (entry != nullptr && tt_entry_generation(*entry) == 0 && tt_move(*entry) != 0 &&
-      is_legal_move(tt_move(*entry))) {
+  if (entry != nullptr && tt_entry_generation(*entry) == 0 && tt_move(*entry) != 0 && is_legal_move(tt_move(*entry))) {
     const Move move = tt_move(*entry);
     apply_game_move(move);
     move_to_text(text, move);

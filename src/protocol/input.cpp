@@ -103,8 +103,7 @@ LevelFields parse_level_fields(const char* text) {
   skip_text_blanks(p);
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
-  if (!std::isdigit(static_cast<unsigned char>(*p)) &&
-      !(*p == '.' && std::isdigit(static_cast<unsigned char>(p[1]))))
+  if (!std::isdigit(static_cast<unsigned char>(*p)) && !(*p == '.' && std::isdigit(static_cast<unsigned char>(p[1]))))
     return fields;
   std::uint64_t ms = 0;
   while (std::isdigit(static_cast<unsigned char>(*p))) {

@@ -2,7 +2,6 @@
 // token, the dispatch rules with their prefix and whole-token tests, and
 // input that must never stop the engine.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <string>
@@ -67,8 +66,8 @@ TEST(CommandLoop, EveryTokenIsLogged) {
   engine.send("random\n  post\thard  easy\n\ncomputer name Someone\nping 7\nquit\n");
   EXPECT_EQ(engine.read_to_end(), "");
   EXPECT_EQ(engine.wait_exit(), 0);
-  const std::vector<std::string> expected = {"protover", "2",    "random", "post", "hard", "easy", "computer",
-                                             "name",     "Someone", "ping", "7",    "quit"};
+  const std::vector<std::string> expected = {"protover", "2",    "random",  "post", "hard", "easy",
+                                             "computer", "name", "Someone", "ping", "7",    "quit"};
   EXPECT_EQ(logged_tokens(engine), expected);
   EXPECT_EQ(engine.log_lines().size(), expected.size());
 }
@@ -165,8 +164,8 @@ TEST(CommandLoop, ResultCommentIsNotCommands) {
   engine.send("result 0-1 {e7e5 time 7 new}\nbenchmark\nquit\n");
   EXPECT_EQ(protocol_lines(engine.read_to_end()), (std::vector<std::string>{"Define __STAT"}));
   EXPECT_EQ(engine.wait_exit(), 0);
-  EXPECT_EQ(logged_tokens(engine), (std::vector<std::string>{"protover", "2", "new", "time", "result", "result",
-                                                             "benchmark", "quit"}));
+  EXPECT_EQ(logged_tokens(engine),
+            (std::vector<std::string>{"protover", "2", "new", "time", "result", "result", "benchmark", "quit"}));
   // No search ran and no move was played.
   for (const std::string& line : engine.log_lines()) EXPECT_EQ(line.find("-FEN:"), std::string::npos) << line;
 }

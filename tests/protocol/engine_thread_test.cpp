@@ -2,6 +2,7 @@
 // start and stop hand-over, the depth limit, a search that ends by itself
 // and the fail-low extra-time line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -10,8 +11,6 @@
 #include <future>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
 
 #include "chess_oracle.h"
 #include "protocol/engine.h"

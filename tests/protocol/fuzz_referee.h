@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -191,7 +195,17 @@ struct Session {
   // message.
   std::string diagnosis(std::size_t log_count = 20) const {
     const std::vector<std::string> log = engine.log_lines();
-    std::string text = "standard error: [" + engine.error_output() + "]\nlog ends:\n";
+    std::string text = kill(engine.pid, 0) == 0 ? "the engine still runs\n" : "the engine has ended\n";
+    // For runs by hand: the threads' stacks of a hanging engine.
+    if (kill(engine.pid, 0) == 0 && std::getenv("WELKOR_FUZZ_GDB") != nullptr) {
+      const std::string command = "gdb -p " + std::to_string(engine.pid) + " -batch -ex 'thread apply all bt' 2>&1";
+      if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) text += buffer;
+        pclose(pipe);
+      }
+    }
+    text += "standard error: [" + engine.error_output() + "]\nlog ends:\n";
     for (std::size_t i = log.size() > log_count ? log.size() - log_count : 0; i < log.size(); ++i)
       text += log[i] + "\n";
     return text;

@@ -47,8 +47,8 @@ bool skip_text(const std::string& text, std::size_t& at, const std::string& expe
 // "-E: DEPTH:\tSCORE\tPV"
 bool is_iteration_line(const std::string& line) {
   std::size_t at = 0;
-  return skip_text(line, at, "-E: ") && skip_number(line, at) && skip_text(line, at, ":\t") &&
-         skip_number(line, at) && skip_text(line, at, "\t");
+  return skip_text(line, at, "-E: ") && skip_number(line, at) && skip_text(line, at, ":\t") && skip_number(line, at) &&
+         skip_text(line, at, "\t");
 }
 
 // "move MOVE\tscore: SCORE" with a coordinate move
@@ -325,8 +325,8 @@ TEST(GameFlow, LogOfAShortGame) {
       if (is_iteration_line(line)) {
         ++iterations;
       } else {
-        EXPECT_TRUE(line.rfind("-E: ", 0) == 0 || line.rfind("--- MATE: ", 0) == 0 ||
-                    line.rfind("FAIL LOW ", 0) == 0 || line == "-M: FL - Extra time")
+        EXPECT_TRUE(line.rfind("-E: ", 0) == 0 || line.rfind("--- MATE: ", 0) == 0 || line.rfind("FAIL LOW ", 0) == 0 ||
+                    line == "-M: FL - Extra time")
             << "unexpected line in a search: " << line;
       }
     }

@@ -1,7 +1,10 @@
 // Game moves in the test process: castling settled at once, the snapshot,
 // the key line, the engine's legality test against an independent move
 // lister, and a key history that never overruns.
+#include "protocol/game.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,10 +15,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "chess_oracle.h"
-#include "protocol/game.h"
 #include "protocol/log.h"
 #include "search/draw.h"
 
@@ -111,7 +111,8 @@ TEST(GameMove, KeyLineInLowerCaseHex) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   std::filesystem::remove(log_path);
   EXPECT_EQ(lines, expected);
-  for (const std::string& line : lines) EXPECT_EQ(line.find_first_not_of("0123456789abcdef "), std::string::npos) << line;
+  for (const std::string& line : lines)
+    EXPECT_EQ(line.find_first_not_of("0123456789abcdef "), std::string::npos) << line;
 }
 
 // The engine's legal moves equal the independent lister's, in every
@@ -154,15 +155,15 @@ TEST(Legality, RefutedPseudoMovesAreIllegal) {
     bool legal;
   };
   const Case cases[] = {
-      {"4k3/8/8/8/8/8/4r3/4K3 w - -", "e1e2", true},              // capture the checker
-      {"4k3/8/8/8/8/8/3r4/4K3 w - -", "e1e2", false},             // into the rook's file
-      {"4k3/4r3/8/8/8/8/4B3/4K3 w - -", "e2d3", false},           // pinned bishop
-      {"4k3/8/8/8/8/8/8/4K2R w K -", "e1g1", true},                //
-      {"4k3/8/8/8/8/8/5r2/4K2R w K -", "e1g1", false},            // through an attacked square
-      {"4k3/8/8/8/8/8/8/4K2R w - -", "e1g1", false},               // no right
-      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", true},             // en passant
-      {"4k3/8/8/3pP3/8/8/8/4K3 w - -", "e5d6", false},             // no en-passant square
-      {"k7/8/8/K2pP2r/8/8/8/8 w - d6", "e5d6", false},             // en passant uncovers the king
+      {"4k3/8/8/8/8/8/4r3/4K3 w - -", "e1e2", true},     // capture the checker
+      {"4k3/8/8/8/8/8/3r4/4K3 w - -", "e1e2", false},    // into the rook's file
+      {"4k3/4r3/8/8/8/8/4B3/4K3 w - -", "e2d3", false},  // pinned bishop
+      {"4k3/8/8/8/8/8/8/4K2R w K -", "e1g1", true},      //
+      {"4k3/8/8/8/8/8/5r2/4K2R w K -", "e1g1", false},   // through an attacked square
+      {"4k3/8/8/8/8/8/8/4K2R w - -", "e1g1", false},     // no right
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", true},   // en passant
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - -", "e5d6", false},   // no en-passant square
+      {"k7/8/8/K2pP2r/8/8/8/8 w - d6", "e5d6", false},   // en passant uncovers the king
   };
   for (const Case& c : cases) {
     setup(c.fen);
@@ -202,7 +203,7 @@ TEST(EnPassant, StaleSquaresAreDropped) {
   struct Case {
     const char* fen;
     std::vector<const char*> moves;
-    int side;  // -1: keep the side to move
+    int side;             // -1: keep the side to move
     const char* same_as;  // the position without the square, or nullptr if it stays
   };
   const Case cases[] = {

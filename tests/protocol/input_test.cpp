@@ -1,19 +1,17 @@
 // Bounded reading of the GUI's input: tokens, numbers and line rests.
+#include "protocol/input.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdio>
 #include <string>
 
-#include "protocol/input.h"
-
 namespace {
 
 // An input stream over a string, closed at the end of the test.
 struct TextStream {
-  explicit TextStream(const std::string& text) : content(text) {
-    file = fmemopen(content.data(), content.size(), "r");
-  }
+  explicit TextStream(const std::string& text) : content(text) { file = fmemopen(content.data(), content.size(), "r"); }
   ~TextStream() {
     if (file != nullptr) std::fclose(file);
   }
@@ -64,10 +62,14 @@ TEST(Input, NumbersAsFormattedInputReadsThem) {
     const char* next;
   };
   const Case cases[] = {
-      {" 42 go", true, 42, "go"},        {"-7\nnew", true, -7, "new"},
-      {"+5 x", true, 5, "x"},            {"abc def", false, 0, "abc"},
-      {"12abc", true, 12, "abc"},        {"99999999999 q", true, INT_MAX, "q"},
-      {"-99999999999 q", true, INT_MIN, "q"}, {"", false, 0, "<end>"},
+      {" 42 go", true, 42, "go"},
+      {"-7\nnew", true, -7, "new"},
+      {"+5 x", true, 5, "x"},
+      {"abc def", false, 0, "abc"},
+      {"12abc", true, 12, "abc"},
+      {"99999999999 q", true, INT_MAX, "q"},
+      {"-99999999999 q", true, INT_MIN, "q"},
+      {"", false, 0, "<end>"},
   };
   for (const Case& c : cases) {
     TextStream s(c.text);

@@ -1,12 +1,13 @@
 // The thinking budget from "level" and "time", the "test" budget, the book
 // exit bonus and the fail-low extra time: unsigned 32-bit arithmetic.
+#include "protocol/timecontrol.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "protocol/engine.h"
 #include "protocol/input.h"
-#include "protocol/timecontrol.h"
 
 namespace {
 
@@ -19,17 +20,17 @@ struct BudgetCase {
 
 TEST(TimeControl, BudgetFromLevelAndTime) {
   const BudgetCase cases[] = {
-      {40, 0, 30000, 7470},    // (29900 / 40) x 10
-      {0, 12, 6000, 13470},    // 0 moves means 40; 12000 + (5900 / 40) x 10
-      {40, 0, 150, 30},        // no reserve below two seconds
-      {40, 0, 199, 40},        // 199 / 40 = 4
-      {40, 0, 200, 20},        // the reserve starts at 200: 100 / 40 = 2
-      {40, 3, 150, 3030},      // the increment is added
-      {1, 0, 30000, 299000},   // one move per period: the whole clock less the reserve
-      {30, 0, 39, 10},         // 39 / 30 = 1
-      {40, 0, 0, 0},           //
-      {40, 0, -500, 0},        // a clock below zero: the smallest budget
-      {40, 2, -1, 2000},       // ... which is the increment
+      {40, 0, 30000, 7470},   // (29900 / 40) x 10
+      {0, 12, 6000, 13470},   // 0 moves means 40; 12000 + (5900 / 40) x 10
+      {40, 0, 150, 30},       // no reserve below two seconds
+      {40, 0, 199, 40},       // 199 / 40 = 4
+      {40, 0, 200, 20},       // the reserve starts at 200: 100 / 40 = 2
+      {40, 3, 150, 3030},     // the increment is added
+      {1, 0, 30000, 299000},  // one move per period: the whole clock less the reserve
+      {30, 0, 39, 10},        // 39 / 30 = 1
+      {40, 0, 0, 0},          // no time left, no budget
+      {40, 0, -500, 0},       // a clock below zero: the smallest budget
+      {40, 2, -1, 2000},      // ... which is the increment
       {40, 0, INT32_MAX, 536870880},
   };
   for (const BudgetCase& c : cases) {
@@ -113,18 +114,12 @@ TEST(TimeControl, LevelLinesReadWhole) {
     std::uint32_t increment_ms;
   };
   const Case cases[] = {
-      {" 40 5 0\n", true, 40, true, 0},
-      {" 40 5:30 0\n", true, 40, true, 0},
-      {" 0 0:20 1\n", true, 0, true, 1000},
-      {" 0 2 12\n", true, 0, true, 12000},
-      {" 0 1 0.5\n", true, 0, true, 500},
-      {" 0 1 2.125\n", true, 0, true, 2125},
-      {" 40 5\n", true, 40, false, 0},
-      {" 40\n", true, 40, false, 0},
-      {" x 5 0\n", false, 0, false, 0},
-      {"\n", false, 0, false, 0},
-      {" 40 5 -3\n", true, 40, true, 0},
-      {" 40 5 99999999999\n", true, 40, true, UINT32_MAX},
+      {" 40 5 0\n", true, 40, true, 0},     {" 40 5:30 0\n", true, 40, true, 0},
+      {" 0 0:20 1\n", true, 0, true, 1000}, {" 0 2 12\n", true, 0, true, 12000},
+      {" 0 1 0.5\n", true, 0, true, 500},   {" 0 1 2.125\n", true, 0, true, 2125},
+      {" 40 5\n", true, 40, false, 0},      {" 40\n", true, 40, false, 0},
+      {" x 5 0\n", false, 0, false, 0},     {"\n", false, 0, false, 0},
+      {" 40 5 -3\n", true, 40, true, 0},    {" 40 5 99999999999\n", true, 40, true, UINT32_MAX},
   };
   for (const Case& c : cases) {
     const LevelFields f = parse_level_fields(c.text);
