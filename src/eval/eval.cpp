@@ -1,6 +1,8 @@
 // Static evaluation of the global position.
 #include "eval/eval.h"
 
+#include <cstddef>
+
 #include "board/tables.h"
 #include "board/types.h"
 #include "eval/eval_tables.h"
@@ -42,14 +44,15 @@ inline int shelter(Bitboard king, Bitboard wing, Bitboard rooks, Bitboard pawns,
 }
 
 // Sums the table entries of a set of pieces; a black piece reads the table
-// turned by 180 degrees.
+// turned by 180 degrees.  Square s is bit 63 - s, so a black piece's entry
+// 63 - s is its bit number and a white piece's entry s is the bit number
+// XOR 63; the loop works on bit numbers without making squares of them.
 template <bool IS_WHITE>
 inline int placement(Bitboard pieces, PieceSquareTable table) {
   int sum = 0;
-  while (pieces) {
-    const int s = lowest_square(pieces);
-    pieces &= pieces - 1;
-    sum += table[IS_WHITE ? s : 63 - s];
+  for (; pieces; pieces &= pieces - 1) {
+    const auto bit = static_cast<std::size_t>(__builtin_ctzll(pieces));
+    sum += table[IS_WHITE ? bit ^ 63 : bit];
   }
   return sum;
 }

@@ -33,13 +33,15 @@ inline int pst(Piece p, unsigned s) { return PIECE_PHASE_TABLES[p][position.mate
 // Removes `f` from the diagonal sliders first.
 inline Bitboard diagonal_xray(unsigned to, unsigned f, Bitboard& diagonal_sliders) {
   diagonal_sliders &= ~SquareBit[f];
-  return BishopReach[to] & BishopReach[f] & diagonal_sliders & diagonal_attacks(f);
+  const Bitboard candidates = BishopReach[to] & BishopReach[f] & diagonal_sliders;
+  return candidates ? candidates & diagonal_attacks(f) : 0;
 }
 
 // The same for the straight sliders.
 inline Bitboard straight_xray(unsigned to, unsigned f, Bitboard& straight_sliders) {
   straight_sliders &= ~SquareBit[f];
-  return RookReach[to] & RookReach[f] & straight_sliders & straight_attacks(f);
+  const Bitboard candidates = RookReach[to] & RookReach[f] & straight_sliders;
+  return candidates ? candidates & straight_attacks(f) : 0;
 }
 
 // Result of a sequence without a losing end: nothing gained when the first
@@ -66,9 +68,11 @@ std::int16_t exchange_score(Piece piece, Square from, Square to, Bitboard straig
   int pos = -pst(piece, from);
 
   // Step 2. Direct attackers of both colours.
-  Bitboard attackers = (diagonal_attacks(to) & diagonal_sliders) | (straight_attacks(to) & straight_sliders) |
-                       (KingAttacks[to] & (SquareBit[p.king_square[WHITE]] | SquareBit[p.king_square[BLACK]])) |
+  // The slider lookups only where a slider stands on an empty-board line.
+  Bitboard attackers = (KingAttacks[to] & (SquareBit[p.king_square[WHITE]] | SquareBit[p.king_square[BLACK]])) |
                        (KnightAttacks[to] & (p.sets[WHITE_KNIGHT] | p.sets[BLACK_KNIGHT]));
+  if (BishopReach[to] & diagonal_sliders) attackers |= diagonal_attacks(to) & diagonal_sliders;
+  if (RookReach[to] & straight_sliders) attackers |= straight_attacks(to) & straight_sliders;
 
   // Step 3. Pawn attackers; the search for the next attacker starts at the
   // pawns only when there are any.

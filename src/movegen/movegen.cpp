@@ -12,6 +12,10 @@
 // or into an attack (by a pawn or the king too) is refuted as well.
 #include "movegen/movegen.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
 #include "board/tables.h"
 #include "movegen/exchange.h"
 #include "movegen/pawn_sets.h"
@@ -98,14 +102,24 @@ struct Side {
 
 // Pops the lowest set bit of `b` and returns its square (highest number first).
 inline unsigned pop_square(Bitboard& b) {
-  const unsigned s = lowest_square(b);
+  const unsigned s = 63 ^ static_cast<unsigned>(__builtin_ctzll(b));
   b &= b - 1;
   return s;
 }
 
-inline void append(MoveEntry*& out, int score, Move move) {
-  *out++ = MoveEntry{static_cast<std::int16_t>(score), move};
+static_assert(offsetof(MoveEntry, score) == 0 && offsetof(MoveEntry, move) == 2 &&
+              std::endian::native == std::endian::little);
+
+// Appends an entry with one 32-bit store (score in the low half, move in
+// the high half, the layout of MoveEntry).
+inline void append(MoveEntry*& out, int score, unsigned move) {
+  const std::uint32_t word = static_cast<std::uint16_t>(score) | move << 16;
+  std::memcpy(out, &word, sizeof word);
+  ++out;
 }
+
+// The from-square and kind part of a move word.
+constexpr unsigned move_base(unsigned from, MoveKind kind) { return from << 6 | static_cast<unsigned>(kind) << 12; }
 
 // Attack set of a piece of code `Code` on `s` on the current occupancy.
 template <Piece Code>
@@ -209,16 +223,14 @@ inline MoveEntry* piece_moves(MoveEntry* out, const Setup& setup) {
     const Bitboard attacks = piece_attacks<Code>(from);
     if (attacks & setup.king_target) return nullptr;
     Bitboard captures = attacks & setup.opp;
+    const unsigned capture = move_base(from, MoveKind::Capture);
     while (captures) {
       const unsigned to = pop_square(captures);
-      append(out, capture_score<Code>(from, to, position.board[to], setup.straight, setup.diagonal),
-             make_move(from, to, MoveKind::Capture));
+      append(out, capture_score<Code>(from, to, position.board[to], setup.straight, setup.diagonal), capture | to);
     }
     Bitboard quiet = attacks & setup.empty;
-    while (quiet) {
-      const unsigned to = pop_square(quiet);
-      append(out, QUIET_SCORE, make_move(from, to, MoveKind::Quiet));
-    }
+    const unsigned quiet_base = move_base(from, MoveKind::Quiet);
+    while (quiet) append(out, QUIET_SCORE, quiet_base | pop_square(quiet));
   }
   return out;
 }

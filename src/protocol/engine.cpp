@@ -116,6 +116,8 @@ void end_thinking() {
   event_wait(stopped_signal);
 }
 
+void wait_engine_idle() { event_wait(stopped_signal); }
+
 bool wait_engine_stopped(std::uint32_t ms) { return event_wait_for(stopped_signal, ms); }
 
 void engine_thread_main() {

@@ -53,6 +53,10 @@ void stop_engine();
 void start_engine(unsigned depth_limit);
 // Ends the search of the engine's move, with extra time for a fail low.
 void end_thinking();
+// Waits until the engine thread sits in its idle wait.  Call it before
+// setting a new mode when the engine thread may still be on its way back
+// from a search (right after the start_engine that follows the search).
+void wait_engine_idle();
 // Waits at most `ms` milliseconds for the engine thread to go idle; true if it did.
 bool wait_engine_stopped(std::uint32_t ms);
 

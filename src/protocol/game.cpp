@@ -219,7 +219,7 @@ void engine_turn() {
   // thread may still be on its way back from the previous search to its idle
   // wait; it must read the new mode only there, or it would skip that wait
   // and the hand-over of the events would fall out of step.
-  event_wait(stopped_signal);
+  wait_engine_idle();
   engine_mode = EngineMode::Think;
   start_engine(64);
   wait_engine_stopped(move_budget_ms);

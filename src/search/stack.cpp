@@ -21,21 +21,34 @@ inline std::uint32_t history_key(unsigned side, const MoveEntry& e) {
          HISTORY_KEY_BIAS;
 }
 
+// The entry with the greatest score in [first, end), the earliest on a tie.
+// Written to compile to conditional moves: which entry wins is close to a
+// coin toss, and a mispredicted branch per entry costs more than the scan.
+inline MoveEntry* greatest_score(MoveEntry* first, const MoveEntry* end) {
+  MoveEntry* best = first;
+  int best_score = first->score;
+  for (MoveEntry* e = first + 1; e < end; ++e) {
+    const int score = e->score;
+    best = score > best_score ? e : best;
+    best_score = score > best_score ? score : best_score;
+  }
+  return best;
+}
+
 // Brings the greatest key from slot `first` on (earliest on a tie) to `first`,
 // moving the list entries along with their keys.
 inline void pick_greatest_key(PlyRecord& record, int first) {
-  std::uint32_t* keys = record.order_keys;
+  std::uint32_t* const keys = record.order_keys + first;
   const int count = static_cast<int>(record.list_end - record.list_cursor);
   int best = 0;
-  std::uint32_t best_key = keys[first];
+  std::uint32_t best_key = keys[0];
   for (int i = 1; i < count; ++i) {
-    if (keys[first + i] > best_key) {
-      best_key = keys[first + i];
-      best = i;
-    }
+    const std::uint32_t key = keys[i];
+    best = key > best_key ? i : best;
+    best_key = key > best_key ? key : best_key;
   }
   if (best != 0) {
-    std::swap(keys[first], keys[first + best]);
+    std::swap(keys[0], keys[best]);
     std::swap(record.list_cursor[0], record.list_cursor[best]);
   }
 }
@@ -94,9 +107,7 @@ void select_next_move(PlyRecord& record, SelectState& state, OrderVariant varian
   }
 
   // Step 1. Score phase: the greatest score, earliest on a tie.
-  MoveEntry* best = cursor;
-  for (MoveEntry* e = cursor + 1; e < end; ++e)
-    if (e->score > best->score) best = e;
+  MoveEntry* const best = greatest_score(cursor, end);
   if (best != cursor) std::swap(*best, *cursor);
   if (variant == OrderVariant::Quiescence || cursor->score >= HISTORY_PHASE_LIMIT) return;
 

@@ -25,6 +25,19 @@ std::uint64_t long_limit() {
   return n == 0 ? ~0ull : n;
 }
 
+// The positions with at least one count in the range of this test.
+std::vector<PerftCase> long_cases() {
+  std::vector<PerftCase> out;
+  const std::uint64_t limit = long_limit();
+  for (const PerftCase& c : load_perft_cases())
+    for (std::uint64_t n : c.counts)
+      if (n > QUICK_LIMIT && n <= limit) {
+        out.push_back(c);
+        break;
+      }
+  return out;
+}
+
 class LongPerft : public ::testing::TestWithParam<PerftCase> {};
 
 TEST_P(LongPerft, DeepCountsMatch) {
@@ -38,10 +51,10 @@ TEST_P(LongPerft, DeepCountsMatch) {
     EXPECT_EQ(perft(static_cast<int>(d)), expected) << c.fen << " depth " << d;
     ++checked;
   }
-  if (checked == 0) GTEST_SKIP() << "no count in range";
+  EXPECT_GT(checked, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(ReferenceFile, LongPerft, ::testing::ValuesIn(load_perft_cases()),
+INSTANTIATE_TEST_SUITE_P(ReferenceFile, LongPerft, ::testing::ValuesIn(long_cases()),
                          [](const ::testing::TestParamInfo<PerftCase>& test) {
                            return "line_" + std::to_string(test.param.line);
                          });

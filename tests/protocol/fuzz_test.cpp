@@ -148,6 +148,7 @@ std::string random_setboard_rest(Rng& rng) {
       " 4k3/8/8/8/8/8/8/4K3 x - -",
       " 4k3/8/8/8/8/8/8/4K3",
       " k7/8/8/8/8/8/8/kK6 w - -",
+      " 8/8/8/8/8/8/8/kK6 b - -",
       " 7k/6Q1/6K1/8/8/8/8/8 b - -",
       " 7k/5Q2/6K1/8/8/8/8/8 b - -",
       " 7k/5K2/8/8/8/8/8/6R1 b - -",
@@ -335,22 +336,28 @@ TEST(FuzzDialogue, LongGamesFillTheKeyHistory) {
     session.mirror.new_game();
     ASSERT_TRUE(session.exchange("force"));
     session.mirror.mode = EngineMode::Force;
+    std::size_t game_start = 0;
+    std::size_t longest = 0;
     for (int ply = 0; ply < 1300; ++ply) {
+      current_ply = ply_stack;
       if (fuzz::strict_legal_moves().empty()) {
         ASSERT_TRUE(session.exchange("new"));
         session.mirror.new_game();
         ASSERT_TRUE(session.exchange("force"));
         session.mirror.mode = EngineMode::Force;
+        game_start = session.mirror.keys.size();
       }
       ASSERT_TRUE(shuffle_move(session, rng, seed == 11 ? 2 : 0)) << "ply " << ply;
+      longest = std::max(longest, session.mirror.keys.size() - game_start);
       if (rng.chance(3)) {
-        const std::optional<std::vector<std::string>> reply = session.exchange("time 20 otim 20\ngo");
+        const std::optional<std::vector<std::string>> reply = session.exchange("time 200 otim 200\ngo");
         ASSERT_TRUE(reply) << session.recent() << session.diagnosis();
         ASSERT_TRUE(fuzz::judge_engine_turn(session.mirror, *reply)) << "ply " << ply << "\n" << session.recent();
         ASSERT_TRUE(session.exchange("force"));
         session.mirror.mode = EngineMode::Force;
       }
     }
+    EXPECT_GT(longest, static_cast<std::size_t>(KEY_HISTORY_SIZE));
     close_session(session);
   }
 }
@@ -497,9 +504,16 @@ std::string stream_piece(Rng& rng) {
       "setboard QQQQQQQQ/QQQQQQQQ/QQQQ4/8/8/8/8/k6K w - -\n", "accepted setboard\n", "protover 2\n", "ping 1\n",
       "post\n", "hard\n", "easy\n", "random\n", "computer\n", "  \t \n", "\n", "\r\n", "quitter\n",
   };
-  switch (rng.below(10)) {
+  switch (rng.below(11)) {
     case 0:
       return garbage_token(rng) + (rng.chance(50) ? "\n" : " ");
+    case 10: {
+      // Raw bytes: NUL, control characters, bytes above 127.
+      std::string bytes;
+      for (unsigned n = 1 + rng.below(40); n > 0; --n) bytes += static_cast<char>(rng.below(256));
+      if (looks_like_command(bytes)) bytes.insert(0, "z");
+      return bytes + "\n";
+    }
     case 1:
       return "setboard" + random_setboard_rest(rng) + "\n";
     case 2:

@@ -104,16 +104,20 @@ class RobustSearch : public ::testing::Test {
   }
 
   // Searches with the deepest limit until another thread raises the stop
-  // flag after `ms` milliseconds.
+  // flag after `ms` milliseconds (or the search ends by itself first).
   static void search_stopped_after(unsigned ms) {
     max_depth = 63;
     stop_requested = false;
     engine_mode = EngineMode::Think;
-    std::thread timer([ms] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    std::atomic<bool> done{false};
+    std::thread timer([ms, &done] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+      while (!done && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
       stop_requested = true;
     });
     iterative_deepening();
+    done = true;
     timer.join();
     stop_requested = false;
   }
@@ -216,6 +220,25 @@ TEST_F(RobustSearch, NarrowEndgamesTowardsTheDeepestIteration) {
     expect_state_kept(before, fen);
     EXPECT_TRUE(answer_is_sound(false)) << fen;
     EXPECT_LE(iteration_depth, 64u) << fen;
+  }
+}
+
+// Endgames whose search tree is so small that every iteration up to the
+// deepest, 63, completes in well under a second: the whole stack in use.
+const char* const DEEPEST[] = {
+    "K7/P1k5/8/8/8/8/8/8 b - -",
+    "7k/5K2/7P/8/8/8/8/8 w - -",
+};
+
+TEST_F(RobustSearch, EveryIterationUpToTheDeepest) {
+  for (const char* fen : DEEPEST) {
+    set_up(fen);
+    const GameState before = capture_state();
+    // The stop is only a guard against a search that never ends.
+    search_stopped_after(120000);
+    expect_state_kept(before, fen);
+    EXPECT_EQ(iteration_depth, 64u) << fen;
+    EXPECT_TRUE(answer_is_sound(true)) << fen;
   }
 }
 
