@@ -1,8 +1,6 @@
 // Static evaluation of the global position.
 #include "eval/eval.h"
 
-#include <cstddef>
-
 #include "board/tables.h"
 #include "board/types.h"
 #include "eval/eval_tables.h"
@@ -51,7 +49,7 @@ template <bool IS_WHITE>
 inline int placement(Bitboard pieces, PieceSquareTable table) {
   int sum = 0;
   for (; pieces; pieces &= pieces - 1) {
-    const auto bit = static_cast<std::size_t>(__builtin_ctzll(pieces));
+    const auto bit = static_cast<unsigned>(__builtin_ctzll(pieces));
     sum += table[IS_WHITE ? bit ^ 63 : bit];
   }
   return sum;
@@ -92,8 +90,8 @@ constexpr Bitboard RANK_INDEX_BIT0 = 0xFF00FF00FF00FF00ULL;
 constexpr Bitboard RANK_INDEX_BIT1 = 0xFFFF0000FFFF0000ULL;
 constexpr Bitboard RANK_INDEX_BIT2 = 0xFFFFFFFF00000000ULL;
 
-// Sum over a set of pawns of the ranks each has advanced from its second
-// rank plus one: rank - 1 for White, 8 - rank for Black.
+// Sum over a set of pawns of rank - 1 (White) or 8 - rank (Black): the
+// passed-pawn steps, 1 on the pawn's second rank up to 6 on its seventh.
 template <int SIDE>
 inline int advance_sum(Bitboard pawns) {
   if constexpr (SIDE == WHITE)

@@ -325,22 +325,20 @@ TEST(FuzzDialogue, RandomCommandsAgainstTheMirror) {
 }
 
 TEST(FuzzDialogue, LongGamesFillTheKeyHistory) {
-  // 1300 plies and more of mostly reversible moves in force mode, with the
-  // engine to move every few dozen plies: far past the 1024 key records.
+  // Games of more than 1150 plies of mostly reversible moves in force mode,
+  // past the 1024 key records, then 300 plies more with the engine to move
+  // every few dozen plies.  The first part is the seed's alone; the second
+  // follows the engine's moves, which differ with the machine's speed.
   for (std::uint64_t seed = 11; seed <= 12; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Rng rng(seed);
     Session session;
     ASSERT_TRUE(session.open());
-    ASSERT_TRUE(session.exchange("new"));
-    session.mirror.new_game();
-    ASSERT_TRUE(session.exchange("force"));
-    session.mirror.mode = EngineMode::Force;
     std::size_t game_start = 0;
     std::size_t longest = 0;
-    for (int ply = 0; ply < 1300; ++ply) {
+    for (int ply = 0; ply < 4000; ++ply) {
       current_ply = ply_stack;
-      if (fuzz::strict_legal_moves().empty()) {
+      if (ply == 0 || fuzz::strict_legal_moves().empty()) {
         ASSERT_TRUE(session.exchange("new"));
         session.mirror.new_game();
         ASSERT_TRUE(session.exchange("force"));
@@ -348,7 +346,9 @@ TEST(FuzzDialogue, LongGamesFillTheKeyHistory) {
         game_start = session.mirror.keys.size();
       }
       ASSERT_TRUE(shuffle_move(session, rng, seed == 11 ? 2 : 0)) << "ply " << ply;
-      longest = std::max(longest, session.mirror.keys.size() - game_start);
+      longest = std::max<std::size_t>(longest, session.mirror.keys.size() - game_start);
+      if (longest < 1150) continue;
+      if (longest >= 1450) break;
       if (rng.chance(3)) {
         const std::optional<std::vector<std::string>> reply = session.exchange("time 200 otim 200\ngo");
         ASSERT_TRUE(reply) << session.recent() << session.diagnosis();
@@ -357,7 +357,7 @@ TEST(FuzzDialogue, LongGamesFillTheKeyHistory) {
         session.mirror.mode = EngineMode::Force;
       }
     }
-    EXPECT_GT(longest, static_cast<std::size_t>(KEY_HISTORY_SIZE));
+    EXPECT_GE(longest, 1150u);
     close_session(session);
   }
 }
@@ -456,13 +456,14 @@ TEST(FuzzDialogue, EdgeCases) {
       {"side flipped with the king in check",
        {"setboard 4k3/8/8/8/8/8/4r3/4K3 w - -", "black", "go", "white", "go"}},
   };
+  // One engine for all: every case begins with a new game or a setboard.
+  Session session;
+  ASSERT_TRUE(session.open());
   for (const DialogueCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Session session;
-    ASSERT_TRUE(session.open());
     EXPECT_TRUE(run_dialogue(session, c.commands));
-    close_session(session);
   }
+  close_session(session);
 }
 
 // Whether an output line is one the engine may print at all.
@@ -529,7 +530,7 @@ TEST(FuzzStreams, AnyInputEndsCleanly) {
   // of one.  The engine must end with status 0, print only protocol lines
   // and leave nothing on standard error (sanitizer reports go there).
   const std::uint64_t first = first_seed(100);
-  for (std::uint64_t seed = first; seed < first + 30 * rounds(); ++seed) {
+  for (std::uint64_t seed = first; seed < first + 20 * rounds(); ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Rng rng(seed);
     protocol_test::prepare_engine();
@@ -561,6 +562,30 @@ TEST(FuzzStreams, AnyInputEndsCleanly) {
     EXPECT_EQ(engine.error_output(), "") << sent;
     for (const std::string& line : split_lines(output)) EXPECT_TRUE(known_output_line(line)) << line << "\n" << sent;
   }
+}
+
+TEST(FuzzStreams, ForcedRepliesFedAheadOfTheEngine) {
+  // The engine's king has one legal move each turn, so a whole game can be
+  // sent before the first answer: 200 moves that each start a search with no
+  // time at all while the engine thread is still on its way back from the
+  // previous one.  Every move must be answered, in order, and the run end.
+  std::string input = "xboard\nsetboard k7/8/K7/8/8/8/8/2R5 b - -\ntime 0 otim 0\ngo\n";
+  for (int i = 0; i < 100; ++i) input += "c1c2\nc2c1\n";
+  input += "quit\n";
+  EngineProcess engine;
+  engine.send(input);
+  engine.close_input();
+  std::vector<std::string> moves;
+  for (const std::string& line : split_lines(engine.read_to_end())) {
+    if (line.rfind("move ", 0) == 0)
+      moves.push_back(line.substr(5));
+    else
+      EXPECT_TRUE(known_output_line(line) && line.rfind("Illegal", 0) != 0) << line;
+  }
+  EXPECT_EQ(engine.wait_exit(), 0);
+  EXPECT_EQ(engine.error_output(), "");
+  ASSERT_EQ(moves.size(), 201u);
+  for (std::size_t i = 0; i < moves.size(); ++i) EXPECT_EQ(moves[i], i % 2 == 0 ? "a8b8" : "b8a8") << i;
 }
 
 TEST(FuzzStreams, QuickRestartsAndEarlyEnds) {

@@ -122,25 +122,28 @@ class RobustSearch : public ::testing::Test {
     stop_requested = false;
   }
 
-  // Judges the search's answer: a legal move, or the result word when the
-  // root has none.  A stopped search may also leave no move at all (the
-  // engine's turn then falls back on the legal moves).
+  // Judges the search's answer.  A completed search leaves a legal move, or
+  // the result word when the root has none.  A stopped search may leave
+  // less: no move, or a generated move not yet refuted (the first of the
+  // root list); the engine's turn checks the answer and falls back on the
+  // legal moves.  Never anything else.
   static ::testing::AssertionResult answer_is_sound(bool completed) {
     current_ply = ply_stack;
     const Move answer = root_moves[0].move;
     const std::vector<Move> legal = board_test::legal_moves();
-    if (legal.empty()) {
-      const Move expected = king_in_check(side_to_move) ? MOVE_MATED : MOVE_STALEMATE;
-      if (answer == expected || (!completed && answer == 0)) return ::testing::AssertionSuccess();
-      return ::testing::AssertionFailure() << "no legal move, answer " << std::hex << answer;
-    }
-    for (Move m : legal)
-      if (m == answer) return ::testing::AssertionSuccess();
+    const Move result_word = king_in_check(side_to_move) ? MOVE_MATED : MOVE_STALEMATE;
+    if (legal.empty() && answer == result_word) return ::testing::AssertionSuccess();
+    if (std::find(legal.begin(), legal.end(), answer) != legal.end()) return ::testing::AssertionSuccess();
     // A root drawn by rule is not searched; the answer then comes from the
     // table or is empty.
     if (answer == 0 && (!completed || draw_by_rule(1))) return ::testing::AssertionSuccess();
+    if (!completed) {
+      const std::vector<Move> generated = board_test::pseudo_moves();
+      if (std::find(generated.begin(), generated.end(), answer) != generated.end())
+        return ::testing::AssertionSuccess();
+    }
     return ::testing::AssertionFailure() << "answer " << board_test::move_text(answer) << " (" << std::hex << answer
-                                         << ") is not legal in " << fen_now();
+                                         << ") in " << fen_now() << (completed ? " after a completed search" : "");
   }
 
   // Plays random legal moves into the game, as game moves; stops early when
@@ -245,8 +248,10 @@ TEST_F(RobustSearch, EveryIterationUpToTheDeepest) {
 TEST_F(RobustSearch, StopAtRandomMomentsOfRandomGames) {
   // The stop flag raised at any moment, from the very start of the search
   // to well into it.
+  // A completed search right after the stopped one must not trip over
+  // anything the stop left behind.
   Rng rng(99);
-  for (int game = 0; game < 16; ++game) {
+  for (int game = 0; game < 30; ++game) {
     set_up(START_POSITION_FEN);
     random_playout(rng, rng.below(120));
     const GameState before = capture_state();
@@ -254,6 +259,9 @@ TEST_F(RobustSearch, StopAtRandomMomentsOfRandomGames) {
     search_stopped_after(rng.below(60));
     expect_state_kept(before, what);
     EXPECT_TRUE(answer_is_sound(false)) << what;
+    search_to(2);
+    expect_state_kept(before, what + " searched again");
+    EXPECT_TRUE(answer_is_sound(true)) << what << " searched again";
   }
 }
 

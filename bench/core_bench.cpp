@@ -1,0 +1,158 @@
+// Speed of the per-node work outside move generation: make and unmake,
+// the static evaluation, the lazy move selection and the transposition
+// table.  Each case works on the positions below (an opening, a middlegame,
+// a tactical position and an ending) so that its figures are comparable from
+// build to build; items per second are moves made, positions evaluated,
+// moves selected and probes.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "board/makemove.h"
+#include "board/setup.h"
+#include "board/tables.h"
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+#include "search/stack.h"
+#include "search/tt.h"
+
+namespace {
+
+constexpr const char* CORE_POSITIONS[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+    "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - -",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+};
+
+// A position with its side to move, to be put back on the board quickly.
+struct Snapshot {
+  Position position;
+  std::uint32_t side;
+};
+
+// Sets every core position up once and keeps a copy of each.
+const std::vector<Snapshot>& snapshots() {
+  static const std::vector<Snapshot> list = [] {
+    build_tables();
+    std::vector<Snapshot> result;
+    for (const char* fen : CORE_POSITIONS) {
+      if (!set_position(fen, false)) continue;
+      result.push_back({position, side_to_move});
+    }
+    return result;
+  }();
+  return list;
+}
+
+void restore(const Snapshot& s) {
+  position = s.position;
+  side_to_move = s.side;
+  history_top = KeyHistory;
+  current_ply = ply_stack;
+}
+
+// Make and unmake of every generated move of each position.
+void BM_MakeUnmake(benchmark::State& state) {
+  const std::vector<Snapshot>& list = snapshots();
+  std::int64_t moves = 0;
+  for (auto _ : state) {
+    for (const Snapshot& s : list) {
+      restore(s);
+      MoveEntry* end = generate_all(move_stack);
+      if (end == nullptr) continue;
+      save_position_state(*current_ply);
+      for (MoveEntry* e = move_stack; e != end; ++e) {
+        make(e->move);
+        ++current_ply;
+        benchmark::DoNotOptimize(position.key);
+        --current_ply;
+        unmake(e->move);
+      }
+      moves += end - move_stack;
+    }
+  }
+  state.SetItemsProcessed(moves);
+}
+
+// The evaluation of every position one move after each core position.
+void BM_Evaluate(benchmark::State& state) {
+  const std::vector<Snapshot>& list = snapshots();
+  std::vector<Snapshot> children;
+  for (const Snapshot& s : list) {
+    restore(s);
+    MoveEntry* end = generate_all(move_stack);
+    if (end == nullptr) continue;
+    save_position_state(*current_ply);
+    for (MoveEntry* e = move_stack; e != end; ++e) {
+      make(e->move);
+      children.push_back({position, side_to_move});
+      unmake(e->move);
+    }
+  }
+  std::int64_t evaluated = 0;
+  for (auto _ : state) {
+    for (const Snapshot& c : children) {
+      position = c.position;
+      side_to_move = c.side;
+      benchmark::DoNotOptimize(evaluate());
+    }
+    evaluated += static_cast<std::int64_t>(children.size());
+  }
+  state.SetItemsProcessed(evaluated);
+}
+
+// The whole selection of each position's list in the main search's order:
+// the score phase, then the history keys.
+void BM_SelectAll(benchmark::State& state) {
+  const std::vector<Snapshot>& list = snapshots();
+  for (std::uint32_t i = 0; i < 4096; ++i) history_table[WHITE][i] = (i * 2654435761u) >> 20;
+  std::int64_t selected = 0;
+  for (auto _ : state) {
+    for (const Snapshot& s : list) {
+      restore(s);
+      PlyRecord& record = ply_stack[0];
+      record.list_begin = move_stack;
+      record.list_end = generate_all(move_stack);
+      if (record.list_end == nullptr) continue;
+      SelectState select;
+      for (record.list_cursor = record.list_begin; record.list_cursor < record.list_end; ++record.list_cursor) {
+        select_next_move(record, select, OrderVariant::Main);
+        benchmark::DoNotOptimize(record.list_cursor->move);
+      }
+      selected += record.list_end - record.list_begin;
+    }
+  }
+  clear_history();
+  state.SetItemsProcessed(selected);
+}
+
+// Probes and stores of pseudo-random keys across the whole table.
+void BM_TableProbeStore(benchmark::State& state) {
+  snapshots();
+  tt_clear();
+  std::uint64_t key = 0x9E3779B97F4A7C15ull;
+  std::int64_t probes = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 1024; ++i) {
+      key = key * 6364136223846793005ull + 1442695040888963407ull;
+      position.key = key;
+      side_to_move = static_cast<std::uint32_t>(key >> 63);
+      std::int16_t alpha = -100, beta = 100;
+      const ProbeResult r = tt_probe(4, alpha, beta);
+      if (!r.cutoff) tt_store_result(4, static_cast<std::int16_t>(key >> 52), BOUND_EXACT, 0x0F3C);
+      benchmark::DoNotOptimize(r);
+    }
+    probes += 1024;
+  }
+  tt_clear();
+  state.SetItemsProcessed(probes);
+}
+
+BENCHMARK(BM_MakeUnmake);
+BENCHMARK(BM_Evaluate);
+BENCHMARK(BM_SelectAll);
+BENCHMARK(BM_TableProbeStore);
+
+}  // namespace
