@@ -114,6 +114,9 @@ void start_engine_for_tool() {
 
 // Runs the search on the engine thread with a time budget, as for a game move.
 void search_for_time(std::uint32_t ms) {
+  // The engine thread may still be on its way back from the previous
+  // search; it must read the new mode only in its idle wait.
+  wait_engine_idle();
   engine_mode.store(EngineMode::Think);
   start_engine(64);
   wait_engine_stopped(ms);
