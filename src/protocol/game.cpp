@@ -16,8 +16,6 @@
 #include "search/stack.h"
 #include "search/tt.h"
 
-// Score of a move that mates at once.
-constexpr std::int16_t MATE_IN_ONE_SCORE = 8099;
 // KeyHistory records kept free above a game move: a whole search line and the
 // legality tests of the main thread.
 constexpr int HISTORY_HEADROOM = PLY_STACK_SIZE + 16;
@@ -238,7 +236,9 @@ void engine_turn() {
     move_to_text(text, answer.move);
     std::printf("move %s\n", text);
     log_line("move ", text, "\tscore: ", static_cast<int>(answer.score));
-    if (answer.score == MATE_IN_ONE_SCORE && side_to_move_mated())
+    // The claim goes with every mating move, whatever its score: a table
+    // entry of the same root can leave an older mate score on the move.
+    if (side_to_move_mated())
       result = mates_text();
     else if (draw_by_rule(2))
       result = DRAW_TEXT;
