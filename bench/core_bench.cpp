@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/makemove.h"
+#include "../tests/board/each_child.h"
+#include "bench_support.h"
 #include "board/setup.h"
 #include "board/tables.h"
 #include "eval/eval.h"
@@ -20,10 +21,10 @@
 namespace {
 
 constexpr const char* CORE_POSITIONS[] = {
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
-    "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - -",
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
-    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+    bench::START_FEN,
+    bench::MIDDLEGAME_FEN,
+    bench::KIWIPETE_FEN,
+    bench::ROOK_ENDING_FEN,
 };
 
 // A position with its side to move, to be put back on the board quickly.
@@ -60,17 +61,8 @@ void BM_MakeUnmake(benchmark::State& state) {
   for (auto _ : state) {
     for (const Snapshot& s : list) {
       restore(s);
-      MoveEntry* end = generate_all(move_stack);
-      if (end == nullptr) continue;
-      save_position_state(*current_ply);
-      for (MoveEntry* e = move_stack; e != end; ++e) {
-        make(e->move);
-        ++current_ply;
-        benchmark::DoNotOptimize(position.key);
-        --current_ply;
-        unmake(e->move);
-      }
-      moves += end - move_stack;
+      const int made = board_walk::for_each_child([](Move) { benchmark::DoNotOptimize(position.key); });
+      if (made > 0) moves += made;
     }
   }
   state.SetItemsProcessed(moves);
@@ -82,14 +74,7 @@ void BM_Evaluate(benchmark::State& state) {
   std::vector<Snapshot> children;
   for (const Snapshot& s : list) {
     restore(s);
-    MoveEntry* end = generate_all(move_stack);
-    if (end == nullptr) continue;
-    save_position_state(*current_ply);
-    for (MoveEntry* e = move_stack; e != end; ++e) {
-      make(e->move);
-      children.push_back({position, side_to_move});
-      unmake(e->move);
-    }
+    board_walk::for_each_child([&](Move) { children.push_back({position, side_to_move}); });
   }
   std::int64_t evaluated = 0;
   for (auto _ : state) {

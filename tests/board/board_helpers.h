@@ -1,12 +1,15 @@
-// Test helpers for the board tests: a plain mailbox move lister that knows
-// nothing of the engine's generators, the PlyRecord protocol around make and
-// unmake, from-scratch keys and a full invariant check of the position.
+// Test helpers for the board tests, also used by the move generation,
+// search and protocol tests: a plain mailbox move lister that knows nothing
+// of the engine's generators, the PlyRecord protocol around make and unmake,
+// from-scratch keys, a full invariant check of the position and the perft
+// reference file.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,9 +41,18 @@ class BoardTest : public ::testing::Test {
 
 inline int piece_colour(Piece code) { return code & 1; }  // 1 White, 0 Black
 
+// The board square of a king square: the transit square of a king that has
+// just castled reads as its destination.  Written out here, so that the
+// oracles below do not lean on the engine's own mapping; values past the
+// transit squares come back unchanged (off the board).
+inline unsigned real_king(unsigned s) {
+  static constexpr unsigned destination[4] = {C1, G1, C8, G8};
+  return s >= 64 && s < 68 ? destination[s - 64] : s;
+}
+
 inline bool square_free(unsigned s) {
-  return position.board[s] == EMPTY && real_king_square(position.king_square[WHITE]) != s &&
-         real_king_square(position.king_square[BLACK]) != s;
+  return position.board[s] == EMPTY && real_king(position.king_square[WHITE]) != s &&
+         real_king(position.king_square[BLACK]) != s;
 }
 
 inline bool right_held(unsigned right) {
@@ -95,8 +107,15 @@ inline std::vector<Move> pseudo_moves() {
   };
   static const int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
   static const int king[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-  static const int diagonal[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-  static const int straight[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  // The queen's lines: the bishop's four, then the rook's four.
+  static const int lines[8][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  struct Mover {
+    const int (*steps)[2];
+    int count;
+    bool slide;
+  };
+  // Knight, bishop, rook and queen (piece kinds 2 to 5).
+  static const Mover movers[4] = {{knight, 8, false}, {lines, 4, true}, {lines + 4, 4, true}, {lines, 8, true}};
 
   for (unsigned from = 0; from < 64; ++from) {
     const Piece code = board[from];
@@ -134,21 +153,16 @@ inline std::vector<Move> pseudo_moves() {
         break;
       }
       case 2:
-        add_steps(from, knight, 8, false);
-        break;
       case 3:
-        add_steps(from, diagonal, 4, true);
-        break;
       case 4:
-        add_steps(from, straight, 4, true);
+      case 5: {
+        const Mover& m = movers[(code + 1) / 2 - 2];
+        add_steps(from, m.steps, m.count, m.slide);
         break;
-      case 5:
-        add_steps(from, diagonal, 4, true);
-        add_steps(from, straight, 4, true);
-        break;
+      }
     }
   }
-  const unsigned king_sq = real_king_square(position.king_square[side]);
+  const unsigned king_sq = real_king(position.king_square[side]);
   add_steps(king_sq, king, 8, false);
   if (side == WHITE && king_sq == E1) {
     if (right_held(WhiteShort) && square_free(F1) && square_free(G1)) moves.push_back(WHITE_SHORT_CASTLE_MOVE);
@@ -201,8 +215,8 @@ inline std::uint64_t scratch_key() {
   std::uint64_t k = 0;
   for (unsigned s = 0; s < 64; ++s)
     if (position.board[s] != EMPTY) k ^= ZobristKeys[position.board[s]][s];
-  k ^= ZobristKeys[WHITE_KING][real_king_square(position.king_square[WHITE])];
-  k ^= ZobristKeys[BLACK_KING][real_king_square(position.king_square[BLACK])];
+  k ^= ZobristKeys[WHITE_KING][real_king(position.king_square[WHITE])];
+  k ^= ZobristKeys[BLACK_KING][real_king(position.king_square[BLACK])];
   if (position.ep_square != 0) k ^= ZobristKeys[0][position.ep_square];
   return k;
 }
@@ -224,7 +238,7 @@ inline std::string position_fault() {
     }
   }
   for (int side : {BLACK, WHITE}) {
-    const unsigned k = real_king_square(p.king_square[side]);
+    const unsigned k = real_king(p.king_square[side]);
     if (k >= 64) {
       out << "king " << side << " off board; ";
       continue;
@@ -271,21 +285,30 @@ inline std::string move_text(Move m) {
 struct PerftCase {
   std::string fen;
   std::vector<std::uint64_t> counts;  // counts[d - 1] for depth d
+  int line = 0;                       // line number in the file, from 1
 };
+
+// A parametrised test shows a case by its line in the file ("line_12"), not
+// by the bytes of the object.
+inline void PrintTo(const PerftCase& c, std::ostream* out) { *out << "line_" << c.line; }
 
 inline std::vector<PerftCase> read_perft_file() {
   std::vector<PerftCase> cases;
   std::ifstream in(std::string(WELKOR_TEST_DATA) + "/perft.epd");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const auto semi = line.find(';');
+  std::string text;
+  int line = 0;
+  while (std::getline(in, text)) {
+    ++line;
+    if (text.empty() || text[0] == '#') continue;
     PerftCase c;
-    c.fen = line.substr(0, semi);
-    std::istringstream rest(line.substr(semi));
-    std::string tag;
-    std::uint64_t n;
-    while (rest >> tag >> n) c.counts.push_back(n);
+    c.line = line;
+    const auto semi = text.find(';');
+    c.fen = text.substr(0, semi);
+    while (!c.fen.empty() && c.fen.back() == ' ') c.fen.pop_back();
+    std::istringstream rest(text.substr(semi));
+    std::string depth_tag;
+    std::uint64_t count = 0;
+    while (rest >> depth_tag >> count) c.counts.push_back(count);
     cases.push_back(c);
   }
   return cases;

@@ -32,7 +32,7 @@ struct RightsModel {
       lost = own & ~used;
     } else {
       const unsigned from = move_from(m), to = move_to(m);
-      if (real_king_square(position.king_square[side]) == from) lost |= own;
+      if (real_king(position.king_square[side]) == from) lost |= own;
       for (unsigned s : {from, to}) {
         if (s == A1) lost |= WhiteLong;
         if (s == H1) lost |= WhiteShort;

@@ -14,6 +14,22 @@ void setup(const char* fen) { ASSERT_TRUE(set_position(fen, false)) << fen; }
 
 std::uint64_t z(unsigned row, unsigned square) { return ZobristKeys[row][square]; }
 
+// Sets `fen` up and plays `move`; `check(before, side)` then looks at the
+// position after it, given the position and side to move before it.  Every
+// invariant must hold after the move, and taking it back must restore every
+// field.
+template <typename Check>
+void play_and_take_back(const char* fen, Move move, const char* what, Check check) {
+  setup(fen);
+  const Position before = position;
+  const unsigned side = side_to_move;
+  play(move);
+  check(before, side);
+  EXPECT_EQ(position_fault(), "");
+  take_back(move);
+  expect_same_state(before, side, KeyHistory, what);
+}
+
 TEST_F(MakeMoveTest, EveryMoveOfTheStartPositionRoundTrips) {
   setup(START_POSITION_FEN);
   const Position before = position;
@@ -91,28 +107,23 @@ TEST_F(MakeMoveTest, CastlingMovesKingRookFlagsAndKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(move_text(c.move));
-    setup(c.fen);
-    const Position before = position;
-    const unsigned side = side_to_move;
-    play(c.move);
-    EXPECT_EQ(position.castle_flags, (27 & ~c.right_lost) | c.flags_set);
-    EXPECT_EQ(position.key, before.key ^ z(c.king_row, c.king_from) ^ z(c.king_row, c.king_to) ^
-                                z(c.rook, c.rook_from) ^ z(c.rook, c.rook_to) ^ castle_right_key(c.right_lost));
-    EXPECT_EQ(position.king_square[side], c.transit);
-    EXPECT_EQ(position.king_square[side ^ 1], before.king_square[side ^ 1]);
-    EXPECT_EQ(position.board[c.rook_to], c.rook);
-    EXPECT_EQ(position.board[c.rook_from], EMPTY);
-    EXPECT_EQ(position.board[c.king_from], EMPTY);
-    EXPECT_EQ(position.board[c.king_to], EMPTY);
-    const Bitboard own = position.sets[BLACK_PIECES + side];
-    EXPECT_TRUE(own & SquareBit[c.king_to]);
-    EXPECT_TRUE(own & SquareBit[c.rook_to]);
-    EXPECT_FALSE(own & SquareBit[c.king_from]);
-    EXPECT_FALSE(own & SquareBit[c.rook_from]);
-    EXPECT_EQ(history_top->reversible_plies, 0);
-    EXPECT_EQ(position_fault(), "");
-    take_back(c.move);
-    expect_same_state(before, side, KeyHistory, "castling round trip");
+    play_and_take_back(c.fen, c.move, "castling round trip", [&](const Position& before, unsigned side) {
+      EXPECT_EQ(position.castle_flags, (27 & ~c.right_lost) | c.flags_set);
+      EXPECT_EQ(position.key, before.key ^ z(c.king_row, c.king_from) ^ z(c.king_row, c.king_to) ^
+                                  z(c.rook, c.rook_from) ^ z(c.rook, c.rook_to) ^ castle_right_key(c.right_lost));
+      EXPECT_EQ(position.king_square[side], c.transit);
+      EXPECT_EQ(position.king_square[side ^ 1], before.king_square[side ^ 1]);
+      EXPECT_EQ(position.board[c.rook_to], c.rook);
+      EXPECT_EQ(position.board[c.rook_from], EMPTY);
+      EXPECT_EQ(position.board[c.king_from], EMPTY);
+      EXPECT_EQ(position.board[c.king_to], EMPTY);
+      const Bitboard own = position.sets[BLACK_PIECES + side];
+      EXPECT_TRUE(own & SquareBit[c.king_to]);
+      EXPECT_TRUE(own & SquareBit[c.rook_to]);
+      EXPECT_FALSE(own & SquareBit[c.king_from]);
+      EXPECT_FALSE(own & SquareBit[c.rook_from]);
+      EXPECT_EQ(history_top->reversible_plies, 0);
+    });
   }
 }
 
@@ -149,18 +160,13 @@ TEST_F(MakeMoveTest, RightsLostByRookAndKingMovesAndCornerCaptures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
     SCOPED_TRACE(move_text(c.move));
-    setup(c.fen);
-    const Position before = position;
-    const unsigned side = side_to_move;
-    play(c.move);
-    EXPECT_EQ(position.castle_flags, c.flags_after);
-    std::uint64_t expected = scratch_key();
-    for (std::uint16_t r : {WhiteShort, WhiteLong, BlackShort, BlackLong})
-      if (c.rights_keyed & r) expected ^= castle_right_key(r);
-    EXPECT_EQ(position.key, expected);
-    EXPECT_EQ(position_fault(), "");
-    take_back(c.move);
-    expect_same_state(before, side, KeyHistory, "round trip");
+    play_and_take_back(c.fen, c.move, "round trip", [&](const Position&, unsigned) {
+      EXPECT_EQ(position.castle_flags, c.flags_after);
+      std::uint64_t expected = scratch_key();
+      for (std::uint16_t r : {WhiteShort, WhiteLong, BlackShort, BlackLong})
+        if (c.rights_keyed & r) expected ^= castle_right_key(r);
+      EXPECT_EQ(position.key, expected);
+    });
   }
 }
 
@@ -189,26 +195,21 @@ TEST_F(MakeMoveTest, EnPassantCaptureRemovesTheVictimEverywhere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
-    setup(c.fen);
-    ASSERT_NE(position.ep_square, 0);
-    const Position before = position;
-    const unsigned side = side_to_move;
-    play(c.move);
-    EXPECT_EQ(position.board[c.victim], EMPTY);
-    EXPECT_EQ(position.board[move_to(c.move)], c.mover);
-    EXPECT_EQ(position.board[move_from(c.move)], EMPTY);
-    EXPECT_FALSE(position.sets[c.victim_code] & SquareBit[c.victim]);
-    EXPECT_FALSE(position.sets[BLACK_PIECES + (side ^ 1)] & SquareBit[c.victim]);
-    EXPECT_FALSE(position.occupied & SquareBit[c.victim]);
-    EXPECT_FALSE(position.rot_files & RotBitFiles[c.victim]);
-    EXPECT_FALSE(position.rot_diag_a1h8 & RotBitA1H8[c.victim]);
-    EXPECT_FALSE(position.rot_diag_a8h1 & RotBitA8H1[c.victim]);
-    EXPECT_EQ(position.material_units, before.material_units - 1);
-    EXPECT_EQ(ply_stack[0].captured_piece, c.victim_code);
-    EXPECT_EQ(position.key, scratch_key());
-    EXPECT_EQ(position_fault(), "");
-    take_back(c.move);
-    expect_same_state(before, side, KeyHistory, "en passant round trip");
+    play_and_take_back(c.fen, c.move, "en passant round trip", [&](const Position& before, unsigned side) {
+      EXPECT_NE(before.ep_square, 0);
+      EXPECT_EQ(position.board[c.victim], EMPTY);
+      EXPECT_EQ(position.board[move_to(c.move)], c.mover);
+      EXPECT_EQ(position.board[move_from(c.move)], EMPTY);
+      EXPECT_FALSE(position.sets[c.victim_code] & SquareBit[c.victim]);
+      EXPECT_FALSE(position.sets[BLACK_PIECES + (side ^ 1)] & SquareBit[c.victim]);
+      EXPECT_FALSE(position.occupied & SquareBit[c.victim]);
+      EXPECT_FALSE(position.rot_files & RotBitFiles[c.victim]);
+      EXPECT_FALSE(position.rot_diag_a1h8 & RotBitA1H8[c.victim]);
+      EXPECT_FALSE(position.rot_diag_a8h1 & RotBitA8H1[c.victim]);
+      EXPECT_EQ(position.material_units, before.material_units - 1);
+      EXPECT_EQ(ply_stack[0].captured_piece, c.victim_code);
+      EXPECT_EQ(position.key, scratch_key());
+    });
   }
 }
 
@@ -233,21 +234,16 @@ TEST_F(MakeMoveTest, PromotionsChangeMaterialByTheirUnits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
     SCOPED_TRACE(move_text(c.move));
-    setup(c.fen);
-    const Position before = position;
-    const unsigned side = side_to_move;
-    const Piece pawn = static_cast<Piece>(BLACK_PAWN - side);
-    play(c.move);
-    EXPECT_EQ(ply_stack[0].units_change, c.units_change);
-    EXPECT_EQ(position.material_units, before.material_units + c.units_change);
-    EXPECT_EQ(position.board[move_to(c.move)], c.promoted);
-    EXPECT_EQ(position.board[move_from(c.move)], EMPTY);
-    EXPECT_EQ(ply_stack[0].saved_piece_set, before.sets[pawn]);
-    EXPECT_EQ(position.key, scratch_key());
-    EXPECT_EQ(history_top->reversible_plies, 0);
-    EXPECT_EQ(position_fault(), "");
-    take_back(c.move);
-    expect_same_state(before, side, KeyHistory, "promotion round trip");
+    play_and_take_back(c.fen, c.move, "promotion round trip", [&](const Position& before, unsigned side) {
+      const Piece pawn = static_cast<Piece>(BLACK_PAWN - side);
+      EXPECT_EQ(ply_stack[0].units_change, c.units_change);
+      EXPECT_EQ(position.material_units, before.material_units + c.units_change);
+      EXPECT_EQ(position.board[move_to(c.move)], c.promoted);
+      EXPECT_EQ(position.board[move_from(c.move)], EMPTY);
+      EXPECT_EQ(ply_stack[0].saved_piece_set, before.sets[pawn]);
+      EXPECT_EQ(position.key, scratch_key());
+      EXPECT_EQ(history_top->reversible_plies, 0);
+    });
   }
 }
 

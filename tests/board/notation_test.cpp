@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "board/setup.h"
@@ -14,6 +16,28 @@ namespace {
 using namespace board_test;
 
 class NotationTest : public BoardTest {};
+
+// A text read in a position, and the move word it must give (0: no move).
+struct ReadCase {
+  const char* fen;
+  const char* text;
+  Move expected;
+};
+
+struct Reader {
+  const char* name;
+  Move (*read)(const char*);
+};
+
+// Every reader gives every case its word.
+template <std::size_t N>
+void expect_reads(const ReadCase (&cases)[N], std::initializer_list<Reader> readers) {
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(std::string(c.fen) + " / " + c.text);
+    ASSERT_TRUE(set_position(c.fen, false));
+    for (const Reader& r : readers) EXPECT_EQ(r.read(c.text), c.expected) << r.name;
+  }
+}
 
 TEST_F(NotationTest, MoveToText) {
   struct Case {
@@ -52,14 +76,9 @@ TEST_F(NotationTest, MoveToText) {
 
 // Coordinate tokens against the game snapshot.
 TEST_F(NotationTest, ParseCoordinateMove) {
-  struct Case {
-    const char* fen;
-    const char* token;
-    Move expected;
-  };
   const char* castles = "r3k2r/1P4P1/8/3pP3/8/8/1p4p1/R3K2R w KQkq d6";
   const char* black_castles = "r3k2r/1P4P1/8/8/3Pp3/8/1p4p1/R3K2R b KQkq d3";
-  const Case cases[] = {
+  const ReadCase cases[] = {
       {castles, "e1g1", WHITE_SHORT_CASTLE_MOVE},
       {castles, "e1c1", WHITE_LONG_CASTLE_MOVE},
       {black_castles, "e8g8", BLACK_SHORT_CASTLE_MOVE},
@@ -107,12 +126,7 @@ TEST_F(NotationTest, ParseCoordinateMove) {
       {castles, "quit", 0},
       {castles, "new", 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.fen) + " / " + c.token);
-    ASSERT_TRUE(set_position(c.fen, false));
-    EXPECT_EQ(parse_coordinate_move(c.token), c.expected);
-    EXPECT_EQ(parse_coordinate_move_live(c.token), c.expected);
-  }
+  expect_reads(cases, {{"snapshot", parse_coordinate_move}, {"live", parse_coordinate_move_live}});
 }
 
 TEST_F(NotationTest, SnapshotAndLiveReadersUseTheirOwnPosition) {
@@ -145,16 +159,11 @@ TEST_F(NotationTest, CoordinateRoundTripOverThePerftPositions) {
 }
 
 TEST_F(NotationTest, ParseSanMove) {
-  struct Case {
-    const char* fen;
-    const char* san;
-    Move expected;
-  };
   const char* knights = "4k3/8/8/8/8/5N2/8/1N2K3 w - -";
   const char* rooks = "4k3/8/8/8/8/8/R7/R3K3 w - -";
   const char* promote = "r3k3/1P6/8/8/8/8/6p1/4K2R w K -";
   const char* black_promote = "r3k3/1P6/8/8/8/8/6p1/4K2R b - -";
-  const Case cases[] = {
+  const ReadCase cases[] = {
       {START_POSITION_FEN, "e4", make_move(E2, E4, MoveKind::Quiet)},
       {START_POSITION_FEN, "e3", make_move(E2, E3, MoveKind::Quiet)},
       {START_POSITION_FEN, "Nf3", make_move(G1, F3, MoveKind::Quiet)},
@@ -221,11 +230,7 @@ TEST_F(NotationTest, ParseSanMove) {
       {START_POSITION_FEN, "Nf3!!!!!!e4e4e4e4", make_move(G1, F3, MoveKind::Quiet)},
       {START_POSITION_FEN, "Nf3!!!!!e", 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.fen) + " / " + c.san);
-    ASSERT_TRUE(set_position(c.fen, false));
-    EXPECT_EQ(parse_san_move(c.san), c.expected);
-  }
+  expect_reads(cases, {{"SAN", parse_san_move}});
 }
 
 // Every move of the test suites' bm lists reads as a legal move.

@@ -213,6 +213,8 @@ TEST_F(SetupTest, RejectedTextsKeepThePreviousGame) {
       "8/8/8/8/8/8/4k3/4K3 w - -",                                     // kings side by side
       "7k/8/8/8/3B4/8/8/K7 w - -",                                     // by a bishop on the long diagonal
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm Zz9;",  // unreadable EPD move
+      "QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQR3/8/8/8/k6K b - -",              // 257 material units
+      "QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQ5/8/8/PP6/k6K b - -",               // 245, 261 once promoted
   };
   for (const char* text : rejected) {
     SCOPED_TRACE(text);
@@ -231,6 +233,25 @@ TEST_F(SetupTest, RejectedTextsKeepThePreviousGame) {
     // Only the unreadable move is reported, and the book is never read.
     const bool unreadable = std::string(text).find("bm Zz9") != std::string::npos;
     EXPECT_EQ(out, unreadable ? "Warning cannot recognize move: Zz9\r\n" : "");
+  }
+}
+
+TEST_F(SetupTest, MaterialCountUpToItsLimitIsAccepted) {
+  // The count is 8 bits; boards that stay within it in every game that can
+  // follow (pawns counted as the queens they may become) are taken as they
+  // are.  The boards just past the limit are in the rejected table above.
+  const struct {
+    const char* fen;
+    int units;
+  } cases[] = {
+      {"QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQN3/8/8/8/k6K b - -", 255},
+      {"QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQ5/8/8/P7/k6K b - -", 244},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    current_ply = ply_stack;
+    ASSERT_TRUE(set_position(c.fen, false));
+    EXPECT_EQ(position.material_units, c.units);
   }
 }
 

@@ -71,6 +71,18 @@ Bitboard squares_where(int first_file, int last_file, RowTest row_test) {
   return b;
 }
 
+// The sizes of two tables' sets on chosen squares (corners, edges, centre).
+struct SquareCounts {
+  int square, first, second;
+};
+
+void expect_set_sizes(const Bitboard* first, const Bitboard* second, std::initializer_list<SquareCounts> counts) {
+  for (const SquareCounts& c : counts) {
+    EXPECT_EQ(popcount(first[c.square]), c.first) << c.square;
+    EXPECT_EQ(popcount(second[c.square]), c.second) << c.square;
+  }
+}
+
 class TablesTest : public ::testing::Test {
  protected:
   void SetUp() override { build_tables(); }
@@ -229,14 +241,9 @@ TEST_F(TablesTest, KingAndKnightStepsMatchBruteForce) {
     EXPECT_EQ(KnightAttacks[s], offsets(s, {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}}))
         << s;
   }
-  struct Count {
-    int square, king, knight;
-  };
-  for (const Count& c :
-       {Count{A8, 3, 2}, Count{H1, 3, 2}, Count{A4, 5, 4}, Count{B7, 8, 4}, Count{D4, 8, 8}, Count{G1, 5, 3}}) {
-    EXPECT_EQ(popcount(KingAttacks[c.square]), c.king) << c.square;
-    EXPECT_EQ(popcount(KnightAttacks[c.square]), c.knight) << c.square;
-  }
+  // Squares with the king's and the knight's counts.
+  expect_set_sizes(KingAttacks, KnightAttacks,
+                   {{A8, 3, 2}, {H1, 3, 2}, {A4, 5, 4}, {B7, 8, 4}, {D4, 8, 8}, {G1, 5, 3}});
 }
 
 TEST_F(TablesTest, TransitSquares) {
@@ -295,14 +302,9 @@ TEST_F(TablesTest, ReachOnAnEmptyBoard) {
     EXPECT_EQ(QueenReach[s], rook | bishop) << s;
     EXPECT_EQ(popcount(RookReach[s]), 14) << s;
   }
-  struct Count {
-    int square, queen, bishop;
-  };
-  for (const Count& c :
-       {Count{D4, 27, 13}, Count{E5, 27, 13}, Count{A1, 21, 7}, Count{H8, 21, 7}, Count{B2, 23, 9}, Count{A4, 21, 7}}) {
-    EXPECT_EQ(popcount(QueenReach[c.square]), c.queen) << c.square;
-    EXPECT_EQ(popcount(BishopReach[c.square]), c.bishop) << c.square;
-  }
+  // Squares with the queen's and the bishop's counts.
+  expect_set_sizes(QueenReach, BishopReach,
+                   {{D4, 27, 13}, {E5, 27, 13}, {A1, 21, 7}, {H8, 21, 7}, {B2, 23, 9}, {A4, 21, 7}});
 }
 
 TEST_F(TablesTest, EnPassantRotatedPairs) {

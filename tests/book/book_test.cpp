@@ -3,14 +3,12 @@
 #include "book/book.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -20,6 +18,7 @@
 #include "board/notation.h"
 #include "board/setup.h"
 #include "board/tables.h"
+#include "book/book_files.h"
 #include "movegen/movegen.h"
 #include "search/stack.h"
 #include "search/tt.h"
@@ -128,19 +127,8 @@ Move book_move_after(const Line& prefix) {
   return result;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "welkor-book-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  std::string file(const std::string& name) const { return (fs::path(path) / name).string(); }
-  std::string path;
-};
+using book_test::TempDir;
+using book_test::write_file;
 
 std::string record_bytes(const Line& line) {
   std::string bytes(1, static_cast<char>(line.size()));
@@ -157,29 +145,47 @@ std::string book_bytes(const std::string& header, const std::vector<Line>& lines
   return bytes;
 }
 
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 int forced_line = 1;
 int force_line(int) { return forced_line; }
+
+// Loads the book at `path`, choosing line `chosen` (0: the loader's own
+// random choice), and checks that the load, whether it succeeds or fails,
+// leaves the position, the history and the table generation as they were.
+// Returns the loader's answer.
+bool load_keeping_state(const std::string& path, int chosen = 0) {
+  const GameState before = capture_state();
+  bool loaded = false;
+  if (chosen == 0) {
+    loaded = read_book(path.c_str());
+  } else {
+    forced_line = chosen;
+    loaded = read_book_choosing(path.c_str(), force_line);
+  }
+  expect_same_state(before, capture_state());
+  return loaded;
+}
 
 class BookTest : public ::testing::Test {
  protected:
   void SetUp() override { start_position(); }
+
+  // Writes a sound book of `lines` (the count line, then the records) to
+  // `name` in the test's folder and returns its path.
+  std::string write_book(const std::string& name, const std::vector<Line>& lines) const {
+    const std::string path = dir.file(name);
+    write_file(path, book_bytes(std::to_string(lines.size()) + "\n", lines));
+    return path;
+  }
+
   TempDir dir;
 };
 
 TEST_F(BookTest, SingleLineIsAlwaysChosenAndEveryPositionGetsItsMove) {
   const Line line = words_of("e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6 f1e2 e7e5 d4b3 f8e7 e1g1 e8g8");
-  const std::string path = dir.file("one.book");
-  write_file(path, book_bytes("1\n", {line}));
+  const std::string path = write_book("one.book", {line});
   for (int load = 0; load < 3; ++load) {
     tt_clear();
-    const GameState before = capture_state();
-    ASSERT_TRUE(read_book(path.c_str()));
-    expect_same_state(before, capture_state());
+    ASSERT_TRUE(load_keeping_state(path));
     Line prefix;
     for (Move m : line) {
       EXPECT_EQ(book_move_after(prefix), m) << "ply " << prefix.size();
@@ -203,8 +209,7 @@ TEST_F(BookTest, SharedPrefixFollowsTheChosenLineElseTheLaterLine) {
   const Line a = words_of("e2e4 e7e5 g1f3 b8c6 f1b5 a7a6");
   const Line b = words_of("e2e4 e7e5 f1c4 g8f6 d2d3 f8c5");
   const Line c = words_of("d2d4 d7d5 c2c4 e7e6");
-  const std::string path = dir.file("three.book");
-  write_file(path, book_bytes("3\n", {a, b, c}));
+  const std::string path = write_book("three.book", {a, b, c});
   const Line after_e4 = {a[0]};
   const Line after_e4_e5 = {a[0], a[1]};
   struct Case {
@@ -220,10 +225,7 @@ TEST_F(BookTest, SharedPrefixFollowsTheChosenLineElseTheLaterLine) {
   };
   for (const Case& t : cases) {
     tt_clear();
-    forced_line = t.chosen;
-    const GameState before = capture_state();
-    ASSERT_TRUE(read_book_choosing(path.c_str(), force_line)) << t.chosen;
-    expect_same_state(before, capture_state());
+    ASSERT_TRUE(load_keeping_state(path, t.chosen)) << t.chosen;
     EXPECT_EQ(book_move_after({}), t.start) << t.chosen;
     EXPECT_EQ(book_move_after(after_e4), t.at_e4) << t.chosen;
     EXPECT_EQ(book_move_after(after_e4_e5), t.at_e4_e5) << t.chosen;
@@ -233,23 +235,21 @@ TEST_F(BookTest, SharedPrefixFollowsTheChosenLineElseTheLaterLine) {
     EXPECT_EQ(book_move_after({c[0], c[1]}), c[2]);
   }
   // A chooser outside 1..N never reads its line: the load fails.
-  forced_line = 4;
   tt_clear();
-  EXPECT_FALSE(read_book_choosing(path.c_str(), force_line));
+  EXPECT_FALSE(load_keeping_state(path, 4));
 }
 
 TEST_F(BookTest, RandomChoiceMatchesTheRuntimeGeneratorSeededWithTheTime) {
   const Line a = words_of("e2e4 e7e5 g1f3");
   const Line b = words_of("e2e4 c7c5 g1f3");
   const Line c = words_of("e2e4 e7e6 d2d4");
-  const std::string path = dir.file("random.book");
-  write_file(path, book_bytes("3\n", {a, b, c}));
+  const std::string path = write_book("random.book", {a, b, c});
   // Reproduce the draw whenever the load stays within one second.
   int checked = 0;
   for (int attempt = 0; attempt < 20 && checked < 3; ++attempt) {
     tt_clear();
     const std::time_t t0 = std::time(nullptr);
-    ASSERT_TRUE(read_book(path.c_str()));
+    ASSERT_TRUE(load_keeping_state(path));
     if (std::time(nullptr) != t0) continue;
     std::srand(static_cast<unsigned>(t0));
     const int k = 3 - std::rand() % 3;
@@ -274,12 +274,10 @@ TEST_F(BookTest, PositionReachedByTwoMoveOrdersGetsOneEntry) {
   take_back(route_b);
   ASSERT_EQ(key_a, key_b);
 
-  const std::string path = dir.file("transpose.book");
-  write_file(path, book_bytes("2\n", {a, b}));
+  const std::string path = write_book("transpose.book", {a, b});
   for (int chosen : {1, 2}) {
     tt_clear();
-    forced_line = chosen;
-    ASSERT_TRUE(read_book_choosing(path.c_str(), force_line));
+    ASSERT_TRUE(load_keeping_state(path, chosen));
     const Move expected = chosen == 1 ? a[4] : b[4];
     EXPECT_EQ(book_move_after(route_a), expected);
     EXPECT_EQ(book_move_after(route_b), expected);
@@ -339,19 +337,13 @@ TEST_F(BookTest, FaultyFilesFailAndLeaveTheStartPositionIntact) {
       {"castling through check", book_bytes("2\n", {good, through_check})},
   };
   for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
     const std::string path = dir.file("bad.book");
     write_file(path, t.bytes);
-    for (int chosen : {1, 2}) {
-      forced_line = chosen;
-      const GameState before = capture_state();
-      EXPECT_FALSE(read_book_choosing(path.c_str(), force_line)) << t.name << ", chosen " << chosen;
-      expect_same_state(before, capture_state());
-    }
-    const GameState before = capture_state();
-    EXPECT_FALSE(read_book(path.c_str())) << t.name;
-    expect_same_state(before, capture_state());
+    for (int chosen : {1, 2}) EXPECT_FALSE(load_keeping_state(path, chosen)) << "chosen " << chosen;
+    EXPECT_FALSE(load_keeping_state(path)) << "random choice";
   }
-  EXPECT_FALSE(read_book(dir.file("missing.book").c_str()));
+  EXPECT_FALSE(load_keeping_state(dir.file("missing.book")));
 }
 
 TEST_F(BookTest, RandomFilesNeverCrashOrMoveThePosition) {
@@ -368,17 +360,14 @@ TEST_F(BookTest, RandomFilesNeverCrashOrMoveThePosition) {
       bytes += static_cast<char>(r % 5 == 0 ? (r >> 8) % 70 : (r >> 8) & 0xFF);
     }
     write_file(path, bytes);
-    const GameState before = capture_state();
-    (void)read_book(path.c_str());
-    expect_same_state(before, capture_state());
+    (void)load_keeping_state(path);
     if (HasFailure()) FAIL() << "round " << round;
   }
 }
 
 TEST_F(BookTest, OnlyTheStandardStartPositionLoadsTheBook) {
   const Line line = words_of("e2e4 e7e5 g1f3 b8c6");
-  const std::string path = dir.file("start.book");
-  write_file(path, book_bytes("1\n", {line}));
+  const std::string path = write_book("start.book", {line});
   const char* others[] = {
       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3",
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -",
@@ -389,13 +378,11 @@ TEST_F(BookTest, OnlyTheStandardStartPositionLoadsTheBook) {
     reset_search_stack();
     ASSERT_TRUE(set_position(fen, false)) << fen;
     tt_clear();
-    const GameState before = capture_state();
-    EXPECT_FALSE(read_book(path.c_str())) << fen;
-    expect_same_state(before, capture_state());
+    EXPECT_FALSE(load_keeping_state(path)) << fen;
     EXPECT_EQ(tt_find(position.key, side_to_move), nullptr) << fen;
   }
   start_position();
-  EXPECT_TRUE(read_book(path.c_str()));
+  EXPECT_TRUE(load_keeping_state(path));
   EXPECT_EQ(book_move_after({}), line[0]);
 }
 
@@ -403,7 +390,7 @@ TEST_F(BookTest, OnlyTheStandardStartPositionLoadsTheBook) {
 // position only, and another position neither loads it nor prints anything.
 TEST_F(BookTest, SetupLoadsTheBookForTheStartPositionOnly) {
   const Line line = words_of("d2d4 d7d5 c2c4 e7e6");
-  write_file(dir.file(BOOK_FILE_NAME), book_bytes("1\n", {line}));
+  write_book(BOOK_FILE_NAME, {line});
   const fs::path previous = fs::current_path();
   fs::current_path(dir.path);
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,13 +21,12 @@
 #include "board/tables.h"
 #include "eval/eval.h"
 #include "eval/eval_tables.h"
+#include "eval/suite_positions.h"
 
 namespace {
 
-struct Fen {
-  std::string placement, side, castling, ep;
-  std::string text() const { return placement + " " + side + " " + castling + " " + ep; }
-};
+using eval_fixture::Fen;
+using eval_fixture::read_positions;
 
 std::string swap_case(std::string s) {
   for (char& c : s)
@@ -66,19 +65,6 @@ Fen turned(const Fen& f) {
   return {swap_case(placement), other_side(f.side), "-", ep};
 }
 
-// The first four fields of every position line of an EPD or perft file.
-std::vector<Fen> read_positions(const std::string& name) {
-  std::vector<Fen> result;
-  std::ifstream in(std::string(WELKOR_TEST_DATA) + "/" + name);
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    Fen f;
-    if (fields >> f.placement >> f.side >> f.castling >> f.ep) result.push_back(f);
-  }
-  return result;
-}
-
 // White's view of the part of the score that the mirror does not preserve:
 // for each pawn, its table entry minus the entry of the same square seen
 // from the other wing.
@@ -92,13 +78,24 @@ int wing_asymmetry() {
   return sum;
 }
 
-class EvalMirrorTest : public ::testing::TestWithParam<const char*> {
+// A file of the test data.  A parametrised test shows it by its stem
+// ("wac"), which CTest then uses as the last part of the test's name.
+struct DataFile {
+  const char* name;
+};
+
+void PrintTo(const DataFile& file, std::ostream* out) {
+  const std::string name = file.name;
+  *out << name.substr(0, name.find('.'));
+}
+
+class EvalMirrorTest : public ::testing::TestWithParam<DataFile> {
  protected:
   void SetUp() override { build_tables(); }
 };
 
 TEST_P(EvalMirrorTest, TwinsScoreAlike) {
-  const std::vector<Fen> positions = read_positions(GetParam());
+  const std::vector<Fen> positions = read_positions(GetParam().name);
   ASSERT_GT(positions.size(), 20u);
   int scored = 0, corrected = 0;
   for (const Fen& f : positions) {
@@ -123,12 +120,8 @@ TEST_P(EvalMirrorTest, TwinsScoreAlike) {
   RecordProperty("with_wing_asymmetry", corrected);
 }
 
-std::string file_stem(const ::testing::TestParamInfo<const char*>& file) {
-  const std::string name = file.param;
-  return name.substr(0, name.find('.'));
-}
-
-INSTANTIATE_TEST_SUITE_P(DataFiles, EvalMirrorTest, ::testing::Values("perft.epd", "wac.epd", "bk.epd"), file_stem);
+INSTANTIATE_TEST_SUITE_P(DataFiles, EvalMirrorTest,
+                         ::testing::Values(DataFile{"perft.epd"}, DataFile{"wac.epd"}, DataFile{"bk.epd"}));
 
 // The twins themselves, on a position with castling rights and an
 // en-passant square.

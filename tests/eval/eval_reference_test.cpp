@@ -11,18 +11,17 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
+#include <vector>
 
-#include "board/makemove.h"
+#include "board/each_child.h"
 #include "board/setup.h"
 #include "board/tables.h"
 #include "eval/eval.h"
 #include "eval/eval_tables.h"
 #include "eval/placement_fixture.h"
-#include "movegen/movegen.h"
+#include "eval/suite_positions.h"
 #include "search/stack.h"
 
 namespace {
@@ -218,24 +217,7 @@ std::string random_placement(std::mt19937& rng, int& white_king, int& black_king
     if ((letter == 'R' || letter == 'r') && pick(2) == 0) s = square_of(pick(8), letter == 'R' ? 1 : 8);
     if (board[s] == '.') board[s] = letter;
   }
-
-  std::string placement;
-  for (int row = 0; row < 8; ++row) {
-    int empty = 0;
-    for (int file = 0; file < 8; ++file) {
-      const char c = board[8 * row + file];
-      if (c == '.') {
-        ++empty;
-        continue;
-      }
-      if (empty) placement += static_cast<char>('0' + empty);
-      empty = 0;
-      placement += c;
-    }
-    if (empty) placement += static_cast<char>('0' + empty);
-    if (row < 7) placement += '/';
-  }
-  return placement;
+  return eval_fixture::placement_text(board);
 }
 
 class EvalReferenceTest : public ::testing::Test {
@@ -283,28 +265,18 @@ TEST_F(EvalReferenceTest, RandomPlacementsScoreAsTheRulesSay) {
 TEST_F(EvalReferenceTest, SuitePositionsAndTheirChildrenScoreAsTheRulesSay) {
   int compared = 0;
   for (const char* name : {"perft.epd", "wac.epd", "bk.epd"}) {
-    std::ifstream in(std::string(WELKOR_TEST_DATA) + "/" + name);
-    ASSERT_TRUE(in) << name;
-    for (std::string line; std::getline(in, line);) {
-      std::istringstream fields(line);
-      std::string placement, side, castling, ep;
-      if (line.empty() || line[0] == '#' || !(fields >> placement >> side >> castling >> ep)) continue;
-      const std::string fen = placement + " " + side + " " + castling + " " + ep;
+    const std::vector<eval_fixture::Fen> positions = eval_fixture::read_positions(name);
+    ASSERT_FALSE(positions.empty()) << name;
+    for (const eval_fixture::Fen& f : positions) {
+      const std::string fen = f.text();
       ASSERT_TRUE(set_position(fen.c_str(), false)) << fen;
       current_ply = ply_stack;
       ASSERT_EQ(evaluate(), reference_evaluate()) << fen;
       ++compared;
-      MoveEntry* end = generate_all(move_stack);
-      if (end == nullptr) continue;
-      save_position_state(*current_ply);
-      for (MoveEntry* e = move_stack; e != end; ++e) {
-        make(e->move);
-        ++current_ply;
-        EXPECT_EQ(evaluate(), reference_evaluate()) << fen << " after move " << e->move;
-        --current_ply;
-        unmake(e->move);
+      board_walk::for_each_child([&](Move move) {
+        EXPECT_EQ(evaluate(), reference_evaluate()) << fen << " after move " << move;
         ++compared;
-      }
+      });
     }
   }
   EXPECT_GT(compared, 5000);

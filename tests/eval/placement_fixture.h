@@ -1,6 +1,7 @@
 // Puts a FEN piece placement straight into the global position, filling the
 // fields the evaluation reads (sets, board, kings, occupancy and its
-// rotations, material units) without going through position setup.
+// rotations, material units) without going through position setup; and
+// writes the placement text of a board of letters.
 #pragma once
 
 #include <cstring>
@@ -43,6 +44,28 @@ inline void place(const std::string& placement, int side) {
   position.rot_diag_a8h1 = rotate_a8h1(position.occupied);
   position.material_units = static_cast<std::uint8_t>(units);
   side_to_move = static_cast<std::uint32_t>(side);
+}
+
+// The FEN placement of a board of piece letters, a8 first and '.' for an
+// empty square: ranks from 8 down, empty squares as digit runs.
+inline std::string placement_text(const char (&board)[64]) {
+  std::string placement;
+  for (int row = 0; row < 8; ++row) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      const char c = board[8 * row + file];
+      if (c == '.') {
+        ++empty;
+        continue;
+      }
+      if (empty) placement += static_cast<char>('0' + empty);
+      empty = 0;
+      placement += c;
+    }
+    if (empty) placement += static_cast<char>('0' + empty);
+    if (row < 7) placement += '/';
+  }
+  return placement;
 }
 
 }  // namespace eval_fixture

@@ -1,17 +1,16 @@
-// Helpers of the move generation tests: positions from text, the perft
-// reference file, a brute-force attack scan that walks the mailbox board
-// (independent of the attack tables), a key computed from scratch, and
-// legality through the engine's own king-capture test.
+// Helpers of the move generation tests: positions from text, a brute-force
+// attack scan that walks the mailbox board (independent of the attack
+// tables), a key computed from scratch, and legality through the engine's own
+// king-capture test.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "board/board_helpers.h"
 #include "board/makemove.h"
 #include "board/setup.h"
 #include "board/tables.h"
@@ -24,34 +23,14 @@
 
 namespace movegen_test {
 
-// One line of the perft reference file: a FEN and its counts by depth.
-struct PerftCase {
-  std::string fen;
-  std::vector<std::uint64_t> counts;  // counts[d - 1] = leaves at depth d
-  int line = 0;
-};
-
-inline std::vector<PerftCase> load_perft_cases() {
-  std::vector<PerftCase> cases;
-  std::ifstream in(std::string(WELKOR_TEST_DATA) + "/perft.epd");
-  std::string text;
-  int line = 0;
-  while (std::getline(in, text)) {
-    ++line;
-    if (text.empty() || text[0] == '#') continue;
-    PerftCase c;
-    c.line = line;
-    const auto semi = text.find(';');
-    c.fen = text.substr(0, semi);
-    while (!c.fen.empty() && c.fen.back() == ' ') c.fen.pop_back();
-    std::istringstream rest(text.substr(semi));
-    std::string depth_token;
-    std::uint64_t count = 0;
-    while (rest >> depth_token >> count) c.counts.push_back(count);
-    cases.push_back(c);
-  }
-  return cases;
-}
+// The perft reference file, the make/unmake protocol of the search
+// (play, take_back) and the kings' board squares: shared with the board
+// tests.
+using board_test::PerftCase;
+using board_test::play;
+using board_test::read_perft_file;
+using board_test::real_king;
+using board_test::take_back;
 
 // Sets a position up for a test, with the tables built and the stack reset.
 inline void setup(const std::string& fen) {
@@ -60,12 +39,6 @@ inline void setup(const std::string& fen) {
   ASSERT_TRUE(set_position(fen.c_str(), false)) << fen;
 }
 
-// The real board square of a king square (transit squares read as the
-// castling destination).
-inline unsigned real_king(unsigned s) {
-  static constexpr unsigned destination[4] = {C1, G1, C8, G8};
-  return s < 64 ? s : destination[s - 64];
-}
 
 // The piece code on a square, kings included.
 inline Piece piece_on(unsigned s) {
@@ -143,12 +116,7 @@ inline bool brute_in_check() { return brute_attacked(real_king(position.king_squ
 // The key computed from the board, with the rights that setup granted and
 // that have been lost since (a right used by castling stays out of the key).
 inline std::uint64_t scratch_key(std::uint16_t setup_rights) {
-  std::uint64_t key = 0;
-  for (unsigned s = 0; s < 64; ++s)
-    if (position.board[s] != EMPTY) key ^= ZobristKeys[position.board[s]][s];
-  key ^= ZobristKeys[WHITE_KING][real_king(position.king_square[WHITE])];
-  key ^= ZobristKeys[BLACK_KING][real_king(position.king_square[BLACK])];
-  if (position.ep_square != 0) key ^= ZobristKeys[0][position.ep_square];
+  std::uint64_t key = board_test::scratch_key();
   const std::uint16_t flags = position.castle_flags;
   struct Right {
     std::uint16_t right, castled;
@@ -220,19 +188,6 @@ inline ::testing::AssertionResult consistent() {
   if (colour[WHITE] != p.sets[WHITE_PIECES]) return ::testing::AssertionFailure() << "white colour set";
   if (units != p.material_units) return ::testing::AssertionFailure() << "material_units";
   return ::testing::AssertionSuccess();
-}
-
-// Makes a move the way the search does (state saved in the current record,
-// record advanced).
-inline void play(Move move) {
-  save_position_state(*current_ply);
-  make(move);
-  ++current_ply;
-}
-
-inline void take_back(Move move) {
-  --current_ply;
-  unmake(move);
 }
 
 // Generates into `buffer` with generator `index` of move_generators.

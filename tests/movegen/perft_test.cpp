@@ -21,7 +21,7 @@ constexpr std::uint64_t QUICK_LIMIT = 100000;
 const char* const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
 TEST(Perft, EveryQuickCountOfTheReferenceFile) {
-  const auto cases = load_perft_cases();
+  const auto cases = read_perft_file();
   ASSERT_EQ(cases.size(), 209u);
   int checked = 0;
   for (const PerftCase& c : cases) {

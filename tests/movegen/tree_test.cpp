@@ -32,7 +32,7 @@ constexpr std::uint16_t RIGHT_BITS = WhiteShort | WhiteLong | BlackShort | Black
 }
 
 TEST(MakeUnmake, RoundTripsEveryMoveOfEveryReferencePositionAtDepthsOneAndTwo) {
-  const auto cases = load_perft_cases();
+  const auto cases = read_perft_file();
   long moves_checked = 0;
   for (const PerftCase& c : cases) {
     SCOPED_TRACE(c.fen);
@@ -182,7 +182,7 @@ void walk_children(const std::vector<MoveEntry>& list, int depth, TreeStats& sta
 }  // namespace
 
 TEST(CheckDetection, AgreesWithABoardWalkOverTheReferenceTrees) {
-  const auto cases = load_perft_cases();
+  const auto cases = read_perft_file();
   TreeStats stats;
   for (const PerftCase& c : cases) {
     SCOPED_TRACE(c.fen);

@@ -1,0 +1,32 @@
+// Visits every position one generated move after the current one, with the
+// move made and taken back the way the search does it.  Used by tests and
+// benchmarks alike, so it needs nothing but the engine.
+#pragma once
+
+#include "board/makemove.h"
+#include "movegen/movegen.h"
+#include "search/stack.h"
+
+namespace board_walk {
+
+// Calls visit(move) after each move of generate_all's list for the side to
+// move (the list is built at move_stack), with current_ply advanced past
+// the saved record.  The position is as it was afterwards.  Returns the
+// number of moves, or -1 when the generator refuses the position (the side
+// to move could take the king) and nothing was visited.
+template <typename Visit>
+int for_each_child(Visit visit) {
+  MoveEntry* const end = generate_all(move_stack);
+  if (end == nullptr) return -1;
+  save_position_state(*current_ply);
+  for (MoveEntry* e = move_stack; e != end; ++e) {
+    make(e->move);
+    ++current_ply;
+    visit(e->move);
+    --current_ply;
+    unmake(e->move);
+  }
+  return static_cast<int>(end - move_stack);
+}
+
+}  // namespace board_walk
