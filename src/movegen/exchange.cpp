@@ -44,6 +44,14 @@ inline Bitboard straight_xray(unsigned to, unsigned f, Bitboard& straight_slider
   return candidates ? candidates & straight_attacks(f) : 0;
 }
 
+// An x-ray attacker found during the exchange joins the attackers and leaves
+// the slider set it was found in; returns it.
+inline Bitboard join_xray(Bitboard found, Bitboard& attackers, Bitboard& sliders) {
+  attackers |= found;
+  sliders &= ~found;
+  return found;
+}
+
 // Result of a sequence without a losing end: nothing gained when the first
 // gain is 0, else `value` with the positional term and, for a real capture,
 // the victim's value on the target square.
@@ -178,36 +186,21 @@ std::int16_t exchange_score(Piece piece, Square from, Square to, Bitboard straig
       case WHITE_PAWN:
       case BLACK_PAWN:
       case WHITE_BISHOP:
-      case BLACK_BISHOP: {
-        const Bitboard x = diagonal_xray(to, f, diagonal_sliders);
-        attackers |= x;
-        diagonal_sliders &= ~x;
+      case BLACK_BISHOP:
+        join_xray(diagonal_xray(to, f, diagonal_sliders), attackers, diagonal_sliders);
         break;
-      }
       case WHITE_ROOK:
-      case BLACK_ROOK: {
-        const Bitboard x = straight_xray(to, f, straight_sliders);
-        attackers |= x;
-        straight_sliders &= ~x;
+      case BLACK_ROOK:
+        join_xray(straight_xray(to, f, straight_sliders), attackers, straight_sliders);
         break;
-      }
       case WHITE_QUEEN:
-      case BLACK_QUEEN: {
-        const Bitboard x = straight_xray(to, f, straight_sliders);
-        if (x) {
-          attackers |= x;
-          straight_sliders &= ~x;
+      case BLACK_QUEEN:
+        // Uncovered rooks (or bishops) must be found by the next search.
+        if (join_xray(straight_xray(to, f, straight_sliders), attackers, straight_sliders))
           next_type[side] = std::min(next_type[side], 8 - static_cast<int>(side));
-        } else {
-          const Bitboard y = diagonal_xray(to, f, diagonal_sliders);
-          if (y) {
-            attackers |= y;
-            diagonal_sliders &= ~y;
-            next_type[side] = std::min(next_type[side], 6 - static_cast<int>(side));
-          }
-        }
+        else if (join_xray(diagonal_xray(to, f, diagonal_sliders), attackers, diagonal_sliders))
+          next_type[side] = std::min(next_type[side], 6 - static_cast<int>(side));
         break;
-      }
       default:
         break;
     }

@@ -214,8 +214,10 @@ inline MoveEntry* pawn_captures(MoveEntry* out, Bitboard targets, const Setup& s
   return out;
 }
 
-// All moves of the pieces of code `Code`: captures first, then quiet moves.
-template <Piece Code>
+// The moves of the pieces of code `Code`: for the full list every capture
+// and then the quiet moves, for the capture list only the captures that do
+// not lose material.
+template <Piece Code, bool CapturesOnly>
 inline MoveEntry* piece_moves(MoveEntry* out, const Setup& setup) {
   Bitboard pieces = position.sets[Code];
   while (pieces) {
@@ -226,28 +228,13 @@ inline MoveEntry* piece_moves(MoveEntry* out, const Setup& setup) {
     const unsigned capture = move_base(from, MoveKind::Capture);
     while (captures) {
       const unsigned to = pop_square(captures);
-      append(out, capture_score<Code>(from, to, position.board[to], setup.straight, setup.diagonal), capture | to);
-    }
-    Bitboard quiet = attacks & setup.empty;
-    const unsigned quiet_base = move_base(from, MoveKind::Quiet);
-    while (quiet) append(out, QUIET_SCORE, quiet_base | pop_square(quiet));
-  }
-  return out;
-}
-
-// The captures of the pieces of code `Code` that do not lose material.
-template <Piece Code>
-inline MoveEntry* piece_captures(MoveEntry* out, const Setup& setup) {
-  Bitboard pieces = position.sets[Code];
-  while (pieces) {
-    const unsigned from = pop_square(pieces);
-    const Bitboard attacks = piece_attacks<Code>(from);
-    if (attacks & setup.king_target) return nullptr;
-    Bitboard captures = attacks & setup.opp;
-    while (captures) {
-      const unsigned to = pop_square(captures);
       const int score = capture_score<Code>(from, to, position.board[to], setup.straight, setup.diagonal);
-      if (score >= CAPTURE_LIST_LIMIT) append(out, score, make_move(from, to, MoveKind::Capture));
+      if (!CapturesOnly || score >= CAPTURE_LIST_LIMIT) append(out, score, capture | to);
+    }
+    if constexpr (!CapturesOnly) {
+      Bitboard quiet = attacks & setup.empty;
+      const unsigned quiet_base = move_base(from, MoveKind::Quiet);
+      while (quiet) append(out, QUIET_SCORE, quiet_base | pop_square(quiet));
     }
   }
   return out;
@@ -314,10 +301,10 @@ MoveEntry* all_moves(MoveEntry* out, CheckInfo*) {
   if (!out) return nullptr;
 
   // Steps 3 to 6. Knights, queens, rooks, bishops.
-  if (!(out = piece_moves<T::KNIGHT>(out, setup))) return nullptr;
-  if (!(out = piece_moves<T::QUEEN>(out, setup))) return nullptr;
-  if (!(out = piece_moves<T::ROOK>(out, setup))) return nullptr;
-  if (!(out = piece_moves<T::BISHOP>(out, setup))) return nullptr;
+  if (!(out = piece_moves<T::KNIGHT, false>(out, setup))) return nullptr;
+  if (!(out = piece_moves<T::QUEEN, false>(out, setup))) return nullptr;
+  if (!(out = piece_moves<T::ROOK, false>(out, setup))) return nullptr;
+  if (!(out = piece_moves<T::BISHOP, false>(out, setup))) return nullptr;
 
   // Step 7. Pawn pushes: promotions, double pushes, single pushes.
   const Bitboard single = T::push(pawns) & setup.empty;
@@ -384,10 +371,10 @@ MoveEntry* capture_moves(MoveEntry* out, CheckInfo*) {
   }
 
   // Step 4. Knights, bishops, rooks, queens.
-  if (!(out = piece_captures<T::KNIGHT>(out, setup))) return nullptr;
-  if (!(out = piece_captures<T::BISHOP>(out, setup))) return nullptr;
-  if (!(out = piece_captures<T::ROOK>(out, setup))) return nullptr;
-  if (!(out = piece_captures<T::QUEEN>(out, setup))) return nullptr;
+  if (!(out = piece_moves<T::KNIGHT, true>(out, setup))) return nullptr;
+  if (!(out = piece_moves<T::BISHOP, true>(out, setup))) return nullptr;
+  if (!(out = piece_moves<T::ROOK, true>(out, setup))) return nullptr;
+  if (!(out = piece_moves<T::QUEEN, true>(out, setup))) return nullptr;
 
   // Step 5. King captures of undefended pieces.
   const unsigned king = p.king_square[S];
@@ -497,7 +484,33 @@ MoveEntry* evasion_moves(MoveEntry* out, CheckInfo* info) {
   return out;
 }
 
+// True exactly when the generators of side S return nullptr: a pawn target
+// (empty squares included), a piece's attack set or the own king's step set
+// meets the opponent's king square(s).  Attacks are symmetric on one
+// occupancy, so the pieces are looked for from the target squares.
+template <int S>
+bool attacks_opponent_king() {
+  using T = Side<S>;
+  const Position& p = position;
+  const Bitboard target = SquareBit[p.king_square[T::O]];
+  const Bitboard pawns = p.sets[T::PAWN];
+  if ((T::captures_a(pawns) | T::captures_h(pawns) | KingAttacks[p.king_square[S]]) & target) return true;
+  const Bitboard knights = p.sets[T::KNIGHT];
+  const Bitboard straight = p.sets[T::ROOK] | p.sets[T::QUEEN];
+  const Bitboard diagonal = p.sets[T::BISHOP] | p.sets[T::QUEEN];
+  for (Bitboard squares = target; squares;) {
+    const unsigned s = pop_square(squares);
+    if ((KnightAttacks[s] & knights) || (straight_attacks(s) & straight) || (diagonal_attacks(s) & diagonal))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool side_attacks_king(unsigned side) {
+  return side == WHITE ? attacks_opponent_king<WHITE>() : attacks_opponent_king<BLACK>();
+}
 
 const MoveGenerator move_generators[6] = {
     all_moves<BLACK>,     all_moves<WHITE>,     capture_moves<BLACK>,

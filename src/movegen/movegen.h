@@ -37,6 +37,12 @@ constexpr int GEN_EVASIONS = 2;
 using MoveGenerator = MoveEntry* (*)(MoveEntry* begin, CheckInfo* check);
 extern const MoveGenerator move_generators[6];
 
+// True when `side` could capture the other side's king, that is exactly
+// when its generators would return nullptr; with the side to move, a cheap
+// legality test of the previous move that writes no list and changes nothing.
+bool side_attacks_king(unsigned side);
+inline bool side_to_move_attacks_king() { return side_attacks_king(side_to_move); }
+
 inline MoveEntry* generate_all(MoveEntry* begin) { return move_generators[2 * GEN_ALL + side_to_move](begin, nullptr); }
 inline MoveEntry* generate_captures(MoveEntry* begin) {
   return move_generators[2 * GEN_CAPTURES + side_to_move](begin, nullptr);

@@ -77,6 +77,28 @@ inline bool too_little_material() {
          (position.sets[WHITE_PAWN] | position.sets[BLACK_PAWN]) == 0;
 }
 
+// Plays m, searches the child one ply deeper (the capture search below the
+// last main-search ply) with the negated window and takes m back; returns
+// the child's value from this node's side.
+inline std::int16_t search_move(Move m, int depth, std::int16_t alpha, std::int16_t beta) {
+  make(m);
+  ++current_ply;
+  current_ply->list_begin = nullptr;
+  const std::int16_t v =
+      neg(depth == 1 ? quiescence(0, neg(beta), neg(alpha)) : alpha_beta(depth - 1, neg(beta), neg(alpha)));
+  --current_ply;
+  unmake(m);
+  return v;
+}
+
+// A cutoff in the root or main search: killer (ordinary moves and
+// castlings), history by depth squared, the lower bound into the table.
+inline void record_cutoff(PlyRecord& record, Move m, int depth, std::int16_t v) {
+  if (main_killer_kind(m)) record_killer(record, m);
+  add_history(side_to_move, m, static_cast<unsigned>(depth));
+  tt_store_bound(depth, v, m);
+}
+
 inline bool strictly_inside(std::int16_t v, std::int16_t alpha, std::int16_t beta) { return alpha < v && v < beta; }
 
 }  // namespace
@@ -225,12 +247,7 @@ std::int16_t root_search(std::int16_t alpha, std::int16_t beta) {
     select_next_move(record, state, OrderVariant::Main);
     MoveEntry* entry = record.list_cursor;
     const Move m = entry->move;
-    make(m);
-    ++current_ply;
-    current_ply->list_begin = nullptr;
-    const std::int16_t v = neg(alpha_beta(depth - 1, neg(beta), neg(alpha)));
-    --current_ply;
-    unmake(m);
+    const std::int16_t v = search_move(m, depth, alpha, beta);
     if (stop_now()) return best;
     entry->score = v;
     if (v > best) {
@@ -240,9 +257,7 @@ std::int16_t root_search(std::int16_t alpha, std::int16_t beta) {
       if (v > alpha) {
         if (v >= beta) {
           // Step 7. Cutoff.
-          if (main_killer_kind(m)) record_killer(record, m);
-          add_history(side_to_move, m, iteration_depth);
-          tt_store_bound(depth, v, m);
+          record_cutoff(record, m, depth, v);
           std::swap(*entry, root_moves[0]);
           return v;
         }
@@ -319,22 +334,14 @@ std::int16_t alpha_beta(int depth, std::int16_t alpha, std::int16_t beta) {
     select_next_move(record, state, OrderVariant::Main);
     MoveEntry* entry = record.list_cursor;
     const Move m = entry->move;
-    make(m);
-    ++current_ply;
-    current_ply->list_begin = nullptr;
-    const std::int16_t v =
-        neg(depth == 1 ? quiescence(0, neg(beta), neg(alpha)) : alpha_beta(depth - 1, neg(beta), neg(alpha)));
-    --current_ply;
-    unmake(m);
+    const std::int16_t v = search_move(m, depth, alpha, beta);
     if (stop_now()) return best;
     entry->score = v;
     if (v > best) {
       if (v > alpha) {
         if (v >= beta) {
           // Step 9. Cutoff.
-          if (main_killer_kind(m)) record_killer(record, m);
-          add_history(side_to_move, m, static_cast<unsigned>(depth));
-          tt_store_bound(depth, v, m);
+          record_cutoff(record, m, depth, v);
           return v;
         }
         alpha = v;
