@@ -31,6 +31,17 @@ std::vector<std::string> protocol_lines(const std::string& output) {
   return lines;
 }
 
+// Runs the engine through the handshake and the input to the end of its
+// output; the run must end with status 0.  Returns the output after the
+// handshake.
+std::string run_after_handshake(EngineProcess& engine, const std::string& input) {
+  EXPECT_TRUE(engine.handshake());
+  engine.send(input);
+  std::string output = engine.read_to_end();
+  EXPECT_EQ(engine.wait_exit(), 0);
+  return output;
+}
+
 TEST(Handshake, ExactBytesAfterXboard) {
   EngineProcess engine;
   engine.send("xboard\nprotover 2\n");
@@ -62,10 +73,7 @@ TEST(Handshake, FirstTokenOtherThanXboardIsWarnedAbout) {
 
 TEST(CommandLoop, EveryTokenIsLogged) {
   EngineProcess engine;
-  ASSERT_TRUE(engine.handshake());
-  engine.send("random\n  post\thard  easy\n\ncomputer name Someone\nping 7\nquit\n");
-  EXPECT_EQ(engine.read_to_end(), "");
-  EXPECT_EQ(engine.wait_exit(), 0);
+  EXPECT_EQ(run_after_handshake(engine, "random\n  post\thard  easy\n\ncomputer name Someone\nping 7\nquit\n"), "");
   const std::vector<std::string> expected = {"protover", "2",    "random",  "post", "hard", "easy",
                                              "computer", "name", "Someone", "ping", "7",    "quit"};
   EXPECT_EQ(logged_tokens(engine), expected);
@@ -75,38 +83,28 @@ TEST(CommandLoop, EveryTokenIsLogged) {
 TEST(CommandLoop, TimeSwallowsTheOpponentsTime) {
   for (const char* input : {"time 30000\notim 29000\nquit\n", "time 30000 otim 29000\nquit\n"}) {
     EngineProcess engine;
-    ASSERT_TRUE(engine.handshake());
-    engine.send(input);
-    EXPECT_EQ(engine.read_to_end(), "");
-    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_EQ(run_after_handshake(engine, input), "") << input;
     EXPECT_EQ(logged_tokens(engine), (std::vector<std::string>{"protover", "2", "time", "quit"})) << input;
   }
 }
 
 TEST(CommandLoop, LevelIsReadWhole) {
   EngineProcess engine;
-  ASSERT_TRUE(engine.handshake());
-  engine.send("level 40 5:30 0\nlevel 0 0:20 1\nlevel 40 5 0\nbenchmark\nquit\n");
-  EXPECT_EQ(engine.read_to_end(), "Define __STAT\n");
-  EXPECT_EQ(engine.wait_exit(), 0);
+  EXPECT_EQ(run_after_handshake(engine, "level 40 5:30 0\nlevel 0 0:20 1\nlevel 40 5 0\nbenchmark\nquit\n"),
+            "Define __STAT\n");
   EXPECT_EQ(logged_tokens(engine),
             (std::vector<std::string>{"protover", "2", "level", "level", "level", "benchmark", "quit"}));
 }
 
 TEST(CommandLoop, BenchmarkAndTestAreWholeTokens) {
   EngineProcess engine;
-  ASSERT_TRUE(engine.handshake());
-  engine.send("benchmarks\nbenchmark\nBenchmark\ntests\ntesting\nbenchmark\nquit\n");
-  EXPECT_EQ(engine.read_to_end(), "Define __STAT\nDefine __STAT\n");
-  EXPECT_EQ(engine.wait_exit(), 0);
+  EXPECT_EQ(run_after_handshake(engine, "benchmarks\nbenchmark\nBenchmark\ntests\ntesting\nbenchmark\nquit\n"),
+            "Define __STAT\nDefine __STAT\n");
 }
 
 TEST(CommandLoop, QuitIsAPrefixCommand) {
   EngineProcess engine;
-  ASSERT_TRUE(engine.handshake());
-  engine.send("quitting\nbenchmark\n");
-  EXPECT_EQ(engine.read_to_end(), "");
-  EXPECT_EQ(engine.wait_exit(), 0);
+  EXPECT_EQ(run_after_handshake(engine, "quitting\nbenchmark\n"), "");
   EXPECT_EQ(logged_tokens(engine), (std::vector<std::string>{"protover", "2", "quitting"}));
 }
 
@@ -158,12 +156,12 @@ TEST(CommandLoop, InterruptSignalIsSurvived) {
 
 TEST(CommandLoop, ResultCommentIsNotCommands) {
   EngineProcess engine;
-  ASSERT_TRUE(engine.handshake());
-  engine.send("new\ntime 500\notim 500\n");
-  engine.send("result 1-0 {Xboard: Forfeit due to invalid move: e2e4 (e2e5) res=1 White wins on time 100 go}\n");
-  engine.send("result 0-1 {e7e5 time 7 new}\nbenchmark\nquit\n");
-  EXPECT_EQ(protocol_lines(engine.read_to_end()), (std::vector<std::string>{"Define __STAT"}));
-  EXPECT_EQ(engine.wait_exit(), 0);
+  const std::string output = run_after_handshake(
+      engine,
+      "new\ntime 500\notim 500\n"
+      "result 1-0 {Xboard: Forfeit due to invalid move: e2e4 (e2e5) res=1 White wins on time 100 go}\n"
+      "result 0-1 {e7e5 time 7 new}\nbenchmark\nquit\n");
+  EXPECT_EQ(protocol_lines(output), (std::vector<std::string>{"Define __STAT"}));
   EXPECT_EQ(logged_tokens(engine),
             (std::vector<std::string>{"protover", "2", "new", "time", "result", "result", "benchmark", "quit"}));
   // No search ran and no move was played.
@@ -172,10 +170,9 @@ TEST(CommandLoop, ResultCommentIsNotCommands) {
 
 TEST(CommandLoop, OverlongTokenIsCut) {
   EngineProcess engine;
-  ASSERT_TRUE(engine.handshake());
-  engine.send(std::string(10000, 'x') + "\nbenchmark\n" + "time" + std::string(9000, '9') + " 100 otim 100\nquit\n");
-  EXPECT_EQ(engine.read_to_end(), "Define __STAT\n");
-  EXPECT_EQ(engine.wait_exit(), 0);
+  EXPECT_EQ(run_after_handshake(engine, std::string(10000, 'x') + "\nbenchmark\n" + "time" + std::string(9000, '9') +
+                                            " 100 otim 100\nquit\n"),
+            "Define __STAT\n");
   EXPECT_EQ(logged_tokens(engine), (std::vector<std::string>{"protover", "2", std::string(255, 'x'), "benchmark",
                                                              "time" + std::string(251, '9'), "quit"}));
 }
@@ -183,10 +180,8 @@ TEST(CommandLoop, OverlongTokenIsCut) {
 TEST(CommandLoop, OverlongSetboardLineIsCutAndItsRestDropped) {
   const std::string fen = "4k3/8/8/8/8/8/4P3/4K3 w - -";
   EngineProcess engine;
-  ASSERT_TRUE(engine.handshake());
-  engine.send("setboard " + fen + " " + std::string(5000, 'y') + "\nbenchmark\ntime 1000\notim 1000\ngo\nquit\n");
-  const std::vector<std::string> all = protocol_lines(engine.read_to_end());
-  EXPECT_EQ(engine.wait_exit(), 0);
+  const std::vector<std::string> all = protocol_lines(run_after_handshake(
+      engine, "setboard " + fen + " " + std::string(5000, 'y') + "\nbenchmark\ntime 1000\notim 1000\ngo\nquit\n"));
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0], "Define __STAT");
   ASSERT_EQ(all[1].rfind("move ", 0), 0u) << all[1];

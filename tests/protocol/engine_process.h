@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
-// Generous limits: sanitizer builds run many times slower.
-constexpr int LINE_TIMEOUT_MS = 60000;
-constexpr int EXIT_TIMEOUT_MS = 60000;
+// Limits that only bound a hang: no passing test ever waits for them.  They
+// are generous because a sanitizer build on a loaded machine takes seconds
+// where a plain build takes a fraction of one (the start alone clears a
+// 64 MiB table).
+constexpr int LINE_TIMEOUT_MS = 180000;
+constexpr int EXIT_TIMEOUT_MS = 180000;
 
 struct EngineProcess {
   // Starts the engine; with `with_book` the built opening book is copied into

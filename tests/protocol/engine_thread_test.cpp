@@ -18,6 +18,7 @@
 #include "protocol/log.h"
 #include "protocol/timecontrol.h"
 #include "search/search.h"
+#include "search/search_helpers.h"
 #include "search/tt.h"
 
 namespace {
@@ -170,8 +171,7 @@ TEST(EngineThread, BackToBackTurnsKeepTheHandOverInStep) {
 }
 
 TEST(EngineThread, FailLowExtraTimeIsLogged) {
-  const std::filesystem::path log_path =
-      std::filesystem::temp_directory_path() / ("welkor-extratime-" + std::to_string(getpid()) + ".log");
+  const std::string log_path = test_support::temp_file_path("extratime");
   log_open(log_path.c_str());
   start_idle_engine();
   set_level(40, 0);
@@ -190,12 +190,7 @@ TEST(EngineThread, FailLowExtraTimeIsLogged) {
   }
   failing_low = false;
   quit_engine(64);
-  log_stream.close();
-  std::ifstream in(log_path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::filesystem::remove(log_path);
-  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(test_support::take_log_lines(log_path), expected);
 }
 
 }  // namespace

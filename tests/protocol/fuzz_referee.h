@@ -33,6 +33,7 @@
 #include "protocol/game.h"
 #include "protocol/input.h"
 #include "search/draw.h"
+#include "search/search_helpers.h"
 
 namespace fuzz {
 
@@ -40,24 +41,7 @@ inline const std::string BOOK_COMPLAINT = "tellusererror BOOK ERROR!";
 inline const std::string DRAW_LINE = "1/2-1/2 {Draw by ...(3)}";
 inline const std::string STALEMATE_LINE = "1/2-1/2 {Draw by stalemate (1)}";
 
-// Deterministic random numbers (splitmix64): a seed gives the same run on
-// every machine and with every standard library.
-struct Rng {
-  std::uint64_t state;
-  explicit Rng(std::uint64_t seed) : state(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  unsigned below(unsigned n) { return static_cast<unsigned>(next() % n); }
-  bool chance(unsigned percent) { return below(100) < percent; }
-  template <typename T>
-  const T& pick(const std::vector<T>& items) {
-    return items[below(static_cast<unsigned>(items.size()))];
-  }
-};
+using test_support::Rng;
 
 // True when the en-passant capture `move` takes a pawn that has just passed
 // its target square.

@@ -310,12 +310,7 @@ TEST(FuzzDialogue, RandomCommandsAgainstTheMirror) {
 // build up, with a capture or pawn move now and then.
 ::testing::AssertionResult shuffle_move(Session& session, Rng& rng, unsigned irreversible_percent) {
   current_ply = ply_stack;
-  std::vector<Move> quiet, other;
-  for (Move m : fuzz::strict_legal_moves()) {
-    const Piece piece = position.board[move_from(m)];
-    const bool pawn = piece == WHITE_PAWN || piece == BLACK_PAWN;
-    (move_kind(m) == MoveKind::Quiet && !pawn ? quiet : other).push_back(m);
-  }
+  const auto [quiet, other] = test_support::split_reversible(fuzz::strict_legal_moves());
   if (quiet.empty() && other.empty()) return ::testing::AssertionSuccess();
   const std::vector<Move>& from = quiet.empty() || (!other.empty() && rng.chance(irreversible_percent)) ? other : quiet;
   const std::string token = board_test::move_text(rng.pick(from));

@@ -4,6 +4,7 @@
 // move the engine prints is checked by an independent legal-move lister.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +30,20 @@ std::vector<std::string> run_session(EngineProcess& engine, const std::string& i
 }
 
 bool is_move_line(const std::string& line) { return line.rfind("move ", 0) == 0; }
+
+// The output is the lines `first`, then one move line whose move is legal
+// after the moves `before` from the start position.
+::testing::AssertionResult lines_then_legal_move(const std::vector<std::string>& lines,
+                                                 const std::vector<std::string>& first,
+                                                 std::vector<std::string> before) {
+  std::string shown;
+  for (const std::string& line : lines) shown += "[" + line + "]";
+  if (lines.size() != first.size() + 1 || !std::equal(first.begin(), first.end(), lines.begin()) ||
+      !is_move_line(lines.back()))
+    return ::testing::AssertionFailure() << "expected " << first.size() << " lines and a move line, got " << shown;
+  before.push_back(lines.back().substr(5));
+  return replay_legal(START_POSITION_FEN, before);
+}
 
 // Reads an optionally signed decimal number at `at`; advances past it.
 bool skip_number(const std::string& text, std::size_t& at) {
@@ -64,9 +79,7 @@ bool is_move_log_line(const std::string& line) {
 TEST(GameFlow, NewThenWhiteMoveIsAnswered) {
   EngineProcess engine;
   const std::vector<std::string> lines = run_session(engine, "new\ntime 1000\notim 1000\ne2e4\n");
-  ASSERT_EQ(lines.size(), 1u);
-  ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
-  EXPECT_TRUE(replay_legal(START_POSITION_FEN, {"e2e4", lines[0].substr(5)}));
+  EXPECT_TRUE(lines_then_legal_move(lines, {}, {"e2e4"}));
 }
 
 TEST(GameFlow, ForceAppliesMovesAndGoPlaysTheSideToMove) {
@@ -106,12 +119,7 @@ TEST(GameFlow, XboardColourIdioms) {
   };
   for (const auto& c : cases) {
     EngineProcess engine;
-    const std::vector<std::string> lines = run_session(engine, c.input);
-    ASSERT_EQ(lines.size(), 1u) << c.input;
-    ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
-    std::vector<std::string> game = c.before;
-    game.push_back(lines[0].substr(5));
-    EXPECT_TRUE(replay_legal(START_POSITION_FEN, game)) << c.input;
+    EXPECT_TRUE(lines_then_legal_move(run_session(engine, c.input), {}, c.before)) << c.input;
   }
 }
 
@@ -132,10 +140,7 @@ TEST(GameFlow, PrefixesTakeTheCommand) {
   // "newgame" is "new", "forced" is "force", "gone" is "go".
   const std::vector<std::string> lines =
       run_session(engine, "newgame\nforced\ne2e4\nbenchmark\ntime 1000\notim 1000\ngone\n");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "Define __STAT");
-  ASSERT_TRUE(is_move_line(lines[1])) << lines[1];
-  EXPECT_TRUE(replay_legal(START_POSITION_FEN, {"e2e4", lines[1].substr(5)}));
+  EXPECT_TRUE(lines_then_legal_move(lines, {"Define __STAT"}, {"e2e4"}));
 }
 
 TEST(GameFlow, EngineMatesInOne) {
@@ -203,10 +208,7 @@ TEST(GameFlow, IllegalMovesAreRefusedAndChangeNothing) {
   std::vector<std::string> expected;
   for (const std::string& token : refused) expected.push_back("Illegal move: " + token);
   for (const char* token : {"e2e4", "e4e5", "d8d1"}) expected.push_back(std::string("Illegal move: ") + token);
-  ASSERT_EQ(lines.size(), expected.size() + 1);
-  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end() - 1), expected);
-  ASSERT_TRUE(is_move_line(lines.back())) << lines.back();
-  EXPECT_TRUE(replay_legal(START_POSITION_FEN, {"e2e4", lines.back().substr(5)}));
+  EXPECT_TRUE(lines_then_legal_move(lines, expected, {"e2e4"}));
 }
 
 TEST(GameFlow, ColourChangeLeavesNoEnPassantBehind) {
@@ -219,10 +221,7 @@ TEST(GameFlow, ColourChangeLeavesNoEnPassantBehind) {
 TEST(GameFlow, IllegalMoveWhileAwaitingIsNotAnswered) {
   EngineProcess engine;
   const std::vector<std::string> lines = run_session(engine, "new\ntime 1000\notim 1000\ne7e5\ne2e4\n");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "Illegal move: e7e5");
-  ASSERT_TRUE(is_move_line(lines[1])) << lines[1];
-  EXPECT_TRUE(replay_legal(START_POSITION_FEN, {"e2e4", lines[1].substr(5)}));
+  EXPECT_TRUE(lines_then_legal_move(lines, {"Illegal move: e7e5"}, {"e2e4"}));
 }
 
 TEST(GameFlow, RefusedSetboardKeepsTheGame) {
@@ -230,9 +229,7 @@ TEST(GameFlow, RefusedSetboardKeepsTheGame) {
     EngineProcess engine;
     const std::vector<std::string> lines =
         run_session(engine, std::string("new\nforce\ne2e4\nsetboard ") + text + "\ntime 1000\notim 1000\ngo\n");
-    ASSERT_EQ(lines.size(), 1u) << text;
-    ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
-    EXPECT_TRUE(replay_legal(START_POSITION_FEN, {"e2e4", lines[0].substr(5)})) << text;
+    EXPECT_TRUE(lines_then_legal_move(lines, {}, {"e2e4"})) << text;
     const std::vector<std::string> log = engine.log_lines();
     EXPECT_NE(std::find(log.begin(), log.end(), "-M: tellusererror Illegal position"), log.end()) << text;
   }
@@ -240,18 +237,12 @@ TEST(GameFlow, RefusedSetboardKeepsTheGame) {
 
 TEST(GameFlow, GoBeforeNewPlaysFromTheStartPosition) {
   EngineProcess engine;
-  const std::vector<std::string> lines = run_session(engine, "accepted setboard\ngo\n");
-  ASSERT_EQ(lines.size(), 1u);
-  ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
-  EXPECT_TRUE(replay_legal(START_POSITION_FEN, {lines[0].substr(5)}));
+  EXPECT_TRUE(lines_then_legal_move(run_session(engine, "accepted setboard\ngo\n"), {}, {}));
 }
 
 TEST(GameFlow, ClockBelowZeroStillGetsAMove) {
   EngineProcess engine;
-  const std::vector<std::string> lines = run_session(engine, "new\ntime -500\notim 100\ne2e4\n");
-  ASSERT_EQ(lines.size(), 1u);
-  ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
-  EXPECT_TRUE(replay_legal(START_POSITION_FEN, {"e2e4", lines[0].substr(5)}));
+  EXPECT_TRUE(lines_then_legal_move(run_session(engine, "new\ntime -500\notim 100\ne2e4\n"), {}, {"e2e4"}));
 }
 
 TEST(GameFlow, LongGameKeepsItsKeyHistory) {
@@ -292,7 +283,10 @@ TEST(GameFlow, LogOfAShortGame) {
     game.push_back(white);
     ASSERT_TRUE(replay_legal(START_POSITION_FEN, game));
     keys.push_back(protocol_test::key_line());
-    engine.send("time 2100\notim 2100\n" + white + "\n");
+    // A budget of 1.92 s, which leaves the first iteration time even in a
+    // sanitizer build on a loaded machine, and stays below the 2 s from
+    // which a fail low may add time.
+    engine.send("time 7800\notim 7800\n" + white + "\n");
     const std::vector<std::string> lines = engine.read_until("move ");
     ASSERT_FALSE(lines.empty());
     ASSERT_TRUE(is_move_line(lines.back())) << lines.back();

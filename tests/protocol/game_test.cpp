@@ -18,6 +18,7 @@
 #include "chess_oracle.h"
 #include "protocol/log.h"
 #include "search/draw.h"
+#include "search/search_helpers.h"
 
 namespace {
 
@@ -96,8 +97,7 @@ TEST(GameMove, ZeroIsNoMove) {
 }
 
 TEST(GameMove, KeyLineInLowerCaseHex) {
-  const std::filesystem::path log_path =
-      std::filesystem::temp_directory_path() / ("welkor-keyline-" + std::to_string(getpid()) + ".log");
+  const std::string log_path = test_support::temp_file_path("keyline");
   log_open(log_path.c_str());
   setup(START_POSITION_FEN);
   std::vector<std::string> expected;
@@ -105,11 +105,7 @@ TEST(GameMove, KeyLineInLowerCaseHex) {
     play(text);
     expected.push_back(key_line());
   }
-  log_stream.close();
-  std::ifstream in(log_path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::filesystem::remove(log_path);
+  const std::vector<std::string> lines = test_support::take_log_lines(log_path);
   EXPECT_EQ(lines, expected);
   for (const std::string& line : lines)
     EXPECT_EQ(line.find_first_not_of("0123456789abcdef "), std::string::npos) << line;

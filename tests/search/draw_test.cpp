@@ -10,6 +10,7 @@
 #include "board/setup.h"
 #include "board/tables.h"
 #include "board/zobrist.h"
+#include "search/search_helpers.h"
 #include "search/stack.h"
 
 namespace {
@@ -19,30 +20,10 @@ constexpr Move NG8F6 = make_move(G8, F6, MoveKind::Quiet);
 constexpr Move NF3G1 = make_move(F3, G1, MoveKind::Quiet);
 constexpr Move NF6G8 = make_move(F6, G8, MoveKind::Quiet);
 
-class DrawTest : public ::testing::Test {
+class DrawTest : public test_support::SearchLineTest {
  protected:
-  static void SetUpTestSuite() { build_tables(); }
-  void SetUp() override { reset_search_stack(); }
-  void TearDown() override {
-    while (!made_.empty()) take_back();
-    reset_search_stack();
-  }
-
-  static void set_up(const char* fen) { ASSERT_TRUE(set_position(fen, false)) << fen; }
-  // Plays a move the way the search does.
-  void play(Move move) {
-    save_position_state(*current_ply);
-    make(move);
-    ++current_ply;
-    made_.push_back(move);
-  }
   void play_all(const std::vector<Move>& moves) {
     for (Move m : moves) play(m);
-  }
-  void take_back() {
-    --current_ply;
-    unmake(made_.back());
-    made_.pop_back();
   }
 
   // Fills the history with `records` distinct keys whose counters run up to
@@ -59,8 +40,6 @@ class DrawTest : public ::testing::Test {
     history_top = KeyHistory + records - 1;
     position.key = history_top->key;
   }
-
-  std::vector<Move> made_;
 };
 
 TEST_F(DrawTest, KnightShuffleRepeatsTheStartPosition) {
@@ -127,32 +106,31 @@ TEST_F(DrawTest, RepeatsAfterIgnoresEveryNonQuietKind) {
 
 TEST_F(DrawTest, FiftyMoveCounter) {
   set_up(START_POSITION_FEN);
-  // Counter 100: drawn without any key comparison.
-  prepare_history(150, 100);
-  EXPECT_TRUE(draw_by_rule(1));
-  EXPECT_TRUE(draw_by_rule(2));
-  // Counter 99: decided by the keys.
-  prepare_history(150, 99);
-  EXPECT_FALSE(draw_by_rule(1));
-  KeyHistory[149 - 98].key = history_top->key;  // 98 plies back: within reach
-  EXPECT_TRUE(draw_by_rule(1));
-  EXPECT_FALSE(draw_by_rule(2));
-  KeyHistory[149 - 40].key = history_top->key;
-  EXPECT_TRUE(draw_by_rule(2));
-  // Odd distances hold the other side to move and never count.
-  prepare_history(150, 99);
-  KeyHistory[149 - 3].key = history_top->key;
-  EXPECT_FALSE(draw_by_rule(1));
-  // A key before the last irreversible move does not count.
-  prepare_history(150, 20);
-  KeyHistory[149 - 22].key = history_top->key;
-  EXPECT_FALSE(draw_by_rule(1));
-  KeyHistory[149 - 20].key = history_top->key;
-  EXPECT_TRUE(draw_by_rule(1));
-  // Counters under 4 never repeat.
-  prepare_history(150, 3);
-  KeyHistory[149 - 2].key = history_top->key;
-  EXPECT_FALSE(draw_by_rule(1));
+  // The keys at the given distances below the top equal the top's.
+  struct Case {
+    const char* why;
+    unsigned counter;
+    std::vector<int> same_key_at;
+    std::uint8_t count;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"counter 100: drawn without any key comparison", 100, {}, 1, true},
+      {"counter 100, asked for two repetitions", 100, {}, 2, true},
+      {"counter 99: decided by the keys", 99, {}, 1, false},
+      {"98 plies back: within reach", 99, {98}, 1, true},
+      {"one repetition is not two", 99, {98}, 2, false},
+      {"two repetitions", 99, {98, 40}, 2, true},
+      {"odd distances hold the other side to move and never count", 99, {3}, 1, false},
+      {"a key before the last irreversible move does not count", 20, {22}, 1, false},
+      {"a key right at the last irreversible move counts", 20, {22, 20}, 1, true},
+      {"counters under 4 never repeat", 3, {2}, 1, false},
+  };
+  for (const Case& c : cases) {
+    prepare_history(150, c.counter);
+    for (int distance : c.same_key_at) KeyHistory[149 - distance].key = history_top->key;
+    EXPECT_EQ(draw_by_rule(c.count), c.drawn) << c.why;
+  }
   // repeats_after at counter 99: any quiet move reaches 100.
   prepare_history(150, 99);
   EXPECT_TRUE(repeats_after(NG1F3, 2));

@@ -14,22 +14,17 @@
 #include "board/notation.h"
 #include "board/setup.h"
 #include "board/tables.h"
+#include "protocol/game.h"
 #include "search/search.h"
+#include "search/search_helpers.h"
 #include "search/stack.h"
 #include "search/tt.h"
 
 namespace {
 
-class ReportTest : public ::testing::Test {
+class ReportTest : public test_support::SearchLineTest {
  protected:
-  static void SetUpTestSuite() { build_tables(); }
-  void SetUp() override { reset_search_stack(); }
-  void TearDown() override {
-    while (!made_.empty()) take_back();
-    reset_search_stack();
-  }
-
-  static void set_up(const char* fen) { ASSERT_TRUE(set_position(fen, false)) << fen; }
+  using SearchLineTest::play;
 
   static Move parse(const char* text) {
     const Move m = parse_coordinate_move_live(text);
@@ -38,41 +33,11 @@ class ReportTest : public ::testing::Test {
   }
 
   // Plays a move the way the search does.
-  void play(const char* text) {
-    const Move m = parse(text);
-    save_position_state(*current_ply);
-    make(m);
-    ++current_ply;
-    made_.push_back(m);
-  }
-  void take_back() {
-    --current_ply;
-    unmake(made_.back());
-    made_.pop_back();
-  }
+  void play(const char* text) { play(parse(text)); }
 
   // Plays a move as a game move: the game snapshot follows, and a castling
   // is settled at once.
-  void play_game_move(const char* text) {
-    play(text);
-    made_.clear();  // game moves are not taken back
-    current_ply = ply_stack;
-    for (int side = 0; side < 2; ++side) {
-      const Square k = position.king_square[side];
-      if (k < 64) continue;
-      position.king_square[side] = k == TRANSIT_WHITE_LONG    ? C1
-                                   : k == TRANSIT_WHITE_SHORT ? G1
-                                   : k == TRANSIT_BLACK_LONG  ? C8
-                                                              : G8;
-      position.castle_flags &= side == WHITE ? WHITE_SETTLE_MASK : BLACK_SETTLE_MASK;
-    }
-    std::memcpy(game_snapshot.board, position.board, sizeof(game_snapshot.board));
-    game_snapshot.ep_square = position.ep_square;
-    game_snapshot.castle_flags = position.castle_flags;
-    game_snapshot.white_king = position.king_square[WHITE];
-    game_snapshot.black_king = position.king_square[BLACK];
-    game_snapshot.side = side_to_move;
-  }
+  static void play_game_move(const char* text) { ASSERT_TRUE(apply_game_move(parse(text))) << text; }
 
   // Stores a line of exact entries, one per position, from the current position.
   void store_line(const std::vector<const char*>& moves) {
@@ -94,8 +59,6 @@ class ReportTest : public ::testing::Test {
     fen_text(buffer);
     return buffer;
   }
-
-  std::vector<Move> made_;
 };
 
 // The board state pv_text must leave as it found it.

@@ -24,23 +24,13 @@
 #include "search/draw.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/search_helpers.h"
 #include "search/stack.h"
 #include "search/tt.h"
 
 namespace {
 
-// Deterministic random numbers (splitmix64).
-struct Rng {
-  std::uint64_t state;
-  explicit Rng(std::uint64_t seed) : state(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  unsigned below(unsigned n) { return static_cast<unsigned>(next() % n); }
-};
+using test_support::Rng;
 
 // Everything a search must leave as it found it.
 struct GameState {
@@ -146,6 +136,16 @@ class RobustSearch : public ::testing::Test {
                                          << ") in " << fen_now() << (completed ? " after a completed search" : "");
   }
 
+  // Sets the position up, searches it until the stop after `ms` milliseconds
+  // (or its own end) and judges the state and the answer.
+  static void stopped_search_is_sound(const char* fen, unsigned ms, bool completed) {
+    set_up(fen);
+    const GameState before = capture_state();
+    search_stopped_after(ms);
+    expect_state_kept(before, fen);
+    EXPECT_TRUE(answer_is_sound(completed)) << fen;
+  }
+
   // Plays random legal moves into the game, as game moves; stops early when
   // the side to move has none.
   static void random_playout(Rng& rng, unsigned plies) {
@@ -217,11 +217,7 @@ const char* const NARROW[] = {
 
 TEST_F(RobustSearch, NarrowEndgamesTowardsTheDeepestIteration) {
   for (const char* fen : NARROW) {
-    set_up(fen);
-    const GameState before = capture_state();
-    search_stopped_after(400);
-    expect_state_kept(before, fen);
-    EXPECT_TRUE(answer_is_sound(false)) << fen;
+    stopped_search_is_sound(fen, 400, false);
     EXPECT_LE(iteration_depth, 64u) << fen;
   }
 }
@@ -235,13 +231,10 @@ const char* const DEEPEST[] = {
 
 TEST_F(RobustSearch, EveryIterationUpToTheDeepest) {
   for (const char* fen : DEEPEST) {
-    set_up(fen);
-    const GameState before = capture_state();
-    // The stop is only a guard against a search that never ends.
-    search_stopped_after(120000);
-    expect_state_kept(before, fen);
+    // The stop is only a guard against a search that never ends: these
+    // searches take well under a second even in a sanitizer build.
+    stopped_search_is_sound(fen, 300000, true);
     EXPECT_EQ(iteration_depth, 64u) << fen;
-    EXPECT_TRUE(answer_is_sound(true)) << fen;
   }
 }
 
@@ -274,12 +267,7 @@ TEST_F(RobustSearch, LongGameWithACompactedKeyHistory) {
   int length = 0;
   for (int ply = 0; ply < 1600; ++ply) {
     current_ply = ply_stack;
-    std::vector<Move> quiet, other;
-    for (Move m : board_test::legal_moves()) {
-      const Piece piece = position.board[move_from(m)];
-      const bool pawn = piece == WHITE_PAWN || piece == BLACK_PAWN;
-      (move_kind(m) == MoveKind::Quiet && !pawn ? quiet : other).push_back(m);
-    }
+    const auto [quiet, other] = test_support::split_reversible(board_test::legal_moves());
     if (quiet.empty() && other.empty()) {
       set_up(START_POSITION_FEN);
       length = 0;

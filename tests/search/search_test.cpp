@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "protocol/game.h"
 #include "protocol/log.h"
 #include "search/report.h"
+#include "search/search_helpers.h"
 #include "search/stack.h"
 #include "search/tt.h"
 
@@ -96,23 +98,74 @@ class SearchTest : public ::testing::Test {
     return safe;
   }
 
-  std::string log_path() const {
-    return testing::TempDir() + "welkor_search_log_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+  // The test's own log file (the process id in its name keeps runs side by
+  // side apart).
+  static std::string log_path() {
+    return test_support::temp_file_path(std::string("search-") +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
-  void open_log() { log_open(log_path().c_str()); }
-  static void close_log() {
-    std::lock_guard<std::mutex> lock(log_mutex);
-    if (log_stream.is_open()) log_stream.close();
-  }
-  std::vector<std::string> log_lines() const {
-    close_log();
-    std::ifstream in(log_path());
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+  static void open_log() { log_open(log_path().c_str()); }
+  static void close_log() { test_support::close_log(); }
+  static std::vector<std::string> log_lines() { return test_support::take_log_lines(log_path()); }
+
+  // The position as a search or a call into it must leave it.
+  struct Unchanged {
+    std::string fen = fen_now();
+    std::uint64_t key = position.key;
+    void expect_kept() const {
+      EXPECT_EQ(fen_now(), fen);
+      EXPECT_EQ(position.key, key);
+    }
+  };
+
+  // A value of alpha_beta or quiescence, and the position it leaves.
+  static void expect_sound_value(std::int16_t v, const Unchanged& before) {
+    EXPECT_GE(v, -KING_CAPTURE_SCORE);
+    EXPECT_LE(v, KING_CAPTURE_SCORE);
+    before.expect_kept();
   }
 };
+
+// An iteration line of the log: "-E: DEPTH:\tSCORE\tPV", the variation made
+// of coordinate moves each followed by a blank, perhaps ended by "NOE ".
+struct IterationLine {
+  std::string depth;
+  std::string score;
+  std::string pv;
+};
+
+bool all_digits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A move in coordinate notation, with its promotion letter if any.
+bool is_coordinate_move(const std::string& text) {
+  if (text.size() != 4 && text.size() != 5) return false;
+  for (int i = 0; i < 4; ++i)
+    if (!(i % 2 == 0 ? text[i] >= 'a' && text[i] <= 'h' : text[i] >= '1' && text[i] <= '8')) return false;
+  return text.size() == 4 || std::string("qrbn").find(text[4]) != std::string::npos;
+}
+
+bool read_iteration_line(const std::string& line, IterationLine& out) {
+  if (line.rfind("-E: ", 0) != 0) return false;
+  const std::size_t colon = line.find(":\t", 4);
+  if (colon == std::string::npos) return false;
+  const std::size_t tab = line.find('\t', colon + 2);
+  if (tab == std::string::npos) return false;
+  out.depth = line.substr(4, colon - 4);
+  out.score = line.substr(colon + 2, tab - colon - 2);
+  out.pv = line.substr(tab + 1);
+  if (!all_digits(out.depth) || !all_digits(out.score[0] == '-' ? out.score.substr(1) : out.score)) return false;
+  for (std::size_t at = 0; at < out.pv.size();) {
+    const std::size_t blank = out.pv.find(' ', at);
+    if (blank == std::string::npos) return false;
+    const std::string word = out.pv.substr(at, blank - at);
+    if (word == "NOE") return blank + 1 == out.pv.size();
+    if (!is_coordinate_move(word)) return false;
+    at = blank + 1;
+  }
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // Roots without a legal move.
@@ -209,15 +262,14 @@ TEST_F(SearchTest, LogOfAFixedDepthSearch) {
   const std::vector<std::string> lines = log_lines();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "-FEN:\trnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-  const std::regex iteration(R"(-E: (\d+):\t(-?\d+)\t((?:[a-h][1-8][a-h][1-8][qrbn]? )*(?:NOE )?))");
-  std::smatch m2, m3;
-  ASSERT_TRUE(std::regex_match(lines[1], m2, iteration)) << lines[1];
-  ASSERT_TRUE(std::regex_match(lines[2], m3, iteration)) << lines[2];
-  EXPECT_EQ(m2[1], "2");
-  EXPECT_EQ(m3[1], "3");
+  IterationLine m2, m3;
+  ASSERT_TRUE(read_iteration_line(lines[1], m2)) << lines[1];
+  ASSERT_TRUE(read_iteration_line(lines[2], m3)) << lines[2];
+  EXPECT_EQ(m2.depth, "2");
+  EXPECT_EQ(m3.depth, "3");
   // The last iteration's variation starts with the answer and its score is the table's.
-  EXPECT_EQ(m3[3].str().substr(0, 5), text_of(root_moves[0].move) + " ");
-  EXPECT_EQ(std::stoi(m3[2]), root_moves[0].score);
+  EXPECT_EQ(m3.pv.substr(0, 5), text_of(root_moves[0].move) + " ");
+  EXPECT_EQ(std::stoi(m3.score), root_moves[0].score);
   EXPECT_EQ(lines[3], "-***HT: " + std::to_string(root_moves[0].score));
   EXPECT_TRUE(is_legal_here(root_moves[0].move));
 }
@@ -313,8 +365,7 @@ TEST_F(SearchTest, ExactRootEntryChoosesTheFirstIteration) {
 
 TEST_F(SearchTest, StopBeforeTheFirstIterationKeepsEverythingBalanced) {
   set_up(START);
-  const std::string fen = fen_now();
-  const std::uint64_t key = position.key;
+  const Unchanged before;
   open_log();
   max_depth = 10;
   engine_mode = EngineMode::Think;
@@ -324,8 +375,7 @@ TEST_F(SearchTest, StopBeforeTheFirstIterationKeepsEverythingBalanced) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], std::string(117, '*'));
   EXPECT_EQ(current_ply, ply_stack);
-  EXPECT_EQ(fen_now(), fen);
-  EXPECT_EQ(position.key, key);
+  before.expect_kept();
   EXPECT_TRUE(is_legal_here(root_moves[0].move));
 }
 
@@ -355,22 +405,40 @@ TEST_F(SearchTest, FixedDepthSearchIsDeterministic) {
 // ---------------------------------------------------------------------------
 // Extreme positions: nine queens a side and the deepest records of the stack.
 
+// The stop comes once the first iteration has been logged, so that the
+// search has an answer of its own whatever the machine's speed.
 TEST_F(SearchTest, NineQueensStoppedFromAnotherThread) {
   set_up(NINE_QUEENS);
-  const std::string fen = fen_now();
-  const std::uint64_t key = position.key;
+  const Unchanged before;
+  open_log();
   max_depth = 63;
   stop_requested = false;
   engine_mode = EngineMode::Think;
-  std::thread searcher([] { iterative_deepening(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::atomic<bool> done{false};
+  std::thread searcher([&done] {
+    iterative_deepening();
+    done = true;
+  });
+  // Waits at most ten minutes: only a search that hangs comes near that.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+  bool iterated = false;
+  while (!done && !iterated && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (const std::string& line : test_support::file_lines(log_path()))
+      iterated = iterated || (line.rfind("-E: ", 0) == 0 && line.size() > 4 && std::isdigit(line[4]) != 0);
+  }
   stop_requested = true;
   searcher.join();
   engine_mode = EngineMode::AwaitMove;
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_TRUE(iterated) << "no iteration ended";
   EXPECT_EQ(current_ply, ply_stack);
-  EXPECT_EQ(fen_now(), fen);
-  EXPECT_EQ(position.key, key);
+  before.expect_kept();
   EXPECT_TRUE(is_legal_here(root_moves[0].move)) << text_of(root_moves[0].move);
+  // The position, at least one iteration, and the final choice last.
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "-FEN:\t" + before.fen);
+  EXPECT_TRUE(lines.back().rfind("-***HT: ", 0) == 0 || lines.back() == std::string(117, '*')) << lines.back();
 }
 
 // The main search at the last records of an iteration of depth 63, with the
@@ -379,8 +447,7 @@ TEST_F(SearchTest, NineQueensStoppedFromAnotherThread) {
 // without a record of their own.
 TEST_F(SearchTest, DeepestLineStaysInsideTheStacks) {
   set_up(NINE_QUEENS);
-  const std::string fen = fen_now();
-  const std::uint64_t key = position.key;
+  const Unchanged before;
   iteration_depth = 63;
   for (int depth = 1; depth <= 2; ++depth) {
     SCOPED_TRACE(depth);
@@ -391,10 +458,7 @@ TEST_F(SearchTest, DeepestLineStaysInsideTheStacks) {
     current_ply = node;
     const std::int16_t v = alpha_beta(depth, -MATE_BASE, MATE_BASE - 1);
     EXPECT_EQ(current_ply, node);
-    EXPECT_GE(v, -KING_CAPTURE_SCORE);
-    EXPECT_LE(v, KING_CAPTURE_SCORE);
-    EXPECT_EQ(fen_now(), fen);
-    EXPECT_EQ(position.key, key);
+    expect_sound_value(v, before);
   }
   current_ply = ply_stack;
 }
@@ -404,8 +468,7 @@ TEST_F(SearchTest, DeepestLineStaysInsideTheStacks) {
 TEST_F(SearchTest, LastQuiescenceLevelUsesNoRecordBelowIt) {
   set_up(NINE_QUEENS);
   play_game_move("a2a7");
-  const std::string fen = fen_now();
-  const std::uint64_t key = position.key;
+  const Unchanged before;
   static MoveEntry previous{0, 0};
   previous.move = history_top[-1].move;
   iteration_depth = 63;
@@ -415,19 +478,16 @@ TEST_F(SearchTest, LastQuiescenceLevelUsesNoRecordBelowIt) {
   current_ply = &ply_stack[PLY_STACK_SIZE - 1];
   const std::int16_t v = quiescence(QS_LAST_LEVEL, -MATE_BASE, MATE_BASE - 1);
   EXPECT_EQ(current_ply, &ply_stack[PLY_STACK_SIZE - 1]);
-  EXPECT_GE(v, -KING_CAPTURE_SCORE);
-  EXPECT_LE(v, KING_CAPTURE_SCORE);
-  EXPECT_EQ(fen_now(), fen);
-  EXPECT_EQ(position.key, key);
+  expect_sound_value(v, before);
   current_ply = ply_stack;
 }
 
 TEST_F(SearchTest, NineQueensFixedDepthSearch) {
   set_up(NINE_QUEENS);
-  const std::string fen = fen_now();
+  const Unchanged before;
   search_to(3);
   EXPECT_EQ(current_ply, ply_stack);
-  EXPECT_EQ(fen_now(), fen);
+  before.expect_kept();
   EXPECT_TRUE(is_legal_here(root_moves[0].move)) << text_of(root_moves[0].move);
 }
 

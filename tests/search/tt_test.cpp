@@ -34,6 +34,23 @@ bool same_entry(const HashEntry& a, const HashEntry& b) {
   return a.word1 == b.word1 && a.word2 == b.word2 && a.word3 == b.word3;
 }
 
+// One store of MOVE_B for the position at KEY: a result store (exact, upper)
+// or a bound store (lower) at a depth.
+struct Store {
+  bool result_store;
+  int depth;
+  std::uint8_t bound;
+
+  // Stores `score` and returns the entry the store writes when it is kept.
+  HashEntry run(int score, unsigned generation) const {
+    if (result_store)
+      tt_store_result(depth, static_cast<std::int16_t>(score), bound, MOVE_B);
+    else
+      tt_store_bound(depth, static_cast<std::int16_t>(score), MOVE_B);
+    return raw_entry(KEY, MOVE_B, static_cast<unsigned>(depth), bound, generation, score);
+  }
+};
+
 class TranspositionTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -267,25 +284,23 @@ TEST_F(TranspositionTableTest, StoresOverTheSamePosition) {
   struct Case {
     const char* name;
     HashEntry slot0;
-    bool result_store;  // else bound store
-    int depth;
-    std::uint8_t bound;
+    Store store;
     bool replaced;
   };
   const HashEntry lower6 = raw_entry(KEY, MOVE_A, 6, BOUND_LOWER, 1, 10);
   const HashEntry exact6 = raw_entry(KEY, MOVE_A, 6, BOUND_EXACT, 1, 10);
   const HashEntry upper6 = raw_entry(KEY, MOVE_A, 6, BOUND_UPPER, 1, 10);
   const std::vector<Case> cases = {
-      {"bound, same depth", lower6, false, 6, BOUND_LOWER, false},
-      {"bound, shallower", lower6, false, 5, BOUND_LOWER, false},
-      {"bound, deeper", lower6, false, 7, BOUND_LOWER, true},
-      {"bound over exact, same depth", exact6, false, 6, BOUND_LOWER, false},
-      {"exact over lower, same depth", lower6, true, 6, BOUND_EXACT, true},
-      {"exact over upper, same depth", upper6, true, 6, BOUND_EXACT, true},
-      {"exact over exact, same depth", exact6, true, 6, BOUND_EXACT, false},
-      {"upper over lower, same depth", lower6, true, 6, BOUND_UPPER, false},
-      {"upper, deeper", exact6, true, 7, BOUND_UPPER, true},
-      {"exact, shallower", upper6, true, 5, BOUND_EXACT, false},
+      {"bound, same depth", lower6, {false, 6, BOUND_LOWER}, false},
+      {"bound, shallower", lower6, {false, 5, BOUND_LOWER}, false},
+      {"bound, deeper", lower6, {false, 7, BOUND_LOWER}, true},
+      {"bound over exact, same depth", exact6, {false, 6, BOUND_LOWER}, false},
+      {"exact over lower, same depth", lower6, {true, 6, BOUND_EXACT}, true},
+      {"exact over upper, same depth", upper6, {true, 6, BOUND_EXACT}, true},
+      {"exact over exact, same depth", exact6, {true, 6, BOUND_EXACT}, false},
+      {"upper over lower, same depth", lower6, {true, 6, BOUND_UPPER}, false},
+      {"upper, deeper", exact6, {true, 7, BOUND_UPPER}, true},
+      {"exact, shallower", upper6, {true, 5, BOUND_EXACT}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,11 +309,7 @@ TEST_F(TranspositionTableTest, StoresOverTheSamePosition) {
     b.slot[0] = c.slot0;
     const HashEntry slot1 = raw_entry(OTHER_KEY, MOVE_C, 0, BOUND_EXACT, 0, 0);  // worth keeping never checked
     b.slot[1] = slot1;
-    if (c.result_store)
-      tt_store_result(c.depth, -33, c.bound, MOVE_B);
-    else
-      tt_store_bound(c.depth, -33, MOVE_B);
-    const HashEntry fresh = raw_entry(KEY, MOVE_B, static_cast<unsigned>(c.depth), c.bound, 1, -33);
+    const HashEntry fresh = c.store.run(-33, 1);
     EXPECT_TRUE(same_entry(b.slot[0], c.replaced ? fresh : c.slot0));
     EXPECT_TRUE(same_entry(b.slot[1], slot1));  // slot 1 is never touched when slot 0 holds the position
   }
@@ -312,13 +323,12 @@ TEST_F(TranspositionTableTest, StoresOfANewPosition) {
     const char* name;
     HashEntry slot0, slot1;
     std::uint16_t generation;
-    bool result_store;
-    int depth;
-    std::uint8_t bound;
+    Store store;
     Outcome outcome;
   };
   const HashEntry other_lower3 = raw_entry(OTHER_KEY, MOVE_A, 3, BOUND_LOWER, 1, 1);
   const HashEntry other_exact3 = raw_entry(OTHER_KEY, MOVE_A, 3, BOUND_EXACT, 1, 1);
+  const HashEntry other_lower4 = raw_entry(OTHER_KEY, MOVE_A, 4, BOUND_LOWER, 1, 1);
   const HashEntry third_deep = raw_entry(THIRD_KEY, MOVE_C, 5, BOUND_LOWER, 1, 2);
   const HashEntry third_lower3 = raw_entry(THIRD_KEY, MOVE_C, 3, BOUND_LOWER, 1, 2);
   const HashEntry third_exact3 = raw_entry(THIRD_KEY, MOVE_C, 3, BOUND_EXACT, 1, 2);
@@ -326,24 +336,23 @@ TEST_F(TranspositionTableTest, StoresOfANewPosition) {
   const HashEntry book_other = raw_entry(OTHER_KEY, MOVE_A, 0, BOUND_EXACT, 0, -8190);
   const HashEntry this_in_slot1 = raw_entry(KEY, MOVE_C, 9, BOUND_EXACT, 1, 2);
   const std::vector<Case> cases = {
-      {"bound deeper pushes", other_lower3, third_deep, 1, false, 4, BOUND_LOWER, PushSlot0},
-      {"bound worth 0 tries slot 1", other_lower3, empty, 1, false, 3, BOUND_LOWER, IntoSlot1},
-      {"bound worth 0, slot 1 deep", other_lower3, third_deep, 1, false, 3, BOUND_LOWER, Nothing},
-      {"bound worth 0 over exact", other_exact3, third_deep, 1, false, 3, BOUND_LOWER, Nothing},
-      {"bound worth 0, slot 1 worth 0", other_lower3, third_lower3, 1, false, 3, BOUND_LOWER, Nothing},
-      {"result exact worth 0 over lower pushes", other_lower3, third_deep, 1, true, 3, BOUND_EXACT, PushSlot0},
-      {"result upper worth 0 over lower", other_lower3, third_deep, 1, true, 3, BOUND_UPPER, Nothing},
-      {"result exact worth 0 over exact", other_exact3, third_lower3, 1, true, 3, BOUND_EXACT, IntoSlot1},
-      {"result exact over two exact", other_exact3, third_exact3, 1, true, 3, BOUND_EXACT, Nothing},
-      {"result upper deeper pushes", other_exact3, third_exact3, 1, true, 4, BOUND_UPPER, PushSlot0},
-      {"result upper worth 0 into empty", other_exact3, empty, 1, true, 3, BOUND_UPPER, IntoSlot1},
-      {"older generation counts", other_exact3, third_deep, 2, false, 3, BOUND_LOWER, PushSlot0},
-      {"age balances depth", raw_entry(OTHER_KEY, MOVE_A, 4, BOUND_LOWER, 1, 1), third_deep, 2, false, 3, BOUND_LOWER,
-       Nothing},
-      {"book entry of another position", book_other, third_deep, 1, false, 0, BOUND_LOWER, PushSlot0},
-      {"quiescence over book entry", book_other, third_deep, 1, true, 0, BOUND_UPPER, PushSlot0},
-      {"slot 1's key is not compared", other_lower3, this_in_slot1, 1, false, 4, BOUND_LOWER, PushSlot0},
-      {"slot 1 holding it deeper", other_exact3, this_in_slot1, 1, true, 3, BOUND_EXACT, Nothing},
+      {"bound deeper pushes", other_lower3, third_deep, 1, {false, 4, BOUND_LOWER}, PushSlot0},
+      {"bound worth 0 tries slot 1", other_lower3, empty, 1, {false, 3, BOUND_LOWER}, IntoSlot1},
+      {"bound worth 0, slot 1 deep", other_lower3, third_deep, 1, {false, 3, BOUND_LOWER}, Nothing},
+      {"bound worth 0 over exact", other_exact3, third_deep, 1, {false, 3, BOUND_LOWER}, Nothing},
+      {"bound worth 0, slot 1 worth 0", other_lower3, third_lower3, 1, {false, 3, BOUND_LOWER}, Nothing},
+      {"result exact worth 0 over lower pushes", other_lower3, third_deep, 1, {true, 3, BOUND_EXACT}, PushSlot0},
+      {"result upper worth 0 over lower", other_lower3, third_deep, 1, {true, 3, BOUND_UPPER}, Nothing},
+      {"result exact worth 0 over exact", other_exact3, third_lower3, 1, {true, 3, BOUND_EXACT}, IntoSlot1},
+      {"result exact over two exact", other_exact3, third_exact3, 1, {true, 3, BOUND_EXACT}, Nothing},
+      {"result upper deeper pushes", other_exact3, third_exact3, 1, {true, 4, BOUND_UPPER}, PushSlot0},
+      {"result upper worth 0 into empty", other_exact3, empty, 1, {true, 3, BOUND_UPPER}, IntoSlot1},
+      {"older generation counts", other_exact3, third_deep, 2, {false, 3, BOUND_LOWER}, PushSlot0},
+      {"age balances depth", other_lower4, third_deep, 2, {false, 3, BOUND_LOWER}, Nothing},
+      {"book entry of another position", book_other, third_deep, 1, {false, 0, BOUND_LOWER}, PushSlot0},
+      {"quiescence over book entry", book_other, third_deep, 1, {true, 0, BOUND_UPPER}, PushSlot0},
+      {"slot 1's key is not compared", other_lower3, this_in_slot1, 1, {false, 4, BOUND_LOWER}, PushSlot0},
+      {"slot 1 holding it deeper", other_exact3, this_in_slot1, 1, {true, 3, BOUND_EXACT}, Nothing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -352,11 +361,7 @@ TEST_F(TranspositionTableTest, StoresOfANewPosition) {
     HashBucket& b = bucket();
     b.slot[0] = c.slot0;
     b.slot[1] = c.slot1;
-    if (c.result_store)
-      tt_store_result(c.depth, 66, c.bound, MOVE_B);
-    else
-      tt_store_bound(c.depth, 66, MOVE_B);
-    const HashEntry fresh = raw_entry(KEY, MOVE_B, static_cast<unsigned>(c.depth), c.bound, c.generation, 66);
+    const HashEntry fresh = c.store.run(66, c.generation);
     switch (c.outcome) {
       case PushSlot0:
         EXPECT_TRUE(same_entry(b.slot[0], fresh));
