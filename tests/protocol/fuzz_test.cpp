@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "eval/placement_fixture.h"
 #include "fuzz_referee.h"
 
 namespace {
@@ -114,22 +115,7 @@ std::string random_placement(Rng& rng) {
     const unsigned s = rng.below(64);
     if (board[s] == '.') board[s] = letters[rng.below(static_cast<unsigned>(letters.size()))];
   }
-  std::string text;
-  for (int row = 0; row < 8; ++row) {
-    int run = 0;
-    for (int file = 0; file < 8; ++file) {
-      const char c = board[8 * row + file];
-      if (c == '.') {
-        ++run;
-        continue;
-      }
-      if (run > 0) text += static_cast<char>('0' + run);
-      run = 0;
-      text += c;
-    }
-    if (run > 0) text += static_cast<char>('0' + run);
-    if (row < 7) text += '/';
-  }
+  std::string text = eval_fixture::placement_text(board);
   if (rng.chance(5)) text.insert(rng.below(static_cast<unsigned>(text.size())), 1, "9/0X"[rng.below(4)]);
   if (rng.chance(3)) text.erase(rng.below(static_cast<unsigned>(text.size())));
   return text;
