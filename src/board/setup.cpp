@@ -103,20 +103,13 @@ std::uint16_t playable_rights(std::uint16_t rights) {
   return rights;
 }
 
-// Whether the material count stays within its 8 bits in every game that can
-// follow: the units on the board plus what promoting every pawn to a queen
-// would add.  No position of a real game comes near (206 at the most); a
-// made-up board of dozens of queens would wrap the count and pass for bare
-// kings.  The placement loop adds the units with an 8-bit wrap, so they are
-// counted again here.
-bool units_fit(const Position& p) {
-  unsigned units = 0;
-  for (Piece code = WHITE_PAWN; code <= BLACK_QUEEN; ++code)
-    units += PieceUnits[code] * static_cast<unsigned>(__builtin_popcountll(p.sets[code]));
-  const unsigned pawns = static_cast<unsigned>(__builtin_popcountll(p.sets[WHITE_PAWN] | p.sets[BLACK_PAWN]));
-  constexpr unsigned PROMOTION_GAIN = PieceUnits[WHITE_QUEEN] - PieceUnits[WHITE_PAWN];
-  return units + PROMOTION_GAIN * pawns <= 255;
-}
+// The material count is 8 bits.  A board is taken only when the count stays
+// within them in every game that can follow: the units on the board plus
+// what promoting every pawn to a queen would add.  No position of a real
+// game comes near (206 at the most); a made-up board of dozens of queens
+// would wrap the count and pass for bare kings.
+constexpr unsigned MATERIAL_UNITS_LIMIT = 255;
+constexpr unsigned PROMOTION_GAIN = PieceUnits[WHITE_QUEEN] - PieceUnits[WHITE_PAWN];
 
 // Reads the text into the global position (steps 1 to 11); false when the
 // text is not accepted.
@@ -137,6 +130,7 @@ bool read_position(const char* text, EpdOperation& operation) {
 
   // Step 3. Piece placement, a8 to h1; "/" is ignored.
   unsigned square = 0;
+  unsigned units = 0, promotion_units = 0;
   while (square < 64) {
     const char letter = *c;
     if (letter >= '1' && letter <= '8') {
@@ -152,7 +146,8 @@ bool read_position(const char* text, EpdOperation& operation) {
       } else {
         p.sets[code] |= SquareBit[square];
         p.board[square] = code;
-        p.material_units = static_cast<std::uint8_t>(p.material_units + PieceUnits[code]);
+        units += PieceUnits[code];
+        if (code == WHITE_PAWN || code == BLACK_PAWN) promotion_units += PROMOTION_GAIN;
       }
       p.key ^= ZobristKeys[code][square];
       ++square;
@@ -160,7 +155,8 @@ bool read_position(const char* text, EpdOperation& operation) {
     ++c;
   }
   if (p.king_square[WHITE] == NO_KING_SQUARE || p.king_square[BLACK] == NO_KING_SQUARE) return false;
-  if (!units_fit(p)) return false;
+  if (units + promotion_units > MATERIAL_UNITS_LIMIT) return false;
+  p.material_units = static_cast<std::uint8_t>(units);
 
   // Step 4. Side to move.
   c = skip_blanks(c);
