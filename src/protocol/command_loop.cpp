@@ -34,6 +34,9 @@ struct SavedGame {
 };
 
 char token[TOKEN_BUFFER_SIZE];
+// A token read ahead that turned out to be a command of its own.
+char pending_token[TOKEN_BUFFER_SIZE];
+bool token_pending = false;
 SavedGame saved_game;
 
 // Compares exactly the leading characters of `word`.
@@ -65,21 +68,37 @@ bool position_playable() {
   return generate_all(moves) != nullptr;
 }
 
+// The next command token: one read ahead first, else the next from the GUI.
+bool next_token() {
+  if (token_pending) {
+    token_pending = false;
+    std::memcpy(token, pending_token, sizeof(token));
+    return true;
+  }
+  return read_token(stdin, token);
+}
+
 // "new" and "result": the start position, the book, the engine to answer.
 void start_new_game() {
   stop_engine();
   static_cast<void>(set_position(START_POSITION_FEN, true));
+  left_book = false;
   engine_mode = EngineMode::AwaitMove;
 }
 
-// "time": own time, the opponent's time command, the opponent's time.
+// "time": own time, then "otim" and the opponent's time when they follow.
+// Any other token after the time is a command of its own and is kept for
+// the command loop.
 void read_time_command() {
   int own = 0;
   int opponent = 0;
-  char word[TOKEN_BUFFER_SIZE];
   if (!read_int(stdin, own)) return;
   set_own_time(own);
-  if (read_token(stdin, word)) static_cast<void>(read_int(stdin, opponent));
+  if (!read_token(stdin, pending_token)) return;
+  if (std::strcmp(pending_token, "otim") == 0)
+    static_cast<void>(read_int(stdin, opponent));
+  else
+    token_pending = true;
 }
 
 // "level" is read to the end of its line, whatever form the base time has.
@@ -99,8 +118,10 @@ void read_setboard_command() {
   save_game();
   if (set_position(token, true) && position_playable()) {
     drop_stale_en_passant();
+    left_book = false;
     return;
   }
+  std::fputs("tellusererror Illegal position\n", stdout);
   log_line("-M: tellusererror Illegal position");
   restore_game();
 }
@@ -144,6 +165,10 @@ bool dispatch() {
     char rest[TOKEN_BUFFER_SIZE];
     read_rest_of_line(stdin, rest, TOKEN_BUFFER_SIZE - 1);
     start_new_game();
+  } else if (std::strcmp(token, "accepted") == 0 || std::strcmp(token, "rejected") == 0) {
+    // The GUI's answer to a feature: the feature's name is not a command.
+    char rest[TOKEN_BUFFER_SIZE];
+    read_rest_of_line(stdin, rest, TOKEN_BUFFER_SIZE - 1);
   } else if (begins_with(token, "level")) {
     read_level_command();
   } else if (begins_with(token, "force")) {
@@ -161,6 +186,7 @@ bool dispatch() {
   } else if (std::strcmp(token, "test") == 0) {
     stop_engine();
     static_cast<void>(set_position(START_POSITION_FEN, true));
+    left_book = false;
     set_test_budget();
     stop_engine();
     engine_turn();
@@ -201,7 +227,7 @@ void command_loop() {
   stop_engine();
   engine_mode = EngineMode::Force;
   // The end of the input ends the run as "quit" does.
-  while (read_token(stdin, token)) {
+  while (next_token()) {
     log_line("::cmd:: ", token);
     if (!dispatch()) break;
   }

@@ -1,6 +1,8 @@
 // Time control: the thinking budget of the engine's next move.
 #include "protocol/timecontrol.h"
 
+#include <cstdint>
+
 #include "protocol/engine.h"
 
 constexpr std::uint32_t DEFAULT_MOVES_PER_CONTROL = 40;
@@ -10,15 +12,26 @@ constexpr std::uint32_t RESERVE = 100;
 // The "test" clock: in effect no limit but the depth.
 constexpr std::uint32_t TEST_CLOCK = 4123456689u;
 constexpr std::uint32_t EXTRA_TIME_THRESHOLD_MS = 2000;
+constexpr std::uint64_t RESERVE_MS = 1000;
+constexpr std::uint64_t CLOCK_MARGIN_MS = 50;
 
 std::uint32_t moves_per_control = DEFAULT_MOVES_PER_CONTROL;
 std::uint32_t increment_ms = 0;
 std::uint32_t move_budget_ms = 0;
+std::uint64_t own_clock_ms = 0;
 
 namespace {
 
 // The divisor of the budget; never 0.
 std::uint32_t periods() { return moves_per_control != 0 ? moves_per_control : DEFAULT_MOVES_PER_CONTROL; }
+
+// The longest a fail low may add: half of what the own clock keeps after this
+// move's budget and the one-second reserve, so that a long think never eats
+// the time of the moves still to come.
+std::uint64_t extra_time_cap() {
+  const std::uint64_t committed = std::uint64_t{move_budget_ms} + RESERVE_MS;
+  return own_clock_ms > committed ? (own_clock_ms - committed) / 2 : 0;
+}
 
 }  // namespace
 
@@ -35,18 +48,39 @@ void set_own_time(int centiseconds) {
   const std::uint32_t own = centiseconds > 0 ? static_cast<std::uint32_t>(centiseconds) : 0;
   const std::uint32_t usable = own < RESERVE_FROM ? own : own - RESERVE;
   move_budget_ms = increment_ms + (usable / periods()) * 10;
+  own_clock_ms = std::uint64_t{own} * 10;
+  // An increment as large as what is left on the clock must not make the
+  // budget outlast the clock: the reserve stays in hand, and on a clock
+  // under two seconds a tenth of it (at least 50 ms).
+  if (own > 0) {
+    const std::uint64_t tenth = own_clock_ms / 10 > CLOCK_MARGIN_MS ? own_clock_ms / 10 : CLOCK_MARGIN_MS;
+    const std::uint64_t margin = own >= RESERVE_FROM ? RESERVE_MS : tenth;
+    const std::uint64_t cap = own_clock_ms > margin ? own_clock_ms - margin : 0;
+    if (move_budget_ms > cap) move_budget_ms = static_cast<std::uint32_t>(cap);
+  }
 }
 
-void set_test_budget() { move_budget_ms = increment_ms + (TEST_CLOCK / periods()) * 10; }
+void set_test_budget() {
+  move_budget_ms = increment_ms + (TEST_CLOCK / periods()) * 10;
+  own_clock_ms = std::uint64_t{TEST_CLOCK} * 10;
+}
 
 void apply_book_exit_bonus() {
   const std::uint32_t tripled = 3 * move_budget_ms;
   const std::uint32_t scaled = (periods() * move_budget_ms) / 10;
-  move_budget_ms = tripled < scaled ? tripled : scaled;
+  const std::uint32_t bonus = tripled < scaled ? tripled : scaled;
+  // The first move out of the book never takes more than a third of the clock.
+  const std::uint64_t third = own_clock_ms / 3;
+  move_budget_ms = bonus < third ? bonus : static_cast<std::uint32_t>(third);
 }
 
 bool extra_time_due() { return failing_low.load() && move_budget_ms > EXTRA_TIME_THRESHOLD_MS; }
 
-std::uint32_t extra_time_ms() { return (periods() * move_budget_ms) / 2; }
+std::uint32_t extra_time_ms() {
+  const std::uint64_t extra = (std::uint64_t{periods()} * move_budget_ms) / 2;
+  const std::uint64_t cap = extra_time_cap();
+  const std::uint64_t granted = extra < cap ? extra : cap;
+  return granted < UINT32_MAX ? static_cast<std::uint32_t>(granted) : UINT32_MAX;
+}
 
 std::uint32_t fail_low_extra_ms() { return extra_time_due() ? extra_time_ms() : 0; }

@@ -7,18 +7,25 @@
 extern std::uint32_t moves_per_control;
 extern std::uint32_t increment_ms;
 extern std::uint32_t move_budget_ms;
+// The own clock as the last "time" gave it, in milliseconds.
+extern std::uint64_t own_clock_ms;
 
 // Moves per period (0, or anything below 1, means 40) and the increment.
 void set_level(int moves, int increment_seconds);
 void set_level_ms(int moves, std::uint32_t increment);
 // The own remaining time in centiseconds; a negative time counts as none.
+// On a running clock the budget keeps the one-second reserve in hand (under
+// two seconds, a tenth of the clock and at least 50 ms), whatever the increment.
 void set_own_time(int centiseconds);
 void set_test_budget();
+// Raises the budget of the first search after the book: three times the
+// budget, at most a tenth of the period's budgets, at most a third of the clock.
 void apply_book_exit_bonus();
 // True when a fail low may have extra time: failing_low is set and the
 // budget exceeds two seconds.
 [[nodiscard]] bool extra_time_due();
-// The extra wait for a fail low: (moves per period x budget) / 2.
+// The extra wait for a fail low: (moves per period x budget) / 2, at most
+// half of the own clock left after the budget and the one-second reserve.
 [[nodiscard]] std::uint32_t extra_time_ms();
 // Extra wait granted for a fail low, or 0 when none is due.
 std::uint32_t fail_low_extra_ms();

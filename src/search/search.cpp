@@ -216,14 +216,13 @@ std::int16_t root_search(std::int16_t alpha, std::int16_t beta) {
   PlyRecord& record = ply_stack[0];
   const int depth = static_cast<int>(iteration_depth);
 
-  // Step 1. A root drawn by rule.
-  if (draw_by_rule(1)) return DRAW_SCORE;
-
-  // Step 2. Table.
+  // Step 1. Table.  The root is always searched, even when it repeats an
+  // earlier position or is drawn by rule: the move played must be a searched
+  // one, and repetitions are scored from the first ply below the root on.
   const ProbeResult probe = tt_probe(depth, alpha, beta);
   if (probe.cutoff) return probe.score;
 
-  // Step 3. The root list, generated once per search.
+  // Step 2. The root list, generated once per search.
   if (record.list_begin == nullptr) {
     root_moves[0].move = 0;
     MoveEntry* end = generate_all(root_moves);
@@ -233,7 +232,7 @@ std::int16_t root_search(std::int16_t alpha, std::int16_t beta) {
     save_position_state(record);
   }
 
-  // Step 4. Order.
+  // Step 3. Order.
   std::int16_t best = -KING_CAPTURE_SCORE;
   MoveEntry* best_entry = nullptr;
   Move best_move = 0;
@@ -242,7 +241,7 @@ std::int16_t root_search(std::int16_t alpha, std::int16_t beta) {
   record.list_cursor = record.list_begin;
   SelectState state;
 
-  // Step 5. Every root move.
+  // Step 4. Every root move.
   while (record.list_cursor < record.list_end) {
     select_next_move(record, state, OrderVariant::Main);
     MoveEntry* entry = record.list_cursor;
@@ -256,7 +255,7 @@ std::int16_t root_search(std::int16_t alpha, std::int16_t beta) {
       best_move = m;
       if (v > alpha) {
         if (v >= beta) {
-          // Step 7. Cutoff.
+          // Step 6. Cutoff.
           record_cutoff(record, m, depth, v);
           std::swap(*entry, root_moves[0]);
           return v;
@@ -268,7 +267,7 @@ std::int16_t root_search(std::int16_t alpha, std::int16_t beta) {
     ++record.list_cursor;
   }
 
-  // Step 6. No legal move: mate or stalemate.  The result word takes the
+  // Step 5. No legal move: mate or stalemate.  The result word takes the
   // first entry of the list, so the list (all of whose moves lose the king)
   // is emptied: later iterations must never make the result word.
   if (best == -KING_CAPTURE_SCORE) {

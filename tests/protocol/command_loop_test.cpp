@@ -47,13 +47,12 @@ TEST(Handshake, ExactBytesAfterXboard) {
   engine.send("xboard\nprotover 2\n");
   EXPECT_EQ(engine.read_bytes(HANDSHAKE.size()), HANDSHAKE);
   engine.send("accepted done\naccepted setboard\naccepted done\nquit\n");
-  engine.read_to_end();
+  // The GUI's answers name features, not commands: nothing runs, nothing is
+  // shown to the user (no "Illegal position" popup at every start).
+  EXPECT_EQ(engine.read_to_end(), "");
   EXPECT_EQ(engine.wait_exit(), 0);
-  // The first token is not a command; the setboard of "accepted setboard"
-  // logs its empty rest and fails harmlessly.
   EXPECT_EQ(engine.log(),
-            "::cmd:: protover\n::cmd:: 2\n::cmd:: accepted\n::cmd:: done\n::cmd:: accepted\n::cmd:: setboard\n"
-            "setboard \n\n-M: tellusererror Illegal position\n::cmd:: accepted\n::cmd:: done\n::cmd:: quit\n");
+            "::cmd:: protover\n::cmd:: 2\n::cmd:: accepted\n::cmd:: accepted\n::cmd:: accepted\n::cmd:: quit\n");
   EXPECT_EQ(engine.error_output(), "");
 }
 

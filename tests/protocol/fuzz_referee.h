@@ -111,8 +111,9 @@ struct Mirror {
   }
 
   // "setboard" followed by `rest` (the remainder of its line, without the
-  // line end): the engine reads at most 254 characters of the line.
-  void setboard(const std::string& rest) {
+  // line end): the engine reads at most 254 characters of the line.  Returns
+  // whether the position is taken; a refused one keeps the game as it was.
+  bool setboard(const std::string& rest) {
     mode = EngineMode::Force;
     current_ply = ply_stack;
     const std::string line = (rest + "\n").substr(0, SETBOARD_TEXT_LIMIT);
@@ -124,13 +125,14 @@ struct Mirror {
     if (set_position(line.c_str(), false) && real_king_square(position.king_square[WHITE]) < 64 &&
         real_king_square(position.king_square[BLACK]) < 64 && !opponent_king_capturable()) {
       drop_stale_en_passant();
-      return;
+      return true;
     }
     position = saved_position;
     side_to_move = saved_side;
     game_snapshot = saved_snapshot;
     std::copy(saved_history.begin(), saved_history.end(), KeyHistory);
     history_top = KeyHistory + saved_top;
+    return false;
   }
 
   // "white" or "black": the side to move changes, and an en-passant square
@@ -253,6 +255,22 @@ inline ::testing::AssertionResult judge_engine_turn(Mirror& mirror, const std::v
   }
   if (reply[1] == DRAW_LINE && drawn) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "unexpected result line after " << text << ": " << reply[1];
+}
+
+// Judges the reply to "setboard" + `rest` and updates the mirror: a taken
+// position is silent, a refused one is shown to the user.  The tail of a line
+// longer than the engine reads comes back as unrecognised words.
+inline ::testing::AssertionResult judge_setboard(Mirror& mirror, const std::string& rest,
+                                                 const std::vector<std::string>& reply) {
+  std::vector<std::string> expected;
+  if (!mirror.setboard(rest)) expected.push_back("tellusererror Illegal position");
+  std::vector<std::string> shown;
+  for (const std::string& line : reply)
+    if (line.rfind("Warning cannot recognize move: ", 0) != 0) shown.push_back(line);
+  if (shown != expected)
+    return ::testing::AssertionFailure() << "setboard" << rest << ": reply " << joined(reply) << ", expected "
+                                         << joined(expected);
+  return ::testing::AssertionSuccess();
 }
 
 // Judges the reply to a coordinate token that the engine reads as a move

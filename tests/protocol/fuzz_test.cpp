@@ -251,10 +251,7 @@ std::string random_setboard_rest(Rng& rng) {
       if (!reply->empty()) verdict = ::testing::AssertionFailure() << "reply " << fuzz::joined(*reply);
       break;
     case Setboard:
-      mirror.setboard(setboard_rest);
-      for (const std::string& line : *reply)
-        if (line.rfind("Warning cannot recognize move: ", 0) != 0)
-          verdict = ::testing::AssertionFailure() << "reply " << fuzz::joined(*reply);
+      verdict = fuzz::judge_setboard(mirror, setboard_rest, *reply);
       break;
     case Quiet:
       if (side_change) mirror.set_side(new_side);
@@ -389,7 +386,8 @@ struct DialogueCase {
     } else if (command == "white" || command == "black") {
       session.mirror.set_side(command == "white" ? WHITE : BLACK);
     } else if (command.rfind("setboard", 0) == 0) {
-      session.mirror.setboard(command.substr(8));
+      may_reply = true;
+      verdict = fuzz::judge_setboard(session.mirror, command.substr(8), *reply);
     } else if (command.rfind("time", 0) != 0 && command.rfind("level", 0) != 0) {
       may_reply = true;
       verdict = fuzz::judge_move_token(session.mirror, command, *reply);
@@ -454,6 +452,7 @@ bool known_output_line(const std::string& line) {
                                                  "feature setboard=1",
                                                  "feature done=1",
                                                  "Define __STAT",
+                                                 "tellusererror Illegal position",
                                                  fuzz::BOOK_COMPLAINT,
                                                  fuzz::DRAW_LINE,
                                                  fuzz::STALEMATE_LINE,

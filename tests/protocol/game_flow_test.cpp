@@ -229,9 +229,39 @@ TEST(GameFlow, RefusedSetboardKeepsTheGame) {
     EngineProcess engine;
     const std::vector<std::string> lines =
         run_session(engine, std::string("new\nforce\ne2e4\nsetboard ") + text + "\ntime 1000\notim 1000\ngo\n");
-    EXPECT_TRUE(lines_then_legal_move(lines, {}, {"e2e4"})) << text;
+    // The GUI is told, and the next "go" plays on the kept game.
+    EXPECT_TRUE(lines_then_legal_move(lines, {"tellusererror Illegal position"}, {"e2e4"})) << text;
     const std::vector<std::string> log = engine.log_lines();
     EXPECT_NE(std::find(log.begin(), log.end(), "-M: tellusererror Illegal position"), log.end()) << text;
+  }
+}
+
+TEST(GameFlow, RepeatedRootIsSearched) {
+  // The root has occurred once before: a twofold repetition is no draw, and
+  // the mate must still be found rather than a move played unsearched.
+  EngineProcess engine;
+  const std::vector<std::string> lines =
+      run_session(engine,
+                  "protover 2\nforce\nsetboard 6k1/5ppp/8/8/8/8/q4PPP/1R4K1 w - - 0 1\ng1h1\ng8h8\nh1g1\nh8g8\n"
+                  "level 40 1 0\ntime 6000\notim 6000\ngo\n");
+  EXPECT_EQ(lines, (std::vector<std::string>{"move b1b8", "1-0 {Welkor mates 1}"}));
+}
+
+TEST(GameFlow, TimeWithoutOtimLeavesTheNextCommand) {
+  const struct {
+    const char* input;
+    std::vector<std::string> before;
+  } cases[] = {
+      {"new\ntime 3000\ngo\n", {}},
+      {"new\nforce\ntime 3000\ne2e4\ngo\n", {"e2e4"}},
+      {"new\ntime 3000\notim 2000\ngo\n", {}},
+      {"new\ntime 3000 go\n", {}},
+  };
+  for (const auto& c : cases) {
+    EngineProcess engine;
+    EXPECT_TRUE(lines_then_legal_move(run_session(engine, c.input), {}, c.before)) << c.input;
+    const std::vector<std::string> log = engine.log_lines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "::cmd:: otim"), 0) << c.input;
   }
 }
 
@@ -246,10 +276,13 @@ TEST(GameFlow, ClockBelowZeroStillGetsAMove) {
 }
 
 TEST(GameFlow, LongGameKeepsItsKeyHistory) {
-  // 1200 plies of knight moves, far beyond the key history's 1024 records;
-  // then the engine moves and claims the draw the fifty-move rule gives.
-  std::string input = "new\nforce\n";
-  const char* cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  // 1200 plies of knight moves, far beyond the key history's 1024 records,
+  // on a board where no move is irreversible; the engine searches the root
+  // (drawn by the fifty-move rule, but searched all the same), moves, and
+  // claims the draw the fifty-move rule gives.
+  const std::string fen = "n3k3/8/8/8/8/8/8/N3K2N w - - 0 1";
+  std::string input = "setboard " + fen + "\nforce\n";
+  const char* cycle[4] = {"h1g3", "a8b6", "g3h1", "b6a8"};
   for (int i = 0; i < 1200; ++i) input += std::string(cycle[i % 4]) + "\n";
   input += "time 1000\notim 1000\ngo\n";
   EngineProcess engine;
@@ -257,7 +290,24 @@ TEST(GameFlow, LongGameKeepsItsKeyHistory) {
   ASSERT_EQ(lines.size(), 2u);
   ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
   EXPECT_EQ(lines[1], "1/2-1/2 {Draw by ...(3)}");
+  EXPECT_TRUE(replay_legal(fen, {lines[0].substr(5)}));
+}
+
+// A root that the fifty-move rule has drawn is searched: the engine plays a
+// searched move (here the pawn move that ends the count), not an unsearched one.
+TEST(GameFlow, RootDrawnByRuleIsSearched) {
+  std::string input = "new\nforce\n";
+  const char* cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  for (int i = 0; i < 120; ++i) input += std::string(cycle[i % 4]) + "\n";
+  input += "time 1000\notim 1000\ngo\n";
+  EngineProcess engine;
+  const std::vector<std::string> lines = run_session(engine, input);
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
   EXPECT_TRUE(replay_legal(START_POSITION_FEN, {lines[0].substr(5)}));
+  int iterations = 0;
+  for (const std::string& line : engine.log_lines()) iterations += is_iteration_line(line) ? 1 : 0;
+  EXPECT_GE(iterations, 1);
 }
 
 TEST(GameFlow, QuitWhileIdle) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "protocol/engine.h"
@@ -25,7 +26,11 @@ TEST(TimeControl, BudgetFromLevelAndTime) {
       {40, 0, 150, 30},       // no reserve below two seconds
       {40, 0, 199, 40},       // 199 / 40 = 4
       {40, 0, 200, 20},       // the reserve starts at 200: 100 / 40 = 2
-      {40, 3, 150, 3030},     // the increment is added
+      {40, 3, 3000, 3720},    // the increment is added
+      {40, 3, 150, 1350},     // ... but a tenth of a short clock stays in hand
+      {0, 2, 250, 1500},      // ... and the reserve of a longer one
+      {0, 1, 100, 900},       // 1 s + 1 s: 1020 would be more than the clock
+      {0, 1, 3, 0},           // 30 ms left: at least 50 ms stay in hand
       {1, 0, 30000, 299000},  // one move per period: the whole clock less the reserve
       {30, 0, 39, 10},        // 39 / 30 = 1
       {40, 0, 0, 0},          // no time left, no budget
@@ -77,6 +82,7 @@ TEST(TimeControl, BookExitBonus) {
       {5, 7470, 3735},    // below 10 periods the bonus is a cut
       {40, 0, 0},
   };
+  set_own_time(INT32_MAX);  // a clock that caps nothing here
   for (const Case& c : cases) {
     set_level(c.moves, 0);
     move_budget_ms = c.budget;
@@ -87,6 +93,7 @@ TEST(TimeControl, BookExitBonus) {
 
 TEST(TimeControl, FailLowExtraTime) {
   set_level(40, 0);
+  set_own_time(INT32_MAX);  // a clock that caps nothing here
   failing_low = true;
   move_budget_ms = 2000;
   EXPECT_FALSE(extra_time_due());
@@ -98,11 +105,58 @@ TEST(TimeControl, FailLowExtraTime) {
   failing_low = false;
   EXPECT_FALSE(extra_time_due());
   EXPECT_EQ(fail_low_extra_ms(), 0u);
-  // The product wraps in 32 bits, as every budget product does.
+  // The product does not wrap: it is capped by the clock, then by the
+  // largest wait there is.
   failing_low = true;
   move_budget_ms = 0x80000000u;
-  EXPECT_EQ(extra_time_ms(), 0u);
+  EXPECT_EQ(extra_time_ms(), UINT32_MAX);
   failing_low = false;
+}
+
+// Every extra grant stays inside the clock: the budget, the fail-low time and
+// the one-second reserve together never exceed the own time left, and the
+// first move out of the book takes at most a third of it.
+TEST(TimeControl, ExtraTimeAndBookBonusStayInsideTheClock) {
+  struct Case {
+    const char* what;
+    int moves;
+    int increment_seconds;
+    int own_centiseconds;
+    std::uint32_t budget_ms;
+    std::uint32_t extra_ms;
+    std::uint32_t bonus_budget_ms;
+  };
+  const Case cases[] = {
+      // 1 minute + 2 s at 10 s left: the budget is 2000 + (900 / 40) x 10;
+      // the extra time was 40 x 2220 / 2 = 44400 ms, now half of what is left.
+      {"1+2 at 10 s", 0, 2, 1000, 2220, (10000 - 2220 - 1000) / 2, 10000 / 3},
+      // 1 minute + 2 s at 50 s left.
+      {"1+2 at 50 s", 0, 2, 5000, 3220, (50000 - 3220 - 1000) / 2, 9660},
+      // 40 moves in 5 minutes, full clock: only the cap differs from before.
+      {"40/5 at 5 min", 40, 0, 30000, 7470, (300000 - 7470 - 1000) / 2, 22410},
+      // 40/5 with 30 s left: a budget under 2 s gets no extra time.
+      {"40/5 at 30 s", 40, 0, 3000, 720, 0, 2160},
+      // 1 minute + 2 s at 3 s left: nothing is left after budget and reserve.
+      {"1+2 at 3 s", 0, 2, 300, 2000, 0, 1000},
+      // Two seconds left: the budget keeps the reserve in hand, and at that
+      // no extra time is due.
+      {"1+2 at 2 s", 0, 2, 200, 1000, 0, 666},
+  };
+  for (const Case& c : cases) {
+    set_level(c.moves, c.increment_seconds);
+    set_own_time(c.own_centiseconds);
+    ASSERT_EQ(move_budget_ms, c.budget_ms) << c.what;
+    failing_low = true;
+    move_budget_ms = c.budget_ms;
+    EXPECT_EQ(fail_low_extra_ms(), c.extra_ms) << c.what;
+    if (c.extra_ms > 0) {
+      EXPECT_LE(std::uint64_t{move_budget_ms} + fail_low_extra_ms() + 1000, own_clock_ms) << c.what;
+    }
+    failing_low = false;
+    apply_book_exit_bonus();
+    EXPECT_EQ(move_budget_ms, c.bonus_budget_ms) << c.what;
+    EXPECT_LE(move_budget_ms, own_clock_ms / 3) << c.what;
+  }
 }
 
 TEST(TimeControl, LevelLinesReadWhole) {

@@ -234,22 +234,23 @@ TEST_F(SearchTest, RootChildRepeatingOncePlaysForTheDraw) {
   EXPECT_LT(root_moves[0].score, -500);
 }
 
-// A root drawn by rule is not searched: every iteration scores 0 and, with
-// nothing in the table, no move is chosen (the caller falls back on a legal move).
-TEST_F(SearchTest, RootDrawnByMaterialIsNotSearched) {
+// A root drawn by rule is still searched, so that the move played is a searched
+// one: every reply is a draw by material as well, so every iteration scores 0.
+TEST_F(SearchTest, RootDrawnByMaterialIsSearched) {
   set_up("8/8/8/4k3/8/8/3N4/4K3 w - -");
   open_log();
   search_nodes = 0;
   search_to(3);
-  const std::vector<std::string> expected = {
-      "-FEN:\t8/8/8/4k3/8/8/3N4/4K3 w - -",
-      "-E: 2:\t0\tNOE ",
-      "-E: 3:\t0\tNOE ",
-      std::string(117, '*'),
-  };
-  EXPECT_EQ(log_lines(), expected);
-  EXPECT_EQ(search_nodes, 2u);
-  EXPECT_EQ(root_moves[0].move, 0);
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 4u);
+  IterationLine m2, m3;
+  ASSERT_TRUE(read_iteration_line(lines[1], m2)) << lines[1];
+  ASSERT_TRUE(read_iteration_line(lines[2], m3)) << lines[2];
+  EXPECT_EQ(m3.depth, "3");
+  EXPECT_EQ(m3.score, "0");
+  EXPECT_EQ(m3.pv.substr(0, 5), text_of(root_moves[0].move) + " ");
+  EXPECT_TRUE(is_legal_here(root_moves[0].move));
+  EXPECT_GT(search_nodes, 2u);
 }
 
 // ---------------------------------------------------------------------------
