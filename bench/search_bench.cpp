@@ -7,7 +7,6 @@
 
 #include "bench_support.h"
 #include "board/tables.h"
-#include "protocol/engine.h"
 #include "search/search.h"
 
 namespace {
@@ -30,16 +29,14 @@ void BM_FixedDepthSearch(benchmark::State& state) {
   state.SetLabel(c.name);
   build_tables();
   std::uint64_t nodes = 0;
+  SearchObserver quiet;
   for (auto _ : state) {
     if (!bench::set_up(state, c.fen)) return;
-    max_depth = c.depth;
-    stop_requested = false;
-    engine_mode = EngineMode::Think;
+    clear_search_signals();
     search_nodes = 0;
-    benchmark::DoNotOptimize(iterative_deepening());
+    benchmark::DoNotOptimize(iterative_deepening(SearchLimits{c.depth, 0}, quiet));
     nodes += search_nodes;
   }
-  engine_mode = EngineMode::AwaitMove;
   bench::report_nodes(state, nodes);
 }
 

@@ -17,6 +17,9 @@ namespace {
 
 constexpr unsigned DEFAULT_BENCH_DEPTH = 7;
 
+// The bench writes no log: the searches report to no one.
+SearchObserver quiet_observer;
+
 // Openings, middlegames, tactical positions and endgames.
 constexpr const char* BENCH_POSITIONS[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
@@ -87,6 +90,7 @@ int tool_bench(int argc, char** argv) {
 
   using Clock = std::chrono::steady_clock;
   reset_search_stack();
+  engine_start_thread();
   std::uint64_t total_nodes = 0;
   std::int64_t total_ms = 0;
   int index = 0;
@@ -94,14 +98,13 @@ int tool_bench(int argc, char** argv) {
     ++index;
     if (!set_position(fen, false)) {
       std::fprintf(stderr, "welkor-tool bench: position %d not accepted: %s\n", index, fen);
+      engine_quit();
       return 1;
     }
-    max_depth.store(depth, std::memory_order_relaxed);
-    stop_requested.store(false, std::memory_order_relaxed);
-    engine_mode.store(EngineMode::Think, std::memory_order_relaxed);
     search_nodes = 0;
     const auto start = Clock::now();
-    iterative_deepening();
+    engine_search(SearchLimits{depth, 0}, quiet_observer);
+    engine_wait_idle();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     total_nodes += search_nodes;
     total_ms += ms;
@@ -114,7 +117,7 @@ int tool_bench(int argc, char** argv) {
                 static_cast<long long>(ms), fen);
     std::fflush(stdout);
   }
-  engine_mode.store(EngineMode::AwaitMove, std::memory_order_relaxed);
+  engine_quit();
   const std::int64_t shown_ms = total_ms > 0 ? total_ms : 1;
   std::printf("bench: nodes %llu time_ms %lld nps %llu\n", static_cast<unsigned long long>(total_nodes),
               static_cast<long long>(total_ms),

@@ -94,42 +94,20 @@ std::string joined(const char* opcode, const std::vector<std::string>& moves) {
   return s;
 }
 
-// Runs the search of the set-up position on this thread to a fixed depth.
+// The tool writes no log: the searches report to no one.
+SearchObserver quiet_observer;
+
+// Searches the set-up position on the engine thread to a fixed depth.
 void search_to_depth(unsigned depth) {
-  max_depth.store(depth, std::memory_order_relaxed);
-  stop_requested.store(false, std::memory_order_relaxed);
-  engine_mode.store(EngineMode::Think, std::memory_order_relaxed);
-  iterative_deepening();
-  engine_mode.store(EngineMode::AwaitMove, std::memory_order_relaxed);
+  engine_search(SearchLimits{depth, 0}, quiet_observer);
+  engine_wait_idle();
 }
 
-// Starts the engine thread idle, as the engine's handshake does.
-void start_engine_for_tool() {
-  create_start_signal();
-  create_events();
-  engine_mode.store(EngineMode::AwaitMove);
-  start_engine_thread();
-  stop_engine();
-}
-
-// Runs the search on the engine thread with a time budget, as for a game move.
+// Searches on the engine thread with a time budget, as for a game move.
 void search_for_time(std::uint32_t ms) {
-  // The engine thread may still be on its way back from the previous
-  // search; it must read the new mode only in its idle wait.
-  wait_engine_idle();
-  engine_mode.store(EngineMode::Think);
-  start_engine(64);
-  wait_engine_stopped(ms);
-  end_thinking();
-  engine_mode.store(EngineMode::AwaitMove);
-  start_engine(64);
-}
-
-void end_engine_for_tool() {
-  stop_engine();
-  engine_mode.store(EngineMode::Quit);
-  start_engine(64);
-  join_engine_thread();
+  engine_search(SearchLimits{}, quiet_observer);
+  static_cast<void>(engine_wait(ms));
+  engine_end_thinking();
 }
 
 int usage() {
@@ -184,7 +162,7 @@ int tool_epd(int argc, char** argv) {
 
   using Clock = std::chrono::steady_clock;
   reset_search_stack();
-  if (time_ms != 0) start_engine_for_tool();
+  engine_start_thread();
   int solved = 0;
   for (const EpdCase& c : cases) {
     std::string expected = c.best.empty() ? joined("am", c.avoid) : joined("bm", c.best);
@@ -214,7 +192,7 @@ int tool_epd(int argc, char** argv) {
                 static_cast<int>(root_moves[0].score), static_cast<long long>(ms), ok ? "solved" : "-");
     std::fflush(stdout);
   }
-  if (time_ms != 0) end_engine_for_tool();
+  engine_quit();
   std::printf("solved %d/%zu\n", solved, cases.size());
   return 0;
 }

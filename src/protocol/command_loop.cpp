@@ -39,6 +39,12 @@ char pending_token[TOKEN_BUFFER_SIZE];
 bool token_pending = false;
 SavedGame saved_game;
 
+// Stops any search; the engine then only watches the game.
+void enter_force_mode() {
+  engine_stop();
+  engine_mode = EngineMode::Force;
+}
+
 // Compares exactly the leading characters of `word`.
 bool begins_with(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
 
@@ -80,7 +86,7 @@ bool next_token() {
 
 // "new" and "result": the start position, the book, the engine to answer.
 void start_new_game() {
-  stop_engine();
+  enter_force_mode();
   static_cast<void>(set_position(START_POSITION_FEN, true));
   left_book = false;
   engine_mode = EngineMode::AwaitMove;
@@ -112,7 +118,7 @@ void read_level_command() {
 // "setboard": the rest of the line is the position; a refused text leaves
 // the game as it was.
 void read_setboard_command() {
-  stop_engine();
+  enter_force_mode();
   read_rest_of_line(stdin, token, SETBOARD_TEXT_LIMIT);
   log_line("setboard ", token);
   save_game();
@@ -129,7 +135,7 @@ void read_setboard_command() {
 // "white" and "black": only the side to move changes, and with it any
 // en-passant square that the new side cannot use.
 void set_side_to_move(std::uint32_t side) {
-  stop_engine();
+  enter_force_mode();
   side_to_move = side;
   drop_stale_en_passant();
 }
@@ -156,7 +162,7 @@ bool dispatch() {
   }
   if (const Move move = parse_coordinate_move(token); move != 0 && take_game_move(move)) return true;
   if (begins_with(token, "go")) {
-    stop_engine();
+    enter_force_mode();
     engine_turn();
   } else if (begins_with(token, "new")) {
     start_new_game();
@@ -172,7 +178,7 @@ bool dispatch() {
   } else if (begins_with(token, "level")) {
     read_level_command();
   } else if (begins_with(token, "force")) {
-    stop_engine();
+    enter_force_mode();
   } else if (begins_with(token, "setboard")) {
     read_setboard_command();
   } else if (begins_with(token, "quit")) {
@@ -184,11 +190,11 @@ bool dispatch() {
   } else if (std::strcmp(token, "benchmark") == 0) {
     std::fputs("Define __STAT\n", stdout);
   } else if (std::strcmp(token, "test") == 0) {
-    stop_engine();
+    enter_force_mode();
     static_cast<void>(set_position(START_POSITION_FEN, true));
     left_book = false;
     set_test_budget();
-    stop_engine();
+    enter_force_mode();
     engine_turn();
   }
   return true;
@@ -210,10 +216,8 @@ bool handshake() {
   // Step 4. The empty line and the features; the GUI waits until done=1.
   std::fputs("\n", stdout);
   for (const Feature& feature : FEATURES) std::printf("feature %s=%s\n", feature.name, feature.value);
-  // Step 5. The events and the engine thread.
-  create_start_signal();
-  create_events();
-  start_engine_thread();
+  // Step 5. The engine thread, idle.
+  engine_start_thread();
   // Step 6. Tables, the transposition table and a game position to start from.
   build_tables();
   tt_clear();
@@ -224,15 +228,11 @@ bool handshake() {
 
 void command_loop() {
   handshake();
-  stop_engine();
-  engine_mode = EngineMode::Force;
+  enter_force_mode();
   // The end of the input ends the run as "quit" does.
   while (next_token()) {
     log_line("::cmd:: ", token);
     if (!dispatch()) break;
   }
-  stop_engine();
-  engine_mode = EngineMode::Quit;
-  start_engine(64);
-  join_engine_thread();
+  engine_quit();
 }

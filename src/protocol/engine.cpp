@@ -1,83 +1,65 @@
-// The engine thread and the events through which the main thread drives it.
+// The engine thread and its hand-over with the main thread: one mutex, one
+// condition variable and a state that says whether a search is running.
 #include "protocol/engine.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "protocol/log.h"
 #include "protocol/timecontrol.h"
-#include "search/search.h"
-#include "search/stack.h"
-
-constexpr unsigned DEEPEST_ITERATION = 63;
-
-std::atomic<EngineMode> engine_mode{EngineMode::AwaitMove};
-std::atomic<bool> stop_requested{false};
-std::atomic<unsigned> max_depth{DEEPEST_ITERATION};
-std::atomic<bool> failing_low{false};
-
-Event start_signal;
-Event stopped_signal;
-Event started_signal;
 
 namespace {
 
+enum class ThreadState : std::uint8_t { Idle, Searching, Quit };
+
 std::thread engine_thread;
+std::mutex state_mutex;
+std::condition_variable state_changed;
+ThreadState state = ThreadState::Idle;
+// The search the engine thread takes up next.
+SearchLimits next_limits;
+SearchObserver* next_observer = nullptr;
 
-// The engine does not ponder; the mode is never entered.
-void engine_ponder() { engine_idle(); }
-void engine_quit() {}
+// Runs every search handed over, until asked to quit.
+void engine_thread_main() {
+  std::unique_lock<std::mutex> lock(state_mutex);
+  for (;;) {
+    state_changed.wait(lock, [] { return state != ThreadState::Idle; });
+    if (state == ThreadState::Quit) return;
+    const SearchLimits limits = next_limits;
+    SearchObserver& observer = *next_observer;
+    lock.unlock();
+    iterative_deepening(limits, observer);
+    lock.lock();
+    if (state == ThreadState::Searching) state = ThreadState::Idle;
+    state_changed.notify_all();
+  }
+}
 
-using EngineHandler = void (*)();
-constexpr EngineHandler ENGINE_HANDLERS[5] = {engine_idle, engine_think, engine_ponder, engine_idle, engine_quit};
+// Waits until the engine thread is idle, at most `ms` milliseconds when
+// `limited`; true if it is.
+bool wait_idle(bool limited, std::uint32_t ms) {
+  std::unique_lock<std::mutex> lock(state_mutex);
+  const auto idle = [] { return state != ThreadState::Searching; };
+  if (!limited) {
+    state_changed.wait(lock, idle);
+    return true;
+  }
+  return state_changed.wait_for(lock, std::chrono::milliseconds(ms), idle);
+}
 
 }  // namespace
 
-void event_create(Event& event, bool manual_reset) {
-  std::lock_guard<std::mutex> lock(event.mutex);
-  event.is_set = false;
-  event.manual_reset = manual_reset;
-}
-
-void event_set(Event& event) {
+void engine_start_thread() {
   {
-    std::lock_guard<std::mutex> lock(event.mutex);
-    event.is_set = true;
+    std::lock_guard<std::mutex> lock(state_mutex);
+    state = ThreadState::Idle;
   }
-  event.changed.notify_all();
-}
-
-void event_reset(Event& event) {
-  std::lock_guard<std::mutex> lock(event.mutex);
-  event.is_set = false;
-}
-
-void event_wait(Event& event) {
-  std::unique_lock<std::mutex> lock(event.mutex);
-  event.changed.wait(lock, [&] { return event.is_set; });
-  if (!event.manual_reset) event.is_set = false;
-}
-
-bool event_wait_for(Event& event, std::uint32_t ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  std::unique_lock<std::mutex> lock(event.mutex);
-  if (!event.changed.wait_until(lock, deadline, [&] { return event.is_set; })) return false;
-  if (!event.manual_reset) event.is_set = false;
-  return true;
-}
-
-void create_start_signal() { event_create(start_signal, false); }
-
-void create_events() {
-  event_create(stopped_signal, true);
-  event_create(started_signal, false);
-  current_ply = ply_stack;
-}
-
-void start_engine_thread() {
   try {
     engine_thread = std::thread(engine_thread_main);
   } catch (const std::system_error&) {
@@ -88,54 +70,40 @@ void start_engine_thread() {
   }
 }
 
-void join_engine_thread() {
-  if (engine_thread.joinable()) engine_thread.join();
+void engine_search(const SearchLimits& limits, SearchObserver& observer) {
+  std::lock_guard<std::mutex> lock(state_mutex);
+  clear_search_signals();
+  next_limits = limits;
+  next_observer = &observer;
+  state = ThreadState::Searching;
+  state_changed.notify_all();
 }
 
-void stop_engine() {
-  engine_mode = EngineMode::Force;
-  stop_requested = true;
-  event_wait(stopped_signal);
+bool engine_wait(std::uint32_t ms) { return wait_idle(true, ms); }
+
+void engine_wait_idle() { static_cast<void>(wait_idle(false, 0)); }
+
+void engine_stop() {
+  search_signals.finish_iteration.store(true);
+  search_signals.stop.store(true);
+  engine_wait_idle();
 }
 
-void start_engine(unsigned depth_limit) {
-  const unsigned low_byte = depth_limit & 0xFF;
-  max_depth = low_byte >= DEEPEST_ITERATION ? DEEPEST_ITERATION : low_byte;
-  stop_requested = false;
-  event_set(start_signal);
-  event_wait(started_signal);
-}
-
-void end_thinking() {
-  engine_mode = EngineMode::Force;
+void engine_end_thinking() {
+  search_signals.finish_iteration.store(true);
   if (extra_time_due()) {
     log_line("-M: FL - Extra time");
-    event_wait_for(stopped_signal, extra_time_ms());
+    static_cast<void>(engine_wait(extra_time_ms()));
   }
-  stop_requested = true;
-  event_wait(stopped_signal);
+  engine_stop();
 }
 
-void wait_engine_idle() { event_wait(stopped_signal); }
-
-bool wait_engine_stopped(std::uint32_t ms) { return event_wait_for(stopped_signal, ms); }
-
-void engine_thread_main() {
-  do {
-    ENGINE_HANDLERS[static_cast<int>(engine_mode.load())]();
-  } while (engine_mode != EngineMode::Quit);
-  event_set(started_signal);
-}
-
-void engine_idle() {
-  event_set(stopped_signal);
-  event_wait(start_signal);
-  event_reset(stopped_signal);
-}
-
-void engine_think() {
-  event_set(started_signal);
-  iterative_deepening();
-  engine_idle();
-  event_set(started_signal);
+void engine_quit() {
+  engine_stop();
+  {
+    std::lock_guard<std::mutex> lock(state_mutex);
+    state = ThreadState::Quit;
+  }
+  state_changed.notify_all();
+  if (engine_thread.joinable()) engine_thread.join();
 }

@@ -1,65 +1,32 @@
-// The engine thread, its modes and the three events it shares with the main
-// thread.  The main thread starts and stops every search through
-// start_engine, stop_engine and end_thinking; the engine thread only searches.
+// Engine control: the engine thread runs one search at a time on the game
+// position; the main thread starts it, waits for it and stops it through the
+// calls below and never touches the hand-over itself.
 //
-// start_signal    automatic reset  main -> engine: act on engine_mode
-// stopped_signal  manual reset     set exactly while the engine thread idles
-// started_signal  automatic reset  engine -> main: the start was taken up
+// The thread is either idle (waiting for a search) or searching.  A search
+// started with engine_search runs until it ends by itself (depth or node
+// limit, mate) or is stopped; the search signals are cleared by the starter
+// before the engine thread sees the search, so a stop sent at once is never
+// lost.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
-enum class EngineMode : int { Force = 0, Think = 1, Ponder = 2, AwaitMove = 3, Quit = 4 };
+#include "search/search.h"
 
-extern std::atomic<EngineMode> engine_mode;
-extern std::atomic<bool> stop_requested;
-extern std::atomic<unsigned> max_depth;
-extern std::atomic<bool> failing_low;
-
-// An event: set, reset, and waits with or without a limit.  An automatic
-// event is reset when it releases a waiter; a manual one stays set.
-struct Event {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool is_set = false;
-  bool manual_reset = false;
-};
-
-extern Event start_signal;
-extern Event stopped_signal;
-extern Event started_signal;
-
-// Puts an event into its initial state: not set, with the given reset kind.
-void event_create(Event& event, bool manual_reset);
-void event_set(Event& event);
-void event_reset(Event& event);
-void event_wait(Event& event);
-// Waits at most `ms` milliseconds on the steady clock; true if the event was set.
-bool event_wait_for(Event& event, std::uint32_t ms);
-
-// Creates stopped_signal and started_signal and puts the search stack at its base.
-void create_events();
-// Starts the engine thread (start_signal must exist: see create_start_signal).
-void start_engine_thread();
-void create_start_signal();
-// Waits for the engine thread to end (after EngineMode::Quit).
-void join_engine_thread();
-// Asks a running search to stop and waits until the engine thread is idle.
-void stop_engine();
-// Releases the engine thread into the mode set by the caller.
-void start_engine(unsigned depth_limit);
-// Ends the search of the engine's move, with extra time for a fail low.
-void end_thinking();
-// Waits until the engine thread sits in its idle wait.  Call it before
-// setting a new mode when the engine thread may still be on its way back
-// from a search (right after the start_engine that follows the search).
-void wait_engine_idle();
-// Waits at most `ms` milliseconds for the engine thread to go idle; true if it did.
-bool wait_engine_stopped(std::uint32_t ms);
-
-void engine_thread_main();
-void engine_idle();
-void engine_think();
+// Starts the engine thread, idle.  Ends the program when no thread can be made.
+void engine_start_thread();
+// Starts a search of the game position; returns once the engine thread has
+// it.  The engine must be idle (engine_stop or a completed wait first).
+void engine_search(const SearchLimits& limits, SearchObserver& observer);
+// Waits at most `ms` milliseconds for the search to end; true if it has.
+[[nodiscard]] bool engine_wait(std::uint32_t ms);
+// Waits for the search to end, however long it takes.
+void engine_wait_idle();
+// Ends the search at once (keeping its answer) and waits until the engine
+// thread is idle; does nothing when it already is.
+void engine_stop();
+// Ends the search of the engine's move: the current iteration may complete,
+// a fail low gets its extra time, then the search is stopped.
+void engine_end_thinking();
+// Stops any search and ends the engine thread.
+void engine_quit();

@@ -10,6 +10,7 @@
 #include "board/zobrist.h"
 #include "protocol/engine.h"
 #include "protocol/log.h"
+#include "protocol/search_log.h"
 #include "protocol/timecontrol.h"
 #include "search/draw.h"
 #include "search/search.h"
@@ -23,6 +24,7 @@ constexpr int HISTORY_HEADROOM = PLY_STACK_SIZE + 16;
 // the fifty-move rule decides without looking at keys.
 constexpr int REPETITION_REACH = 100;
 
+EngineMode engine_mode = EngineMode::AwaitMove;
 bool left_book = false;
 
 namespace {
@@ -213,15 +215,11 @@ void engine_turn() {
     apply_book_exit_bonus();
   }
 
-  // Step 3. Search on the engine thread for at most the budget.  The engine
-  // thread may still be on its way back from the previous search to its idle
-  // wait; it must read the new mode only there, or it would skip that wait
-  // and the hand-over of the events would fall out of step.
-  wait_engine_idle();
+  // Step 3. Search on the engine thread for at most the budget.
   engine_mode = EngineMode::Think;
-  start_engine(64);
-  wait_engine_stopped(move_budget_ms);
-  end_thinking();
+  engine_search(SearchLimits{}, search_log);
+  static_cast<void>(engine_wait(move_budget_ms));
+  engine_end_thinking();
 
   // Step 4. Take the answer; only a legal move is ever played.
   MoveEntry answer = root_moves[0];
@@ -245,7 +243,6 @@ void engine_turn() {
   }
   if (result != nullptr) std::fputs(result, stdout);
 
-  // Step 6. Back to the idle wait.
+  // Step 6. The GUI's move is next.
   engine_mode = EngineMode::AwaitMove;
-  start_engine(64);
 }

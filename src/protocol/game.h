@@ -10,6 +10,11 @@
 #include "board/types.h"
 #include "movegen/movegen.h"
 
+// What the engine does with the game: watch (Force), answer the next move
+// (AwaitMove), think about its own (Think).
+enum class EngineMode : int { Force = 0, Think = 1, Ponder = 2, AwaitMove = 3, Quit = 4 };
+extern EngineMode engine_mode;
+
 extern bool left_book;
 
 // Plays a move into the game; false (and nothing happens) for 0.

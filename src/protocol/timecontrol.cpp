@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "protocol/engine.h"
+#include "search/search.h"
 
 constexpr std::uint32_t DEFAULT_MOVES_PER_CONTROL = 40;
 // Own time (centiseconds) from which one second is held in reserve.
@@ -74,7 +74,7 @@ void apply_book_exit_bonus() {
   move_budget_ms = bonus < third ? bonus : static_cast<std::uint32_t>(third);
 }
 
-bool extra_time_due() { return failing_low.load() && move_budget_ms > EXTRA_TIME_THRESHOLD_MS; }
+bool extra_time_due() { return search_signals.failing_low.load() && move_budget_ms > EXTRA_TIME_THRESHOLD_MS; }
 
 std::uint32_t extra_time_ms() {
   const std::uint64_t extra = (std::uint64_t{periods()} * move_budget_ms) / 2;

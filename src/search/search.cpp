@@ -10,6 +10,7 @@
 #include "search/search.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -18,8 +19,6 @@
 #include "board/makemove.h"
 #include "eval/eval.h"
 #include "movegen/check.h"
-#include "protocol/engine.h"
-#include "protocol/log.h"
 #include "search/draw.h"
 #include "search/report.h"
 #include "search/stack.h"
@@ -28,6 +27,7 @@
 MoveEntry* const root_moves = move_stack;
 unsigned iteration_depth = 2;
 std::uint64_t search_nodes = 0;
+SearchSignals search_signals;
 
 namespace {
 
@@ -35,16 +35,18 @@ constexpr std::int16_t WIDEST_ALPHA = -MATE_BASE;     // -8100
 constexpr std::int16_t WIDEST_BETA = MATE_BASE - 1;   // 8099
 constexpr std::int16_t ASPIRATION_MARGIN = 30;
 constexpr unsigned FIRST_ITERATION = 2;
-// The deepest iteration the stack has room for.
-constexpr unsigned DEEPEST_ITERATION = PLY_STACK_SIZE - 1 + QS_LAST_LEVEL;
-static_assert(DEEPEST_ITERATION == 63);
+// The deepest iteration fills the stack exactly.
+static_assert(DEEPEST_ITERATION == PLY_STACK_SIZE - 1 + QS_LAST_LEVEL);
 
-constexpr char ASTERISK_LINE[] =
-    "*****************************************************************************************************"
-    "****************";
-static_assert(sizeof(ASTERISK_LINE) == 118);
+// The node count at which the current search stops (its node limit).
+std::uint64_t node_stop = UINT64_MAX;
 
-inline bool stop_now() { return stop_requested.load(std::memory_order_relaxed); }
+inline bool stop_now() { return search_signals.stop.load(std::memory_order_relaxed); }
+
+// Counts a node; reaching the node limit stops the search.
+inline void count_node() {
+  if (++search_nodes >= node_stop) search_signals.stop.store(true, std::memory_order_relaxed);
+}
 
 inline std::int16_t neg(std::int16_t v) { return static_cast<std::int16_t>(-v); }
 
@@ -103,21 +105,29 @@ inline bool strictly_inside(std::int16_t v, std::int16_t alpha, std::int16_t bet
 
 }  // namespace
 
+void clear_search_signals() {
+  search_signals.stop.store(false);
+  search_signals.finish_iteration.store(false);
+}
+
 // Searches the current position with increasing depth; the answer is left in
 // root_moves[0] and returned.
-Move iterative_deepening() {
+Move iterative_deepening(const SearchLimits& limits, SearchObserver& observer) {
   // Step 1. The search starts at the base of the stack with a fresh root list.
   check_invariant(current_ply == ply_stack, "search stack not at its base record when a search starts");
   PlyRecord& root = ply_stack[0];
   root_moves[0].move = 0;
   root.list_begin = nullptr;
   root.check_info.check_kind = CHECK_NONE;
+  std::atomic<bool>& failing_low = search_signals.failing_low;
   failing_low.store(false, std::memory_order_relaxed);
   iteration_depth = FIRST_ITERATION;
   std::int16_t alpha = WIDEST_ALPHA;
   std::int16_t beta = WIDEST_BETA;
-  unsigned limit = max_depth.load(std::memory_order_relaxed);
-  if (limit > DEEPEST_ITERATION) limit = DEEPEST_ITERATION;
+  const unsigned limit = limits.depth > DEEPEST_ITERATION ? DEEPEST_ITERATION : limits.depth;
+  const std::uint64_t first_node = search_nodes;
+  node_stop = limits.nodes == 0 || limits.nodes > UINT64_MAX - search_nodes ? UINT64_MAX : search_nodes + limits.nodes;
+  const auto started = std::chrono::steady_clock::now();
 
   // Step 2. A table entry of the root chooses the first iteration and window.
   if (const HashEntry* e = tt_find(position.key, side_to_move)) {
@@ -148,10 +158,10 @@ Move iterative_deepening() {
     }
   }
 
-  // Step 3. The position, for the log.
+  // Step 3. The position, for the observer.
   char fen[128];
   fen_text(fen);
-  log_line("-FEN:\t", fen);
+  observer.search_started(fen);
 
   // Step 4. Iterations.
   while (iteration_depth <= limit) {
@@ -177,17 +187,21 @@ Move iterative_deepening() {
     failing_low.store(false, std::memory_order_relaxed);
 
     pv_text(pv_buffer, iteration_depth);
-    log_line("-E: ", iteration_depth, ":\t", v, "\t", pv_buffer);
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    observer.iteration_done(IterationReport{
+        iteration_depth, v, search_nodes - first_node,
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()),
+        pv_buffer});
 
     const int depth = static_cast<int>(iteration_depth);
     if (v <= depth - MATE_BASE || v >= MATE_BASE - depth) {
-      log_line("--- MATE: ", v);
+      observer.mate_found(v);
       break;
     }
     alpha = static_cast<std::int16_t>(v - ASPIRATION_MARGIN);
     beta = static_cast<std::int16_t>(v + ASPIRATION_MARGIN);
-    if (engine_mode.load(std::memory_order_relaxed) == EngineMode::Force) {
-      log_line("-E: Ended ply after extra time");
+    if (search_signals.finish_iteration.load(std::memory_order_relaxed)) {
+      observer.iteration_finished_on_request();
       break;
     }
     ++iteration_depth;
@@ -196,15 +210,12 @@ Move iterative_deepening() {
   // Step 5. Final choice: slot 0 of the root's bucket has the last word.
   const HashEntry* e = tt_find(position.key, side_to_move);
   if (e != nullptr && e == tt_slot0(position.key, side_to_move)) {
-    if (tt_move(*e) != root_moves[0].move) {
-      log_line("-E: DIFFERENT MOVE");
-      if (failing_low.load(std::memory_order_relaxed)) log_line("FAIL LOW !!!!!!!!!!!!! not enough time");
-    }
+    if (tt_move(*e) != root_moves[0].move) observer.answer_changed(failing_low.load(std::memory_order_relaxed));
     root_moves[0].move = tt_move(*e);
     root_moves[0].score = tt_score(*e);
-    log_line("-***HT: ", root_moves[0].score);
+    observer.search_done(true, root_moves[0].score);
   } else {
-    log_line(ASTERISK_LINE);
+    observer.search_done(false, 0);
   }
   return root_moves[0].move;
 }
@@ -212,7 +223,7 @@ Move iterative_deepening() {
 // Searches every root move for one iteration of depth iteration_depth and
 // moves the best to the front of root_moves.
 std::int16_t root_search(std::int16_t alpha, std::int16_t beta) {
-  ++search_nodes;
+  count_node();
   PlyRecord& record = ply_stack[0];
   const int depth = static_cast<int>(iteration_depth);
 
@@ -289,7 +300,7 @@ std::int16_t root_search(std::int16_t alpha, std::int16_t beta) {
 // Fail-soft alpha-beta search of the node at current_ply with `depth` plies
 // to go.
 std::int16_t alpha_beta(int depth, std::int16_t alpha, std::int16_t beta) {
-  ++search_nodes;
+  count_node();
   PlyRecord& record = *current_ply;
 
   // Step 1. Table.
@@ -371,7 +382,7 @@ std::int16_t alpha_beta(int depth, std::int16_t alpha, std::int16_t beta) {
 // Searches captures, or every evasion when in check, below the horizon;
 // level counts down from 0 to QS_LAST_LEVEL.
 std::int16_t quiescence(int level, std::int16_t alpha, std::int16_t beta) {
-  ++search_nodes;
+  count_node();
   PlyRecord& record = *current_ply;
 
   // Step 1. Table: every entry of the position takes part.

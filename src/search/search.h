@@ -1,6 +1,7 @@
 // Iterative deepening, root search, alpha-beta and quiescence.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/types.h"
@@ -15,6 +16,55 @@ constexpr int QS_LAST_LEVEL = -8;
 constexpr Move MOVE_MATED = 0x3000;
 constexpr Move MOVE_STALEMATE = 0x3041;
 
+// The deepest iteration the search stack has room for.
+constexpr unsigned DEEPEST_ITERATION = 63;
+
+// What one search may do.
+struct SearchLimits {
+  unsigned depth = DEEPEST_ITERATION;  // deepest iteration (at most DEEPEST_ITERATION)
+  std::uint64_t nodes = 0;             // nodes this search may visit; 0 = no limit
+};
+
+// Flags that another thread sets while the search runs; the search reads
+// them with relaxed loads.  The starter clears them before a search begins.
+struct SearchSignals {
+  std::atomic<bool> stop{false};              // end now, keep the best move so far
+  std::atomic<bool> finish_iteration{false};  // end when the current iteration completes
+  std::atomic<bool> failing_low{false};       // set by the search: the best move's score dropped
+};
+extern SearchSignals search_signals;
+// Clears the stop and finish requests before a search starts.
+void clear_search_signals();
+
+// One completed iteration.
+struct IterationReport {
+  unsigned depth;
+  std::int16_t score;
+  std::uint64_t nodes;    // nodes of this search so far
+  std::uint64_t time_ms;  // since the search began
+  const char* pv;         // principal variation, moves followed by blanks
+};
+
+// What the search tells the one who started it.  Every method does nothing
+// by default; an observer overrides what it shows.
+class SearchObserver {
+ public:
+  virtual ~SearchObserver() = default;
+  // The search begins at the root position `fen`.
+  virtual void search_started(const char* /*fen*/) {}
+  // An iteration completed.
+  virtual void iteration_done(const IterationReport& /*report*/) {}
+  // A mate score ends the iterations.
+  virtual void mate_found(std::int16_t /*score*/) {}
+  // The search ended after its iteration because it was asked to finish.
+  virtual void iteration_finished_on_request() {}
+  // The table's move for the root differs from the best root move at the end.
+  virtual void answer_changed(bool /*failing_low*/) {}
+  // The search is over: the answer comes from the table with `score`, or the
+  // table holds nothing for the root (from_table false).
+  virtual void search_done(bool /*from_table*/, std::int16_t /*score*/) {}
+};
+
 // The root list: the first list of the move stack.  root_moves[0] is the
 // search's answer.
 extern MoveEntry* const root_moves;
@@ -23,8 +73,9 @@ extern unsigned iteration_depth;
 // Calls of root_search, alpha_beta and quiescence; for tools only.
 extern std::uint64_t search_nodes;
 
-// Searches the current position; the answer is left in root_moves[0].
-Move iterative_deepening();
+// Searches the current position within the limits, reporting to the
+// observer; the answer is left in root_moves[0].
+Move iterative_deepening(const SearchLimits& limits, SearchObserver& observer);
 std::int16_t root_search(std::int16_t alpha, std::int16_t beta);
 std::int16_t alpha_beta(int depth, std::int16_t alpha, std::int16_t beta);
 std::int16_t quiescence(int level, std::int16_t alpha, std::int16_t beta);

@@ -1,6 +1,6 @@
-// The engine thread and its events in the test process: reset kinds, the
-// start and stop hand-over, the depth limit, a search that ends by itself
-// and the fail-low extra-time line.
+// Engine control in the test process: the start and stop hand-over, the
+// depth and node limits, a search that ends by itself, a stop that follows a
+// start at once, what the observer hears and the fail-low extra-time line.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "chess_oracle.h"
 #include "protocol/engine.h"
@@ -19,131 +20,157 @@
 #include "protocol/timecontrol.h"
 #include "search/search.h"
 #include "search/search_helpers.h"
+#include "search/stack.h"
 #include "search/tt.h"
 
 namespace {
 
-bool event_is_set(Event& event) {
-  std::lock_guard<std::mutex> lock(event.mutex);
-  return event.is_set;
+// Keeps what the search reports.
+class Recorder : public SearchObserver {
+ public:
+  void search_started(const char* fen) override { fens.emplace_back(fen); }
+  void iteration_done(const IterationReport& report) override {
+    depths.push_back(report.depth);
+    nodes.push_back(report.nodes);
+    pvs.emplace_back(report.pv);
+  }
+  void search_done(bool from_table, std::int16_t) override { done += from_table ? 1 : 100; }
+  std::vector<std::string> fens;
+  std::vector<unsigned> depths;
+  std::vector<std::uint64_t> nodes;
+  std::vector<std::string> pvs;
+  int done = 0;
+};
+
+// Runs `body` and ends the test process if it does not return within five
+// minutes: only a lost hand-over comes near that.
+template <typename Body>
+void within_minutes(const char* what, Body body) {
+  auto run = std::async(std::launch::async, body);
+  if (run.wait_for(std::chrono::minutes(5)) != std::future_status::ready) {
+    std::fprintf(stderr, "%s stalled: the two threads lost step\n", what);
+    std::_Exit(1);
+  }
+  run.get();
 }
 
-TEST(Event, AutomaticResetReleasesOneWait) {
-  Event event;
-  event_create(event, false);
-  EXPECT_FALSE(event_wait_for(event, 0));
-  event_set(event);
-  EXPECT_TRUE(event_wait_for(event, 0));
-  EXPECT_FALSE(event_wait_for(event, 0));
-  event_set(event);
-  event_wait(event);
-  EXPECT_FALSE(event_is_set(event));
-}
-
-TEST(Event, ManualResetStaysSetUntilReset) {
-  Event event;
-  event_create(event, true);
-  event_set(event);
-  EXPECT_TRUE(event_wait_for(event, 0));
-  EXPECT_TRUE(event_wait_for(event, 0));
-  event_wait(event);
-  EXPECT_TRUE(event_is_set(event));
-  event_reset(event);
-  EXPECT_FALSE(event_wait_for(event, 1));
-}
-
-TEST(Event, WaitWithoutLimitIsReleasedByAnotherThread) {
-  Event go;
-  Event done;
-  event_create(go, false);
-  event_create(done, false);
-  int answer = 0;
-  std::thread other([&] {
-    event_wait(go);
-    answer = 42;
-    event_set(done);
-  });
-  event_set(go);
-  event_wait(done);
-  EXPECT_EQ(answer, 42);
-  other.join();
-}
-
-// Starts the engine thread the way the handshake does and waits until it idles.
+// Starts the engine thread the way the handshake does.
 void start_idle_engine() {
   protocol_test::prepare_engine();
-  engine_mode = EngineMode::AwaitMove;
-  create_start_signal();
-  create_events();
-  start_engine_thread();
-  stop_engine();
   engine_mode = EngineMode::Force;
-}
-
-// Ends the engine thread the way "quit" does; `depth_limit` goes to start_engine.
-void quit_engine(unsigned depth_limit) {
-  stop_engine();
-  engine_mode = EngineMode::Quit;
-  start_engine(depth_limit);
-  join_engine_thread();
+  engine_start_thread();
 }
 
 TEST(EngineThread, StopWhileIdleReturnsAtOnceAndQuitEndsTheThread) {
-  start_idle_engine();
-  EXPECT_TRUE(event_is_set(stopped_signal));
-  stop_engine();
-  stop_engine();
-  EXPECT_TRUE(stop_requested.load());
-  EXPECT_EQ(engine_mode.load(), EngineMode::Force);
-  quit_engine(10);
-  EXPECT_EQ(max_depth.load(), 10u);
-  EXPECT_FALSE(stop_requested.load());
-}
-
-TEST(EngineThread, DepthLimitIsTheLowByteCappedAt63) {
-  const unsigned limits[][2] = {{64, 63}, {63, 63}, {10, 10}, {0x140, 63}, {0x10A, 10}, {1, 1}};
-  for (const auto& limit : limits) {
+  within_minutes("stop and quit", [] {
     start_idle_engine();
-    quit_engine(limit[0]);
-    EXPECT_EQ(max_depth.load(), limit[1]) << limit[0];
-  }
+    engine_stop();
+    engine_stop();
+    EXPECT_TRUE(engine_wait(0));
+    engine_quit();
+  });
 }
 
 TEST(EngineThread, SearchThatEndsByItselfLeavesTheAnswer) {
   start_idle_engine();
   protocol_test::setup("6k1/5ppp/8/8/8/8/8/R5K1 w - -");
-  engine_mode = EngineMode::Think;
-  start_engine(64);
-  EXPECT_EQ(max_depth.load(), 63u);
-  // A mate in one ends the search after its first iterations.
-  event_wait(stopped_signal);
+  Recorder recorder;
+  // A mate in one ends the search after its first iteration.
+  engine_search(SearchLimits{}, recorder);
+  engine_wait_idle();
   move_budget_ms = 0;
-  end_thinking();
+  engine_end_thinking();
   EXPECT_EQ(protocol_test::move_text(root_moves[0].move), "a1a8");
   EXPECT_EQ(root_moves[0].score, 8099);
   EXPECT_EQ(current_ply, ply_stack);
-  engine_mode = EngineMode::AwaitMove;
-  start_engine(64);
-  quit_engine(64);
+  EXPECT_EQ(recorder.fens, std::vector<std::string>{"6k1/5ppp/8/8/8/8/8/R5K1 w - -"});
+  EXPECT_EQ(recorder.depths, std::vector<unsigned>{2});
+  EXPECT_EQ(recorder.done, 1);
+  engine_quit();
+}
+
+// The search runs every iteration up to its depth limit and reports each one
+// in order, with the node count growing and the variation led by the answer.
+TEST(EngineThread, DepthLimitAndIterationReports) {
+  start_idle_engine();
+  protocol_test::setup(START_POSITION_FEN);
+  for (const unsigned depth : {1u, 2u, 5u}) {
+    tt_clear();
+    Recorder recorder;
+    engine_search(SearchLimits{depth, 0}, recorder);
+    engine_wait_idle();
+    std::vector<unsigned> expected;
+    for (unsigned d = 2; d <= depth; ++d) expected.push_back(d);
+    EXPECT_EQ(recorder.depths, expected) << depth;
+    for (std::size_t i = 1; i < recorder.nodes.size(); ++i) EXPECT_GT(recorder.nodes[i], recorder.nodes[i - 1]);
+    if (!recorder.pvs.empty()) {
+      EXPECT_EQ(recorder.pvs.back().substr(0, 5), protocol_test::move_text(root_moves[0].move) + " ");
+    }
+  }
+  engine_quit();
+}
+
+// A node limit ends a deep search by itself, just past the limit, the same
+// way on every run, with a legal answer.
+TEST(EngineThread, NodeLimitEndsTheSearch) {
+  start_idle_engine();
+  std::uint64_t visited[2];
+  Move answers[2];
+  for (int run = 0; run < 2; ++run) {
+    tt_clear();
+    clear_history();
+    reset_search_stack();
+    protocol_test::setup("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
+    Recorder recorder;
+    const std::uint64_t before = search_nodes;
+    within_minutes("node limit", [&recorder] {
+      engine_search(SearchLimits{DEEPEST_ITERATION, 20000}, recorder);
+      engine_wait_idle();
+    });
+    visited[run] = search_nodes - before;
+    answers[run] = root_moves[0].move;
+    EXPECT_GE(visited[run], 20000u);
+    EXPECT_LT(visited[run], 20000u + 200u);
+    EXPECT_FALSE(recorder.depths.empty());
+    EXPECT_TRUE(is_legal_move(answers[run]));
+  }
+  EXPECT_EQ(visited[0], visited[1]);
+  EXPECT_EQ(answers[0], answers[1]);
+  engine_quit();
 }
 
 TEST(EngineThread, BudgetRunsOutAndTheSearchIsStopped) {
   start_idle_engine();
   protocol_test::setup(START_POSITION_FEN);
-  engine_mode = EngineMode::Think;
-  start_engine(64);
-  // Whether or not the search is still running, end_thinking leaves the
-  // engine idle with a legal move chosen.
-  wait_engine_stopped(20);
+  SearchObserver quiet;
+  engine_search(SearchLimits{}, quiet);
+  // Whether or not the search is still running, engine_end_thinking leaves
+  // the engine idle with a legal move chosen.
+  static_cast<void>(engine_wait(20));
   move_budget_ms = 20;
-  end_thinking();
-  EXPECT_TRUE(event_is_set(stopped_signal));
+  engine_end_thinking();
+  EXPECT_TRUE(engine_wait(0));
   // A search cut short before its first iteration may leave no move, never
   // an illegal one.
   EXPECT_TRUE(root_moves[0].move == 0 || is_legal_move(root_moves[0].move));
-  engine_mode = EngineMode::AwaitMove;
-  start_engine(64);
-  quit_engine(64);
+  EXPECT_EQ(current_ply, ply_stack);
+  engine_quit();
+}
+
+// A stop that follows the start at once, before the engine thread has taken
+// the search up, is never lost, and leaves the stack at its base.
+TEST(EngineThread, StopRightAfterStartIsNeverLost) {
+  start_idle_engine();
+  protocol_test::setup(START_POSITION_FEN);
+  SearchObserver quiet;
+  within_minutes("start then stop", [&quiet] {
+    for (int i = 0; i < 500; ++i) {
+      engine_search(SearchLimits{}, quiet);
+      engine_stop();
+      EXPECT_EQ(current_ply, ply_stack);
+    }
+  });
+  engine_quit();
 }
 
 // Engine turns back to back, as when the GUI answers at once: the next
@@ -166,8 +193,8 @@ TEST(EngineThread, BackToBackTurnsKeepTheHandOverInStep) {
   std::string expected;
   for (int i = 0; i < TURNS; ++i) expected += "0-1 {Welkor mated 0}\n";
   EXPECT_EQ(output, expected);
-  EXPECT_EQ(engine_mode.load(), EngineMode::AwaitMove);
-  quit_engine(64);
+  EXPECT_EQ(engine_mode, EngineMode::AwaitMove);
+  engine_quit();
 }
 
 TEST(EngineThread, FailLowExtraTimeIsLogged) {
@@ -183,13 +210,13 @@ TEST(EngineThread, FailLowExtraTimeIsLogged) {
   std::vector<std::string> expected;
   for (const auto& c : cases) {
     move_budget_ms = c.budget;
-    failing_low = c.failing;
+    search_signals.failing_low = c.failing;
     // The engine is idle: the extra wait ends at once.
-    end_thinking();
+    engine_end_thinking();
     if (c.logged) expected.push_back("-M: FL - Extra time");
   }
-  failing_low = false;
-  quit_engine(64);
+  search_signals.failing_low = false;
+  engine_quit();
   EXPECT_EQ(test_support::take_log_lines(log_path), expected);
 }
 

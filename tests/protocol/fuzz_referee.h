@@ -29,7 +29,6 @@
 #include "board/setup.h"
 #include "chess_oracle.h"
 #include "engine_process.h"
-#include "protocol/engine.h"
 #include "protocol/game.h"
 #include "protocol/input.h"
 #include "search/draw.h"

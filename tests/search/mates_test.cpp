@@ -11,7 +11,6 @@
 #include "board/notation.h"
 #include "board/setup.h"
 #include "board/tables.h"
-#include "protocol/engine.h"
 #include "search/search.h"
 #include "search/stack.h"
 
@@ -63,11 +62,9 @@ TEST(MatesTest, EveryFixtureMateIsFoundWithItsScore) {
 
     // Mated 2n - 1 plies below the root; the search must see it by depth 2n.
     const unsigned depth = 2 * static_cast<unsigned>(c.moves_to_mate);
-    max_depth = depth;
-    stop_requested = false;
-    engine_mode = EngineMode::Think;
-    iterative_deepening();
-    engine_mode = EngineMode::AwaitMove;
+    SearchObserver quiet;
+    clear_search_signals();
+    iterative_deepening(SearchLimits{depth, 0}, quiet);
 
     EXPECT_EQ(current_ply, ply_stack);
     EXPECT_EQ(root_moves[0].score, MATE_BASE - static_cast<int>(depth - 1));

@@ -19,7 +19,6 @@
 #include "board/attacks.h"
 #include "board/board_helpers.h"
 #include "board/setup.h"
-#include "protocol/engine.h"
 #include "protocol/game.h"
 #include "search/draw.h"
 #include "search/report.h"
@@ -67,14 +66,12 @@ class RobustSearch : public ::testing::Test {
   void SetUp() override {
     board_test::prepare();
     reset_search_stack();
-    stop_requested = false;
-    failing_low = false;
-    engine_mode = EngineMode::Think;
+    clear_search_signals();
+    search_signals.failing_low = false;
   }
   void TearDown() override {
     reset_search_stack();
-    stop_requested = false;
-    engine_mode = EngineMode::AwaitMove;
+    clear_search_signals();
   }
 
   static void set_up(const std::string& fen) { ASSERT_TRUE(set_position(fen.c_str(), false)) << fen; }
@@ -85,31 +82,29 @@ class RobustSearch : public ::testing::Test {
     return buffer;
   }
 
-  // Searches to a fixed depth on this thread (Think mode: no early end).
+  // Searches to a fixed depth on this thread.
   static void search_to(unsigned depth) {
-    max_depth = depth;
-    stop_requested = false;
-    engine_mode = EngineMode::Think;
-    iterative_deepening();
+    SearchObserver quiet;
+    clear_search_signals();
+    iterative_deepening(SearchLimits{depth, 0}, quiet);
   }
 
   // Searches with the deepest limit until another thread raises the stop
   // flag after `ms` milliseconds (or the search ends by itself first).
   static void search_stopped_after(unsigned ms) {
-    max_depth = 63;
-    stop_requested = false;
-    engine_mode = EngineMode::Think;
+    clear_search_signals();
     std::atomic<bool> done{false};
     std::thread timer([ms, &done] {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
       while (!done && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      stop_requested = true;
+      search_signals.stop = true;
     });
-    iterative_deepening();
+    SearchObserver quiet;
+    iterative_deepening(SearchLimits{}, quiet);
     done = true;
     timer.join();
-    stop_requested = false;
+    clear_search_signals();
   }
 
   // Judges the search's answer.  A completed search leaves a legal move, or

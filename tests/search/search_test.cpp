@@ -19,7 +19,7 @@
 #include "board/notation.h"
 #include "board/setup.h"
 #include "board/tables.h"
-#include "protocol/engine.h"
+#include "protocol/search_log.h"
 #include "protocol/game.h"
 #include "protocol/log.h"
 #include "search/report.h"
@@ -44,20 +44,19 @@ class SearchTest : public ::testing::Test {
 
   static void reset_controls() {
     reset_search_stack();
-    stop_requested = false;
-    engine_mode = EngineMode::AwaitMove;
-    failing_low = false;
+    clear_search_signals();
+    search_signals.failing_low = false;
   }
 
   static void set_up(const char* fen) { ASSERT_TRUE(set_position(fen, false)) << fen; }
 
-  // Searches the current position on this thread to a fixed depth.
-  static void search_to(unsigned depth, EngineMode mode = EngineMode::Think) {
-    max_depth = depth;
-    stop_requested = false;
-    engine_mode = mode;
-    iterative_deepening();
-    engine_mode = EngineMode::AwaitMove;
+  // Searches the current position on this thread to a fixed depth, writing
+  // the search's lines to the log; `finish` asks it to end after its first
+  // iteration, as when the time for a move is up.
+  static void search_to(unsigned depth, bool finish = false) {
+    clear_search_signals();
+    search_signals.finish_iteration = finish;
+    iterative_deepening(SearchLimits{depth, 0}, search_log);
   }
 
   static std::string fen_now() {
@@ -303,10 +302,10 @@ TEST_F(SearchTest, LogOfAMatedRoot) {
   EXPECT_EQ(log_lines(), expected);
 }
 
-TEST_F(SearchTest, ForceModeEndsTheSearchAfterOneIteration) {
+TEST_F(SearchTest, FinishRequestEndsTheSearchAfterOneIteration) {
   set_up(START);
   open_log();
-  search_to(8, EngineMode::Force);
+  search_to(8, true);
   const std::vector<std::string> lines = log_lines();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[1].rfind("-E: 2:\t", 0), 0u) << lines[1];
@@ -368,10 +367,9 @@ TEST_F(SearchTest, StopBeforeTheFirstIterationKeepsEverythingBalanced) {
   set_up(START);
   const Unchanged before;
   open_log();
-  max_depth = 10;
-  engine_mode = EngineMode::Think;
-  stop_requested = true;
-  iterative_deepening();
+  clear_search_signals();
+  search_signals.stop = true;
+  iterative_deepening(SearchLimits{10, 0}, search_log);
   const std::vector<std::string> lines = log_lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], std::string(117, '*'));
@@ -412,12 +410,10 @@ TEST_F(SearchTest, NineQueensStoppedFromAnotherThread) {
   set_up(NINE_QUEENS);
   const Unchanged before;
   open_log();
-  max_depth = 63;
-  stop_requested = false;
-  engine_mode = EngineMode::Think;
+  clear_search_signals();
   std::atomic<bool> done{false};
   std::thread searcher([&done] {
-    iterative_deepening();
+    iterative_deepening(SearchLimits{}, search_log);
     done = true;
   });
   // Waits at most ten minutes: only a search that hangs comes near that.
@@ -428,9 +424,8 @@ TEST_F(SearchTest, NineQueensStoppedFromAnotherThread) {
     for (const std::string& line : test_support::file_lines(log_path()))
       iterated = iterated || (line.rfind("-E: ", 0) == 0 && line.size() > 4 && std::isdigit(line[4]) != 0);
   }
-  stop_requested = true;
+  search_signals.stop = true;
   searcher.join();
-  engine_mode = EngineMode::AwaitMove;
   const std::vector<std::string> lines = log_lines();
   ASSERT_TRUE(iterated) << "no iteration ended";
   EXPECT_EQ(current_ply, ply_stack);
@@ -498,11 +493,11 @@ TEST_F(SearchTest, NineQueensFixedDepthSearch) {
 TEST_F(SearchTest, SearchStackOffItsBaseStopsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   set_up(START);
-  max_depth = 2;
+  SearchObserver quiet;
   EXPECT_DEATH(
       {
         current_ply = ply_stack + 1;
-        iterative_deepening();
+        iterative_deepening(SearchLimits{2, 0}, quiet);
       },
       "search stack not at its base record");
 }
