@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "../tests/board/each_child.h"
 #include "bench_support.h"
 #include "board/setup.h"
 #include "board/tables.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
+#include "search/child_walk.h"
 #include "search/stack.h"
 #include "search/tt.h"
 
@@ -61,7 +61,7 @@ void BM_MakeUnmake(benchmark::State& state) {
   for (auto _ : state) {
     for (const Snapshot& s : list) {
       restore(s);
-      const int made = board_walk::for_each_child([](Move) { benchmark::DoNotOptimize(position.key); });
+      const int made = for_each_child([](Move) { benchmark::DoNotOptimize(position.key); });
       if (made > 0) moves += made;
     }
   }
@@ -74,7 +74,7 @@ void BM_Evaluate(benchmark::State& state) {
   std::vector<Snapshot> children;
   for (const Snapshot& s : list) {
     restore(s);
-    board_walk::for_each_child([&](Move) { children.push_back({position, side_to_move}); });
+    for_each_child([&](Move) { children.push_back({position, side_to_move}); });
   }
   std::int64_t evaluated = 0;
   for (auto _ : state) {
