@@ -5,26 +5,47 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "board/fen_file.h"
 #include "board/setup.h"
 #include "search/stack.h"
 
 namespace bench {
 
-// The standard start position, the second reference position of the perft
-// file ("Kiwipete", every kind of move), a quiet middlegame and a rook ending
-// (the third reference position).
-inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-inline constexpr const char* KIWIPETE_FEN = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
-inline constexpr const char* MIDDLEGAME_FEN = "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - -";
-inline constexpr const char* ROOK_ENDING_FEN = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -";
+// Lines of the bench position file (the one `welkor-tool bench` searches)
+// that the benchmarks run on: the standard start position, the second
+// reference position of the perft file ("Kiwipete", every kind of move), a
+// quiet middlegame and a rook ending (the third reference position).
+inline constexpr int START_LINE = 1;
+inline constexpr int KIWIPETE_LINE = 7;
+inline constexpr int MIDDLEGAME_LINE = 20;
+inline constexpr int ROOK_ENDING_LINE = 22;
+
+// The position text on line `line` (from 1) of the bench position file, read
+// once; nullptr when the file cannot be read or is shorter.
+inline const char* position_line(int line) {
+  static const std::vector<std::string> positions = [] {
+    std::vector<std::string> fens;
+    if (!read_fen_file(WELKOR_TEST_DATA "/bench.epd", fens)) fens.clear();
+    return fens;
+  }();
+  if (line < 1 || static_cast<std::size_t>(line) > positions.size()) return nullptr;
+  return positions[static_cast<std::size_t>(line) - 1].c_str();
+}
 
 // Sets `fen` up from a fresh search stack with the clock paused, and starts
-// the clock again.  When the text is not accepted, marks the benchmark as
-// failed and returns false (the clock stays stopped: the caller returns).
+// the clock again.  When there is no text or it is not accepted, marks the
+// benchmark as failed and returns false (the clock stays stopped: the caller
+// returns).
 inline bool set_up(benchmark::State& state, const char* fen) {
   state.PauseTiming();
   reset_search_stack();
+  if (fen == nullptr) {
+    state.SkipWithError("bench position file " WELKOR_TEST_DATA "/bench.epd missing or too short");
+    return false;
+  }
   if (!set_position(fen, false)) {
     state.SkipWithError("position not accepted");
     return false;

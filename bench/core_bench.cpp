@@ -1,30 +1,30 @@
 // Speed of the per-node work outside move generation: make and unmake,
 // the static evaluation, the lazy move selection and the transposition
 // table.  Each case works on the positions below (an opening, a middlegame,
-// a tactical position and an ending) so that its figures are comparable from
-// build to build; items per second are moves made, positions evaluated,
-// moves selected and probes.
+// a tactical position and an ending, lines of the bench position file) so
+// that its figures are comparable from build to build; items per second are
+// moves made, positions evaluated, moves selected and probes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "../tests/board/each_child.h"
 #include "bench_support.h"
 #include "board/setup.h"
 #include "board/tables.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
+#include "search/child_walk.h"
 #include "search/stack.h"
 #include "search/tt.h"
 
 namespace {
 
-constexpr const char* CORE_POSITIONS[] = {
-    bench::START_FEN,
-    bench::MIDDLEGAME_FEN,
-    bench::KIWIPETE_FEN,
-    bench::ROOK_ENDING_FEN,
+constexpr int CORE_POSITIONS[] = {
+    bench::START_LINE,
+    bench::MIDDLEGAME_LINE,
+    bench::KIWIPETE_LINE,
+    bench::ROOK_ENDING_LINE,
 };
 
 // A position with its side to move, to be put back on the board quickly.
@@ -38,8 +38,9 @@ const std::vector<Snapshot>& snapshots() {
   static const std::vector<Snapshot> list = [] {
     build_tables();
     std::vector<Snapshot> result;
-    for (const char* fen : CORE_POSITIONS) {
-      if (!set_position(fen, false)) continue;
+    for (int line : CORE_POSITIONS) {
+      const char* fen = bench::position_line(line);
+      if (fen == nullptr || !set_position(fen, false)) continue;
       result.push_back({position, side_to_move});
     }
     return result;
@@ -61,7 +62,7 @@ void BM_MakeUnmake(benchmark::State& state) {
   for (auto _ : state) {
     for (const Snapshot& s : list) {
       restore(s);
-      const int made = board_walk::for_each_child([](Move) { benchmark::DoNotOptimize(position.key); });
+      const int made = for_each_child([](Move) { benchmark::DoNotOptimize(position.key); });
       if (made > 0) moves += made;
     }
   }
@@ -74,7 +75,7 @@ void BM_Evaluate(benchmark::State& state) {
   std::vector<Snapshot> children;
   for (const Snapshot& s : list) {
     restore(s);
-    board_walk::for_each_child([&](Move) { children.push_back({position, side_to_move}); });
+    for_each_child([&](Move) { children.push_back({position, side_to_move}); });
   }
   std::int64_t evaluated = 0;
   for (auto _ : state) {

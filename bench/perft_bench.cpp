@@ -15,16 +15,16 @@ namespace {
 
 struct PerftCase {
   const char* name;
-  const char* fen;
+  int line;  // of the bench position file
   int depth;
   std::uint64_t nodes;  // the reference count, checked after every run
 };
 
 constexpr PerftCase PERFT_CASES[] = {
-    {"start", bench::START_FEN, 5, 4865609},
-    {"start", bench::START_FEN, 6, 119060324},
-    {"kiwipete", bench::KIWIPETE_FEN, 4, 4085603},
-    {"kiwipete", bench::KIWIPETE_FEN, 5, 193690690},
+    {"start", bench::START_LINE, 5, 4865609},
+    {"start", bench::START_LINE, 6, 119060324},
+    {"kiwipete", bench::KIWIPETE_LINE, 4, 4085603},
+    {"kiwipete", bench::KIWIPETE_LINE, 5, 193690690},
 };
 
 void BM_Perft(benchmark::State& state) {
@@ -33,7 +33,7 @@ void BM_Perft(benchmark::State& state) {
   build_tables();
   std::uint64_t nodes = 0;
   for (auto _ : state) {
-    if (!bench::set_up(state, c.fen)) return;
+    if (!bench::set_up(state, bench::position_line(c.line))) return;
     const std::uint64_t n = perft(c.depth);
     if (n != c.nodes) {
       state.SkipWithError("wrong leaf count");

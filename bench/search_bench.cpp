@@ -13,15 +13,15 @@ namespace {
 
 struct SearchCase {
   const char* name;
-  const char* fen;
+  int line;  // of the bench position file
   unsigned depth;
 };
 
 constexpr SearchCase SEARCH_CASES[] = {
-    {"start", bench::START_FEN, 6},
-    {"kiwipete", bench::KIWIPETE_FEN, 5},
-    {"middlegame", bench::MIDDLEGAME_FEN, 5},
-    {"rook_ending", bench::ROOK_ENDING_FEN, 8},
+    {"start", bench::START_LINE, 6},
+    {"kiwipete", bench::KIWIPETE_LINE, 5},
+    {"middlegame", bench::MIDDLEGAME_LINE, 5},
+    {"rook_ending", bench::ROOK_ENDING_LINE, 8},
 };
 
 void BM_FixedDepthSearch(benchmark::State& state) {
@@ -31,7 +31,7 @@ void BM_FixedDepthSearch(benchmark::State& state) {
   std::uint64_t nodes = 0;
   SearchObserver quiet;
   for (auto _ : state) {
-    if (!bench::set_up(state, c.fen)) return;
+    if (!bench::set_up(state, bench::position_line(c.line))) return;
     clear_search_signals();
     search_nodes = 0;
     benchmark::DoNotOptimize(iterative_deepening(SearchLimits{c.depth, 0}, quiet));

@@ -16,7 +16,7 @@ struct ToolCommand {
 
 constexpr ToolCommand COMMANDS[] = {
     {"perft", tool_perft, "perft DEPTH [FEN] [--divide]   count the leaf nodes of the legal move tree"},
-    {"bench", tool_bench, "bench [DEPTH]                  search the built-in positions; prints the node signature"},
+    {"bench", tool_bench, "bench [DEPTH [FILE]]           search the bench positions; prints the node signature"},
     {"epd", tool_epd, "epd FILE (--depth D | --time-ms T)   run a test suite of EPD positions"},
     {"book", tool_book, "book build INPUT... OUTPUT [--plies N] | book dump FILE   build or check an opening book"},
 };

@@ -174,19 +174,30 @@ bool replay_book_line(const Move* words, int count) {
 }
 
 // Chooses the line written last: k = N - (r mod N) for r drawn from the
-// runtime library's generator, seeded with the calendar time.
-int random_book_line(int line_count) {
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+// runtime library's generator, seeded with `seed`.
+int book_line_for_seed(int line_count, unsigned seed) {
+  std::srand(seed);
   return line_count - std::rand() % line_count;
+}
+
+// Chooses the line written last with the calendar time as the seed, so that
+// games from the start position vary from one load to the next.
+int random_book_line(int line_count) {
+  return book_line_for_seed(line_count, static_cast<unsigned>(std::time(nullptr)));
 }
 
 // Loads a book file into the transposition table, a randomly chosen line last.
 bool read_book(const char* file_name) { return read_book_choosing(file_name, random_book_line); }
 
+// Loads a book file with the line written last drawn from `seed`.
+bool read_book_seeded(const char* file_name, unsigned seed) {
+  return read_book_choosing(file_name, [seed](int line_count) { return book_line_for_seed(line_count, seed); });
+}
+
 // Loads a book file with the line written last chosen by `choose`.  False when
 // the position is not the start position, the file is missing or any record is
 // faulty; the position is left as it was in every case.
-bool read_book_choosing(const char* file_name, BookLineChooser choose) {
+bool read_book_choosing(const char* file_name, const BookLineChooser& choose) {
   // Step 1. The book serves games from the standard start position only.
   if (position.key != START_POSITION_KEY || side_to_move != WHITE ||
       (position.castle_flags & START_CASTLE_FLAGS_MASK) != START_CASTLE_FLAGS || position.ep_square != 0)

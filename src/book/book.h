@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 
 #include "board/types.h"
@@ -14,13 +15,19 @@
 inline constexpr const char BOOK_FILE_NAME[] = "Welkor.book";
 constexpr int BOOK_MAX_LINE = 64;
 
-// Loads a book file into the table; false on any fault.
+// Loads a book file into the table; false on any fault.  The line written
+// last is drawn with random_book_line.
 [[nodiscard]] bool read_book(const char* file_name);
+// The same with the line written last drawn from the given seed
+// (book_line_for_seed), so that a load can be repeated exactly.
+[[nodiscard]] bool read_book_seeded(const char* file_name, unsigned seed);
 // The same with the line written last chosen by `choose`, which gets the line
-// count N and returns a line number from 1 to N (read_book draws it at random).
-using BookLineChooser = int (*)(int line_count);
-[[nodiscard]] bool read_book_choosing(const char* file_name, BookLineChooser choose);
-// Draws the line written last: N - (rand() mod N) after srand(time(nullptr)).
+// count N and returns a line number from 1 to N.
+using BookLineChooser = std::function<int(int line_count)>;
+[[nodiscard]] bool read_book_choosing(const char* file_name, const BookLineChooser& choose);
+// Draws the line written last from a seed: N - (rand() mod N) after srand(seed).
+[[nodiscard]] int book_line_for_seed(int line_count, unsigned seed);
+// Draws the line written last seeded with the calendar time, time(nullptr).
 [[nodiscard]] int random_book_line(int line_count);
 // Plays one line on the board and writes its book entries.
 [[nodiscard]] bool replay_book_line(const Move* words, int count);

@@ -210,21 +210,25 @@ TEST_F(TablesTest, RotationsAreBitPermutationsWithTheDocumentedLayout) {
   }
 }
 
-TEST_F(TablesTest, DiagonalShiftsAndMasksOfTheFirstRows) {
-  const int a1h8_shift[16] = {63, 61, 58, 54, 49, 43, 36, 28, 61, 58, 54, 49, 43, 36, 28, 21};
-  const int a8h1_shift[16] = {28, 36, 43, 49, 54, 58, 61, 63, 21, 28, 36, 43, 49, 54, 58, 61};
-  const int a1h8_mask[16] = {1, 3, 7, 15, 31, 63, 127, 255, 3, 7, 15, 31, 63, 127, 255, 127};
-  const int a8h1_mask[16] = {255, 127, 63, 31, 15, 7, 3, 1, 127, 255, 127, 63, 31, 15, 7, 3};
-  for (int s = 0; s < 16; ++s) {
-    EXPECT_EQ(DiagA1H8Shift[s], a1h8_shift[s]) << s;
-    EXPECT_EQ(DiagA8H1Shift[s], a8h1_shift[s]) << s;
-    EXPECT_EQ(DiagA1H8Mask[s], a1h8_mask[s]) << s;
-    EXPECT_EQ(DiagA8H1Mask[s], a8h1_mask[s]) << s;
-  }
-  // The shift brings the square's own rotated bit inside the mask.
+// A square's shift brings its whole diagonal down to the low bits of the
+// rotated set, and its mask keeps exactly that diagonal: a square t shows
+// inside the mask after the shift if and only if it shares the diagonal.
+TEST_F(TablesTest, DiagonalShiftsAndMasksSelectExactlyTheSquaresDiagonal) {
   for (int s = 0; s < 64; ++s) {
-    EXPECT_TRUE((RotBitA1H8[s] >> DiagA1H8Shift[s]) & DiagA1H8Mask[s]) << s;
-    EXPECT_TRUE((RotBitA8H1[s] >> DiagA8H1Shift[s]) & DiagA8H1Mask[s]) << s;
+    for (int t = 0; t < 64; ++t) {
+      const bool same_a1h8 = file_of(t) + row_of(t) == file_of(s) + row_of(s);
+      const bool same_a8h1 = file_of(t) - row_of(t) == file_of(s) - row_of(s);
+      EXPECT_EQ(((RotBitA1H8[t] >> DiagA1H8Shift[s]) & DiagA1H8Mask[s]) != 0, same_a1h8) << s << " " << t;
+      EXPECT_EQ(((RotBitA8H1[t] >> DiagA8H1Shift[s]) & DiagA8H1Mask[s]) != 0, same_a8h1) << s << " " << t;
+    }
+    // The mask is as wide as the diagonal is long: no bit beyond it.
+    int a1h8_length = 0, a8h1_length = 0;
+    for (int t = 0; t < 64; ++t) {
+      a1h8_length += file_of(t) + row_of(t) == file_of(s) + row_of(s);
+      a8h1_length += file_of(t) - row_of(t) == file_of(s) - row_of(s);
+    }
+    EXPECT_EQ(DiagA1H8Mask[s], (1 << a1h8_length) - 1) << s;
+    EXPECT_EQ(DiagA8H1Mask[s], (1 << a8h1_length) - 1) << s;
   }
 }
 

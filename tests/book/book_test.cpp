@@ -6,9 +6,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -149,13 +150,15 @@ int forced_line = 1;
 int force_line(int) { return forced_line; }
 
 // Loads the book at `path`, choosing line `chosen` (0: the loader's own
-// random choice), and checks that the load, whether it succeeds or fails,
-// leaves the position, the history and the table generation as they were.
-// Returns the loader's answer.
-bool load_keeping_state(const std::string& path, int chosen = 0) {
+// random choice, drawn from `seed` when one is given), and checks that the
+// load, whether it succeeds or fails, leaves the position, the history and
+// the table generation as they were.  Returns the loader's answer.
+bool load_keeping_state(const std::string& path, int chosen = 0, std::optional<unsigned> seed = std::nullopt) {
   const GameState before = capture_state();
   bool loaded = false;
-  if (chosen == 0) {
+  if (chosen == 0 && seed) {
+    loaded = read_book_seeded(path.c_str(), *seed);
+  } else if (chosen == 0) {
     loaded = read_book(path.c_str());
   } else {
     forced_line = chosen;
@@ -239,25 +242,50 @@ TEST_F(BookTest, SharedPrefixFollowsTheChosenLineElseTheLaterLine) {
   EXPECT_FALSE(load_keeping_state(path, 4));
 }
 
-TEST_F(BookTest, RandomChoiceMatchesTheRuntimeGeneratorSeededWithTheTime) {
-  const Line a = words_of("e2e4 e7e5 g1f3");
-  const Line b = words_of("e2e4 c7c5 g1f3");
-  const Line c = words_of("e2e4 e7e6 d2d4");
-  const std::string path = write_book("random.book", {a, b, c});
-  // Reproduce the draw whenever the load stays within one second.
-  int checked = 0;
-  for (int attempt = 0; attempt < 20 && checked < 3; ++attempt) {
-    tt_clear();
-    const std::time_t t0 = std::time(nullptr);
-    ASSERT_TRUE(load_keeping_state(path));
-    if (std::time(nullptr) != t0) continue;
-    std::srand(static_cast<unsigned>(t0));
-    const int k = 3 - std::rand() % 3;
-    const Line& chosen = k == 1 ? a : k == 2 ? b : c;
-    EXPECT_EQ(book_move_after({chosen[0]}), chosen[1]) << "chosen " << k;
-    ++checked;
+// The line written last is drawn from a seed: N - (rand() mod N) after
+// srand(seed).  Every line of the book is drawn for some seed, each about as
+// often as the others, and the same seed always draws the same line.
+TEST_F(BookTest, SeededChoiceDrawsEveryLineAndRepeatsForTheSameSeed) {
+  for (int n : {1, 2, 3, 7, 1000}) {
+    std::vector<int> drawn(static_cast<std::size_t>(n) + 1, 0);
+    const unsigned seeds = 3000u * static_cast<unsigned>(n < 10 ? n : 10);
+    for (unsigned seed = 0; seed < seeds; ++seed) {
+      const int k = book_line_for_seed(n, seed);
+      ASSERT_GE(k, 1) << "n " << n << " seed " << seed;
+      ASSERT_LE(k, n) << "n " << n << " seed " << seed;
+      std::srand(seed);
+      EXPECT_EQ(k, n - std::rand() % n) << "n " << n << " seed " << seed;
+      ++drawn[static_cast<std::size_t>(k)];
+    }
+    // No line of a small book is starved or favoured.
+    if (n <= 7)
+      for (int k = 1; k <= n; ++k) {
+        EXPECT_GT(drawn[static_cast<std::size_t>(k)], 3000 * 8 / 10) << "n " << n << " line " << k;
+        EXPECT_LT(drawn[static_cast<std::size_t>(k)], 3000 * 12 / 10) << "n " << n << " line " << k;
+      }
   }
-  EXPECT_GT(checked, 0);
+
+  // Three lines that share 1.e4 and part there: the reply to 1.e4 is the
+  // chosen line's, and each line keeps its own moves further on.
+  const Line a = words_of("e2e4 e7e5 g1f3 b8c6");
+  const Line b = words_of("e2e4 c7c5 g1f3 d7d6");
+  const Line c = words_of("e2e4 e7e6 d2d4 d7d5");
+  const Line* lines[] = {&a, &b, &c};
+  const std::string path = write_book("seeded.book", {a, b, c});
+  bool replied[3] = {false, false, false};
+  for (unsigned seed = 0; seed < 60; ++seed) {
+    const int k = book_line_for_seed(3, seed);
+    const Line& chosen = *lines[k - 1];
+    for (int load = 0; load < 2; ++load) {
+      tt_clear();
+      ASSERT_TRUE(load_keeping_state(path, 0, seed)) << "seed " << seed;
+      EXPECT_EQ(book_move_after({}), a[0]) << "seed " << seed;
+      EXPECT_EQ(book_move_after({chosen[0]}), chosen[1]) << "seed " << seed << " load " << load;
+      for (const Line* line : lines) EXPECT_EQ(book_move_after({(*line)[0], (*line)[1]}), (*line)[2]);
+    }
+    replied[k - 1] = true;
+  }
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(replied[k]) << "line " << k + 1 << " never chosen";
 }
 
 TEST_F(BookTest, PositionReachedByTwoMoveOrdersGetsOneEntry) {

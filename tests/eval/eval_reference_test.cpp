@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "board/each_child.h"
 #include "board/setup.h"
 #include "board/tables.h"
 #include "eval/eval.h"
 #include "eval/eval_tables.h"
 #include "eval/placement_fixture.h"
 #include "eval/suite_positions.h"
+#include "search/child_walk.h"
 #include "search/stack.h"
 
 namespace {
@@ -273,7 +273,7 @@ TEST_F(EvalReferenceTest, SuitePositionsAndTheirChildrenScoreAsTheRulesSay) {
       current_ply = ply_stack;
       ASSERT_EQ(evaluate(), reference_evaluate()) << fen;
       ++compared;
-      board_walk::for_each_child([&](Move move) {
+      for_each_child([&](Move move) {
         EXPECT_EQ(evaluate(), reference_evaluate()) << fen << " after move " << move;
         ++compared;
       });

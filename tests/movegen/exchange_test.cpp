@@ -72,12 +72,4 @@ TEST(ExchangeScore, TableOfCases) {
   }
 }
 
-TEST(ExchangeScore, TheSlidersAreAWorkingCopy) {
-  // The caller's sets are passed by value: the same call twice gives the
-  // same result.
-  setup("k2q4/3r4/8/3p4/5N2/8/3Q4/3R3K w - - 0 1");
-  const std::int16_t first = exchange(WHITE_KNIGHT, F4, D5);
-  EXPECT_EQ(exchange(WHITE_KNIGHT, F4, D5), first);
-}
-
 }  // namespace

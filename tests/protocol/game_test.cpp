@@ -73,16 +73,29 @@ TEST(GameMove, CastlingIsSettledAtOnce) {
   }
 }
 
-TEST(GameMove, SnapshotFollowsEveryMove) {
-  setup(START_POSITION_FEN);
-  for (const char* text : {"e2e4", "d7d5", "e4d5", "g8f6", "f1b5", "c7c6", "d5c6", "d8d2", "b1d2"}) {
-    play(text);
-    EXPECT_EQ(std::memcmp(game_snapshot.board, position.board, sizeof(position.board)), 0) << text;
-    EXPECT_EQ(game_snapshot.ep_square, position.ep_square) << text;
-    EXPECT_EQ(game_snapshot.castle_flags, position.castle_flags) << text;
-    EXPECT_EQ(game_snapshot.white_king, position.king_square[WHITE]) << text;
-    EXPECT_EQ(game_snapshot.black_king, position.king_square[BLACK]) << text;
-    EXPECT_EQ(game_snapshot.side, side_to_move) << text;
+// Move reading works on the snapshot of the game position, so after every
+// game move the reader must take each legal move's text (by the independent
+// lister) as exactly that move: en passant, castling and promotion included.
+TEST(GameMove, SnapshotReadsEveryLegalMoveAfterEachGameMove) {
+  struct Game {
+    const char* fen;
+    std::vector<const char*> moves;
+  };
+  const Game games[] = {
+      {START_POSITION_FEN, {"e2e4", "g8f6", "e4e5", "d7d5", "e5d6", "e7d6", "g1f3", "f8e7", "f1c4", "e8g8",
+                            "e1g1", "c8g4", "d2d4", "b8c6", "b1c3", "d8d7", "c4b5", "a8e8", "d1d3", "g4f3"}},
+      {"4k3/1P6/8/8/8/8/p7/4K2R w K -", {"b7b8q", "e8e7", "e1g1", "a2a1n", "b8b4", "e7e6"}},
+      {"r3k2r/8/8/8/2p5/8/3P4/4K3 w kq -", {"d2d4", "c4d3", "e1d1", "e8c8"}},
+  };
+  for (const Game& g : games) {
+    setup(g.fen);
+    for (std::size_t i = 0; i <= g.moves.size(); ++i) {
+      const std::string after = i == 0 ? std::string("setup") : g.moves[i - 1];
+      const std::vector<Move> legal = board_test::legal_moves();
+      ASSERT_FALSE(legal.empty()) << g.fen << " after " << after;
+      for (Move m : legal) EXPECT_EQ(parse_coordinate_move(move_text(m).c_str()), m) << g.fen << " after " << after;
+      if (i < g.moves.size()) play(g.moves[i]);
+    }
   }
 }
 

@@ -1,19 +1,27 @@
-// The search signature: `welkor-tool bench 4` searches the built-in positions
-// to depth 4 and its node count must equal the recorded one.  A change of
-// the count means the search computes something else; update the constant
-// (and the README) only for a change that is meant to do so.
+// The search signature: `welkor-tool bench 4` searches the positions of
+// bench.epd to depth 4 and its node count must equal the recorded one.  A
+// change of the count means the search computes something else; update the
+// constant (and the README) only for a change that is meant to do so.  The
+// tool reads another position file when given one, and refuses a file it
+// cannot read or a position setup does not accept.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "search/search_helpers.h"
 
 namespace {
 
 constexpr int BENCH_TEST_DEPTH = 4;
 constexpr std::uint64_t BENCH_SIGNATURE_DEPTH_4 = 207684;
 constexpr std::size_t BENCH_POSITION_COUNT = 32;
+const std::string BENCH_FILE = std::string(WELKOR_TEST_DATA) + "/bench.epd";
 
 // Reads one line of the tool's output field by field.
 struct LineReader {
@@ -105,34 +113,105 @@ std::vector<std::string> run_tool(const std::string& arguments, int& status) {
   return lines;
 }
 
+// Checks the position lines and the total of one run over `fens` and returns
+// the total node count.
+std::uint64_t checked_total(const std::vector<std::string>& lines, const std::vector<std::string>& fens, int depth) {
+  EXPECT_EQ(lines.size(), fens.size() + 1);
+  if (lines.size() != fens.size() + 1) return 0;
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < fens.size(); ++i) {
+    PositionLine p;
+    EXPECT_TRUE(read_position_line(lines[i], p)) << lines[i];
+    EXPECT_EQ(std::stoul(p.index), i + 1);
+    EXPECT_GE(std::stoi(p.depth), 1) << lines[i];
+    EXPECT_LE(std::stoi(p.depth), depth);
+    EXPECT_TRUE(is_coordinate_move(p.move)) << lines[i];
+    EXPECT_EQ(p.fen, fens[i]);
+    sum += std::stoull(p.nodes);
+  }
+  std::string total;
+  EXPECT_TRUE(read_total_line(lines.back(), total)) << lines.back();
+  EXPECT_EQ(std::stoull(total), sum);
+  return std::stoull(total);
+}
+
 TEST(BenchTest, NodeSignatureAtDepthFour) {
+  // The position file, in order, is what the tool searches.
+  const std::vector<std::string> fens = test_support::file_lines(BENCH_FILE);
+  ASSERT_EQ(fens.size(), BENCH_POSITION_COUNT);
   int status = 0;
   const std::vector<std::string> lines = run_tool("bench " + std::to_string(BENCH_TEST_DEPTH), status);
   ASSERT_EQ(status, 0);
-  ASSERT_EQ(lines.size(), BENCH_POSITION_COUNT + 1);
+  EXPECT_EQ(checked_total(lines, fens, BENCH_TEST_DEPTH), BENCH_SIGNATURE_DEPTH_4)
+      << "the search's node signature changed";
 
-  std::uint64_t sum = 0;
-  for (std::size_t i = 0; i < BENCH_POSITION_COUNT; ++i) {
-    PositionLine p;
-    ASSERT_TRUE(read_position_line(lines[i], p)) << lines[i];
-    EXPECT_EQ(std::stoul(p.index), i + 1);
-    EXPECT_LE(std::stoi(p.depth), BENCH_TEST_DEPTH);
-    EXPECT_TRUE(is_coordinate_move(p.move)) << lines[i];
-    sum += std::stoull(p.nodes);
-  }
-
-  std::string total;
-  ASSERT_TRUE(read_total_line(lines.back(), total)) << lines.back();
-  EXPECT_EQ(std::stoull(total), sum);
-  EXPECT_EQ(std::stoull(total), BENCH_SIGNATURE_DEPTH_4) << "the search's node signature changed";
+  // The same file named on the command line gives the same run.
+  const std::vector<std::string> named =
+      run_tool("bench " + std::to_string(BENCH_TEST_DEPTH) + " " + BENCH_FILE, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(checked_total(named, fens, BENCH_TEST_DEPTH), BENCH_SIGNATURE_DEPTH_4);
 }
 
-TEST(BenchTest, RejectsABadDepth) {
+TEST(BenchTest, ReadsAnotherPositionFile) {
+  // Blank lines and a carriage return at a line's end are not part of a position.
+  const std::string path = test_support::temp_file_path("bench-positions");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "8/8/8/4k3/8/8/4P3/4K3 w - -\r\n\n   \n4k3/8/8/8/8/8/8/R3K2R w KQ -\n";
+  }
+  const std::vector<std::string> fens = {"8/8/8/4k3/8/8/4P3/4K3 w - -", "4k3/8/8/8/8/8/8/R3K2R w KQ -"};
   int status = 0;
-  run_tool("bench 0", status);
-  EXPECT_NE(status, 0);
-  run_tool("bench 64", status);
-  EXPECT_NE(status, 0);
+  const std::vector<std::string> lines = run_tool("bench 3 " + path, status);
+  std::filesystem::remove(path);
+  ASSERT_EQ(status, 0);
+  EXPECT_GT(checked_total(lines, fens, 3), 0u);
+}
+
+TEST(BenchTest, RefusesAFileItCannotUse) {
+  const std::string dir = test_support::temp_file_path("bench-dir");
+  std::filesystem::create_directory(dir);
+  const std::string empty = test_support::temp_file_path("bench-empty");
+  const std::string refused = test_support::temp_file_path("bench-refused");
+  { std::ofstream out(empty); }
+  {
+    std::ofstream out(refused);
+    out << "8/8/8/4k3/8/8/4P3/4K3 w - -\n4k3/8/8/8/8/8/8/K3K3 w - -\n";
+  }
+  struct Case {
+    std::string file;
+    std::string message;  // the last line the tool prints
+  };
+  const Case cases[] = {
+      {dir + "/missing.epd", "welkor-tool bench: cannot read the positions file " + dir + "/missing.epd"},
+      {dir, "welkor-tool bench: cannot read the positions file " + dir},
+      {empty, "welkor-tool bench: no positions in " + empty},
+      {refused, "welkor-tool bench: position 2 not accepted: 4k3/8/8/8/8/8/8/K3K3 w - -"},
+  };
+  for (const Case& c : cases) {
+    int status = 0;
+    const std::vector<std::string> lines = run_tool("bench 2 " + c.file, status);
+    EXPECT_NE(status, 0) << c.file;
+    ASSERT_FALSE(lines.empty()) << c.file;
+    // A refused position ends the run after the lines of the positions before it.
+    EXPECT_EQ(lines.back(), c.message);
+    EXPECT_EQ(lines.size(), c.file == refused ? 2u : 1u) << c.file;
+  }
+  std::filesystem::remove(dir);
+  std::filesystem::remove(empty);
+  std::filesystem::remove(refused);
+}
+
+TEST(BenchTest, RejectsABadDepthOrTooManyArguments) {
+  const std::string bad_depth = "welkor-tool bench: DEPTH must be a number from 1 to 63";
+  const std::string usage = "usage: welkor-tool bench [DEPTH [FILE]]";
+  const std::pair<const char*, std::string> cases[] = {
+      {"bench 0", bad_depth}, {"bench 64", bad_depth}, {"bench x", bad_depth}, {"bench 2 a b", usage}};
+  for (const auto& [arguments, message] : cases) {
+    int status = 0;
+    const std::vector<std::string> lines = run_tool(arguments, status);
+    EXPECT_NE(status, 0) << arguments;
+    EXPECT_EQ(lines, std::vector<std::string>{message}) << arguments;
+  }
 }
 
 }  // namespace

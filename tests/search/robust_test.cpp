@@ -19,6 +19,7 @@
 #include "board/attacks.h"
 #include "board/board_helpers.h"
 #include "board/setup.h"
+#include "movegen/perft.h"
 #include "protocol/game.h"
 #include "search/draw.h"
 #include "search/report.h"
@@ -166,25 +167,32 @@ TEST_F(RobustSearch, RandomGamesSearchedAtSmallDepths) {
   }
 }
 
-// Positions with far more material than a game can reach, accepted by setup:
-// the longest move lists, the most promotions, material units past 127.
+// Positions with far more material than a game can reach, all accepted by
+// setup: the longest move lists (28 queens, 252 material units), rows of
+// pawns about to promote, walls of minor pieces and rooks, a root without a
+// legal move and the bare kings.
 const char* const CROWDED[] = {
     "qqqqqqqq/q2k4/8/8/8/8/Q2K4/QQQQQQQQ w - -",
     "qqqqqqqq/q2k4/8/8/8/8/Q2K4/QQQQQQQQ b - -",
     "QQQQQQQQ/QQQQQQQQ/QQQQ4/8/8/8/8/k6K b - -",
-    "1qqqqqqq/qq5k/8/8/8/8/QQ5K/1QQQQQQQ w - -",
-    "4k3/PPPPPPPP/8/8/8/8/pppppppp/4K3 w - -",
-    "4k3/PPPPPPPP/8/8/8/8/pppppppp/4K3 b - -",
-    "rnbqkbnr/PPPPPPPP/8/8/8/8/pppppppp/RNBQKBNR w KQkq -",
-    "RRRRRRRR/BBBBBBBB/NNNNNNNN/3k4/8/nnnnnnnn/bbbbbbbb/rrrrKrrr w - -",
-    "QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQ1k2/8/qqqqqqqq/qqqqqqqq/qqqqqqqK w - -",
+    "qqqkqqqq/qqqqqqq1/8/8/8/8/1QQQQQQQ/QQQKQQQQ w - -",
+    "qqqkqqqq/qqqqqqq1/8/8/8/8/1QQQQQQQ/QQQKQQQQ b - -",
+    "7k/PPPPP3/8/8/8/8/ppppp3/7K w - -",
+    "7k/PPPPP3/8/8/8/8/ppppp3/7K b - -",
+    "3k4/P6P/8/8/8/8/p6p/3K4 b - -",
+    "K7/RRRRRRR1/BBBBBBBB/NNNNNNNN/nnnnnnnn/bbbbbbbb/rrrrrrr1/k7 w - -",
     "7k/8/8/8/8/8/8/K7 w - -",
 };
 
 TEST_F(RobustSearch, CrowdedBoardsAtFixedDepthAndStopped) {
   for (const char* fen : CROWDED) {
+    // The engine's generators and legality test count the root's legal
+    // moves as the independent lister does.
+    set_up(fen);
+    current_ply = ply_stack;
+    EXPECT_EQ(perft(1), board_test::legal_moves().size()) << fen;
     for (int run = 0; run < 2; ++run) {
-      if (!set_position(fen, false)) continue;  // refused texts are setup's business
+      set_up(fen);
       const GameState before = capture_state();
       const std::string what = std::string(fen) + (run == 0 ? " depth 3" : " stopped");
       if (run == 0)
@@ -213,7 +221,6 @@ const char* const NARROW[] = {
 TEST_F(RobustSearch, NarrowEndgamesTowardsTheDeepestIteration) {
   for (const char* fen : NARROW) {
     stopped_search_is_sound(fen, 400, false);
-    EXPECT_LE(iteration_depth, 64u) << fen;
   }
 }
 

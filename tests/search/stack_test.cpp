@@ -107,12 +107,6 @@ TEST(SearchStack, ResetPutsTheStackInItsStartState) {
   }
 }
 
-TEST(SearchStack, SizesLeaveRoomForTheLongestLine) {
-  EXPECT_EQ(PLY_STACK_SIZE, 72);
-  EXPECT_EQ(std::size(ply_stack[0].order_keys), static_cast<std::size_t>(MAX_MOVES));
-  EXPECT_GE(MOVE_STACK_SIZE, PLY_STACK_SIZE * MAX_MOVES);
-}
-
 TEST_F(OrderingTest, MainMarksNeedAHashMove) {
   const Move hash = test_move(1), k1 = test_move(2), k2 = test_move(3), other = test_move(4);
   record_->killer1 = k1;

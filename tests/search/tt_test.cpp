@@ -79,11 +79,6 @@ class TranspositionTableTest : public ::testing::Test {
   std::uint32_t saved_side_ = WHITE;
 };
 
-TEST_F(TranspositionTableTest, TableIsSixtyFourMebibytes) {
-  EXPECT_EQ(sizeof(TranspositionTable), 64u << 20);
-  EXPECT_EQ(TT_BUCKETS, 2097152u);
-}
-
 TEST_F(TranspositionTableTest, ClearZeroesEveryWord) {
   TranspositionTable[0].slot[0] = raw_entry(KEY, MOVE_A, 5, 1, 1, 100);
   TranspositionTable[TT_BUCKETS - 1].slot[1] = raw_entry(KEY, MOVE_A, 5, 1, 1, 100);

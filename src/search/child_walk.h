@@ -1,13 +1,13 @@
-// Visits every position one generated move after the current one, with the
-// move made and taken back the way the search does it.  Used by tests and
-// benchmarks alike, so it needs nothing but the engine.
+// Visiting every position one generated move after the current one, with the
+// move made and taken back the way the search does it: the list is built at
+// the base of the move stack and the position state saved in the current ply
+// record.  For tools, benchmarks and tests that walk the children of a
+// position; the search itself keeps its own loop.
 #pragma once
 
 #include "board/makemove.h"
 #include "movegen/movegen.h"
 #include "search/stack.h"
-
-namespace board_walk {
 
 // Calls visit(move) after each move of generate_all's list for the side to
 // move (the list is built at move_stack), with current_ply advanced past
@@ -28,5 +28,3 @@ int for_each_child(Visit visit) {
   }
   return static_cast<int>(end - move_stack);
 }
-
-}  // namespace board_walk
