@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "board/setup.h"
+#include "protocol/setup.h"
 #include "search/stack.h"
 
 namespace bench {

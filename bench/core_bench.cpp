@@ -11,10 +11,10 @@
 
 #include "../tests/board/each_child.h"
 #include "bench_support.h"
-#include "board/setup.h"
 #include "board/tables.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
+#include "protocol/setup.h"
 #include "search/stack.h"
 #include "search/tt.h"
 

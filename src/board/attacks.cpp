@@ -4,8 +4,6 @@
 #include "board/tables.h"
 
 namespace {
-// Destination squares of the four castling transit squares 64..67.
-constexpr Square TransitDestination[4] = {C1, G1, C8, G8};
 
 // Squares from which a pawn of `side` attacks `square`.
 Bitboard pawn_attackers_of(unsigned square, unsigned side) {
@@ -26,11 +24,6 @@ Bitboard pawn_attackers_of(unsigned square, unsigned side) {
   return from;
 }
 }  // namespace
-
-Square real_king_square(unsigned king_square) {
-  return king_square >= 64 && king_square < 68 ? TransitDestination[king_square - 64]
-                                               : static_cast<Square>(king_square);
-}
 
 bool square_attacked(unsigned square, unsigned by_side) {
   const Position& p = position;

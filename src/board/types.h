@@ -117,6 +117,17 @@ constexpr bool is_promotion(Move m) { return move_kind_value(m) >= 4 && move_kin
 constexpr Square square_of(int file, int rank) { return static_cast<Square>(8 * (8 - rank) + file); }
 constexpr int file_of(unsigned s) { return s & 7; }
 constexpr int row_of(unsigned s) { return s >> 3; }  // 0 = rank 8
+// The one-square set of a board square (0..63).
+constexpr Bitboard square_bit(unsigned s) { return Bitboard{1} << (63 - s); }
+
+// The real board square of a king square: a transit square 64..67 is read as
+// the castling's destination (c1, g1, c8, g8); any other square is itself.
+constexpr Square real_king_square(unsigned king_square) {
+  constexpr Square TRANSIT_DESTINATION[4] = {C1, G1, C8, G8};
+  return king_square >= TRANSIT_WHITE_LONG && king_square <= TRANSIT_BLACK_SHORT
+             ? TRANSIT_DESTINATION[king_square - TRANSIT_WHITE_LONG]
+             : static_cast<Square>(king_square);
+}
 
 // The one position the engine plays and searches on.
 struct Position {
@@ -170,3 +181,7 @@ static_assert(make_move(E8, G8, MoveKind::BlackShortCastle) == BLACK_SHORT_CASTL
 static_assert(make_move(E1, G1, MoveKind::WhiteShortCastle) == WHITE_SHORT_CASTLE_MOVE);
 static_assert(make_move(E8, C8, MoveKind::BlackLongCastle) == BLACK_LONG_CASTLE_MOVE);
 static_assert(make_move(E1, C1, MoveKind::WhiteLongCastle) == WHITE_LONG_CASTLE_MOVE);
+static_assert(square_bit(A8) == 1ull << 63 && square_bit(H1) == 1);
+static_assert(real_king_square(TRANSIT_WHITE_LONG) == C1 && real_king_square(TRANSIT_WHITE_SHORT) == G1 &&
+              real_king_square(TRANSIT_BLACK_LONG) == C8 && real_king_square(TRANSIT_BLACK_SHORT) == G8 &&
+              real_king_square(E1) == E1 && real_king_square(NO_KING_SQUARE) == NO_KING_SQUARE);

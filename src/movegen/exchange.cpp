@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
+#include "board/psq.h"
 #include "board/tables.h"
-#include "eval/eval_tables.h"
 #include "movegen/pawn_sets.h"
 
 namespace {

@@ -67,9 +67,9 @@ struct Side {
   static constexpr std::uint16_t LONG_RIGHT = S == WHITE ? WhiteLong : BlackLong;
   static constexpr std::uint16_t PENDING = S == WHITE ? WhitePending : BlackPending;
   static constexpr Bitboard SHORT_BETWEEN =
-      S == WHITE ? square_set(F1) | square_set(G1) : square_set(F8) | square_set(G8);
+      S == WHITE ? square_bit(F1) | square_bit(G1) : square_bit(F8) | square_bit(G8);
   static constexpr Bitboard LONG_BETWEEN =
-      S == WHITE ? square_set(B1) | square_set(C1) | square_set(D1) : square_set(B8) | square_set(C8) | square_set(D8);
+      S == WHITE ? square_bit(B1) | square_bit(C1) | square_bit(D1) : square_bit(B8) | square_bit(C8) | square_bit(D8);
   static constexpr Move SHORT_CASTLE = S == WHITE ? WHITE_SHORT_CASTLE_MOVE : BLACK_SHORT_CASTLE_MOVE;
   static constexpr Move LONG_CASTLE = S == WHITE ? WHITE_LONG_CASTLE_MOVE : BLACK_LONG_CASTLE_MOVE;
   // The opponent's castling, settled by this side's generator.

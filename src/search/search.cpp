@@ -15,7 +15,9 @@
 #include <utility>
 
 #include "board/attacks.h"
+#include "board/fen.h"
 #include "board/makemove.h"
+#include "board/material.h"
 #include "eval/eval.h"
 #include "movegen/check.h"
 #include "protocol/engine.h"
@@ -71,11 +73,6 @@ bool side_to_move_in_check(PlyRecord& record) {
 // Moves that qualify as killers in the root and main search: ordinary moves
 // and castlings.
 inline bool main_killer_kind(Move m) { return move_kind(m) == MoveKind::Quiet || is_castling(m); }
-
-inline bool too_little_material() {
-  return position.material_units < DRAWN_UNITS_LIMIT &&
-         (position.sets[WHITE_PAWN] | position.sets[BLACK_PAWN]) == 0;
-}
 
 // Plays m, searches the child one ply deeper (the capture search below the
 // last main-search ply) with the negated window and takes m back; returns
@@ -150,7 +147,7 @@ Move iterative_deepening() {
 
   // Step 3. The position, for the log.
   char fen[128];
-  fen_text(fen);
+  fen_write(fen);
   log_line("-FEN:\t", fen);
 
   // Step 4. Iterations.
@@ -432,7 +429,7 @@ std::int16_t quiescence(int level, std::int16_t alpha, std::int16_t beta) {
       v = neg(evaluate());
     } else {
       ++current_ply;
-      v = too_little_material() ? DRAW_SCORE : neg(quiescence(level - 1, neg(beta), neg(alpha)));
+      v = too_little_material(position) ? DRAW_SCORE : neg(quiescence(level - 1, neg(beta), neg(alpha)));
       --current_ply;
     }
     unmake(m);

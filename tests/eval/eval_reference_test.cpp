@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "board/each_child.h"
-#include "board/setup.h"
+#include "board/psq.h"
 #include "board/tables.h"
 #include "eval/eval.h"
-#include "eval/eval_tables.h"
 #include "eval/placement_fixture.h"
 #include "eval/suite_positions.h"
+#include "protocol/setup.h"
 #include "search/stack.h"
 
 namespace {

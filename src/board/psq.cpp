@@ -1,5 +1,5 @@
 // Piece-square tables and their selection by the material left on the board.
-#include "eval/eval_tables.h"
+#include "board/psq.h"
 
 #include <array>
 
