@@ -8,8 +8,6 @@
 
 namespace {
 constexpr char PromotionLetters[4] = {'q', 'n', 'r', 'b'};
-// Black piece codes by promotion index (queen, knight, rook, bishop).
-constexpr Piece PromotionBlackCode[4] = {BLACK_QUEEN, BLACK_KNIGHT, BLACK_ROOK, BLACK_BISHOP};
 
 constexpr bool is_file_letter(char c) { return c >= 'a' && c <= 'h'; }
 constexpr bool is_rank_digit(char c) { return c >= '1' && c <= '8'; }
@@ -94,16 +92,16 @@ Move san_piece_search(char letter, unsigned to, Bitboard allowed, SanMoveFilter 
   Bitboard candidates = 0;
   switch (letter) {
     case 'N':
-      candidates = KnightAttacks[to] & p.sets[BLACK_KNIGHT - side];
+      candidates = KnightAttacks[to] & p.sets[piece_of(side, PieceKind::Knight)];
       break;
     case 'B':
-      candidates = diagonal_attacks(to) & p.sets[BLACK_BISHOP - side];
+      candidates = diagonal_attacks(to) & p.sets[piece_of(side, PieceKind::Bishop)];
       break;
     case 'R':
-      candidates = straight_attacks(to) & p.sets[BLACK_ROOK - side];
+      candidates = straight_attacks(to) & p.sets[piece_of(side, PieceKind::Rook)];
       break;
     case 'Q':
-      candidates = queen_attacks(to) & p.sets[BLACK_QUEEN - side];
+      candidates = queen_attacks(to) & p.sets[piece_of(side, PieceKind::Queen)];
       break;
     case 'K': {
       const unsigned king = real_king_square(p.king_square[side]);
@@ -121,7 +119,7 @@ Move san_piece_search(char letter, unsigned to, Bitboard allowed, SanMoveFilter 
         if (from < 0 || from > 63 || file_of(from) != file) continue;
         const int distance = file_of(from) - file_of(to);
         if (distance != 1 && distance != -1) continue;
-        if (p.board[from] == BLACK_PAWN - side) candidates |= SquareBit[from];
+        if (p.board[from] == piece_of(side, PieceKind::Pawn)) candidates |= SquareBit[from];
       }
       // A pawn capturing onto the empty en-passant square takes en passant.
       const MoveKind kind = p.board[to] != EMPTY                    ? MoveKind::Capture

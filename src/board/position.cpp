@@ -23,6 +23,6 @@ bool en_passant_target_valid(unsigned square) {
   if (square >= 64 || row_of(square) != (side == WHITE ? 2 : 5)) return false;
   const unsigned pawn_square = side == WHITE ? square + 8 : square - 8;
   const unsigned start_square = side == WHITE ? square - 8 : square + 8;
-  const Piece passed_pawn = side == WHITE ? BLACK_PAWN : WHITE_PAWN;
+  const Piece passed_pawn = piece_of(side ^ 1, PieceKind::Pawn);
   return position.board[pawn_square] == passed_pawn && square_empty(square) && square_empty(start_square);
 }

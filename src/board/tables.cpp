@@ -150,10 +150,7 @@ void build_tables() {
   // Step 1. King steps; a king on a transit square moves as from its destination.
   static constexpr int KING_STEPS[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
   for (int s = 0; s < 64; ++s) KingAttacks[s] = steps(s, KING_STEPS, 8);
-  KingAttacks[TRANSIT_WHITE_LONG] = KingAttacks[C1];
-  KingAttacks[TRANSIT_WHITE_SHORT] = KingAttacks[G1];
-  KingAttacks[TRANSIT_BLACK_LONG] = KingAttacks[C8];
-  KingAttacks[TRANSIT_BLACK_SHORT] = KingAttacks[G8];
+  for (int s = TRANSIT_WHITE_LONG; s <= TRANSIT_BLACK_SHORT; ++s) KingAttacks[s] = KingAttacks[real_king_square(s)];
 
   // Step 2. Knight jumps.
   static constexpr int KNIGHT_JUMPS[8][2] = {{-2, -1}, {-1, -2}, {1, -2}, {2, -1}, {2, 1}, {1, 2}, {-1, 2}, {-2, 1}};

@@ -46,14 +46,14 @@ constexpr Bitboard RANK_1_SET = 0x00000000000000FFull;
 template <int S>
 struct Side {
   static constexpr int O = S ^ 1;
-  static constexpr Piece PAWN = static_cast<Piece>(BLACK_PAWN - S);
-  static constexpr Piece KNIGHT = static_cast<Piece>(BLACK_KNIGHT - S);
-  static constexpr Piece BISHOP = static_cast<Piece>(BLACK_BISHOP - S);
-  static constexpr Piece ROOK = static_cast<Piece>(BLACK_ROOK - S);
-  static constexpr Piece QUEEN = static_cast<Piece>(BLACK_QUEEN - S);
-  static constexpr Piece KING = static_cast<Piece>(BLACK_KING - S);
-  static constexpr int OWN_SET = 11 + S;
-  static constexpr int OPP_SET = 11 + O;
+  static constexpr Piece PAWN = piece_of(S, PieceKind::Pawn);
+  static constexpr Piece KNIGHT = piece_of(S, PieceKind::Knight);
+  static constexpr Piece BISHOP = piece_of(S, PieceKind::Bishop);
+  static constexpr Piece ROOK = piece_of(S, PieceKind::Rook);
+  static constexpr Piece QUEEN = piece_of(S, PieceKind::Queen);
+  static constexpr Piece KING = piece_of(S, PieceKind::King);
+  static constexpr int OWN_SET = BLACK_PIECES + S;
+  static constexpr int OPP_SET = BLACK_PIECES + O;
   // Pawn pushes: to = from - PUSH (White moves towards square 0).
   static constexpr int PUSH = S == WHITE ? 8 : -8;
   // from - to of the two capture directions (towards file a, towards file h).

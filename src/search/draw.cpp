@@ -44,7 +44,7 @@ bool repeats_after(Move move, std::uint8_t count) {
   const Square from = move_from(move);
   const Square to = move_to(move);
   const Piece piece =
-      from == position.king_square[side_to_move] ? static_cast<Piece>(BLACK_KING - side_to_move) : position.board[from];
+      from == position.king_square[side_to_move] ? piece_of(side_to_move, PieceKind::King) : position.board[from];
   const std::uint64_t key = position.key ^ ZobristKeys[piece][from] ^ ZobristKeys[piece][to];
   return drawn_by_counter_or_repetition(key, history_top->reversible_plies + 1u,
                                         static_cast<int>(history_top - KeyHistory) + 1, count);

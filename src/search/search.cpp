@@ -233,7 +233,7 @@ std::int16_t root_search(std::int16_t alpha, std::int16_t beta) {
   std::int16_t best = -KING_CAPTURE_SCORE;
   MoveEntry* best_entry = nullptr;
   Move best_move = 0;
-  std::uint8_t bound = BOUND_UPPER;
+  Bound bound = BOUND_UPPER;
   mark_ordering_moves(record, probe.hash_move, OrderVariant::Main);
   record.list_cursor = record.list_begin;
   SelectState state;
@@ -322,7 +322,7 @@ std::int16_t alpha_beta(int depth, std::int16_t alpha, std::int16_t beta) {
   record.list_cursor = record.list_begin;
   std::int16_t best = -KING_CAPTURE_SCORE;
   Move best_move = 0;
-  std::uint8_t bound = BOUND_UPPER;
+  Bound bound = BOUND_UPPER;
   SelectState state;
 
   // Step 6. Every move with the node's current window.
@@ -413,7 +413,7 @@ std::int16_t quiescence(int level, std::int16_t alpha, std::int16_t beta) {
   // Step 6. Order.
   save_position_state(record);
   mark_ordering_moves(record, probe.hash_move, OrderVariant::Quiescence);
-  std::uint8_t bound = BOUND_UPPER;
+  Bound bound = BOUND_UPPER;
   record.list_cursor = record.list_begin;
   SelectState state;
 
