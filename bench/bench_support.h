@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/fen_file.h"
-#include "board/setup.h"
+#include "protocol/setup.h"
 #include "search/stack.h"
 
 namespace bench {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "board/setup.h"
 #include "board/tables.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
+#include "protocol/setup.h"
 #include "search/child_walk.h"
 #include "search/stack.h"
 #include "search/tt.h"

@@ -20,9 +20,9 @@
 
 #include "board/makemove.h"
 #include "board/notation.h"
-#include "board/setup.h"
 #include "book/book.h"
-#include "movegen/movegen.h"
+#include "movegen/legal.h"
+#include "protocol/setup.h"
 #include "search/stack.h"
 #include "tools/commands.h"
 
@@ -60,128 +60,29 @@ void take_back_all(std::vector<Move>& played) {
   }
 }
 
-// True when the move is generated for the side to move and does not leave
-// its king capturable.  The position is unchanged afterwards.
-bool is_legal(Move move) {
-  if (move == 0 || move_kind(move) == MoveKind::Result) return false;
-  return book_legal_prefix(&move, 1) == 1;
-}
-
-// The legal moves of the side to move.
-std::vector<Move> legal_moves() {
-  MoveEntry list[MAX_MOVES];
-  std::vector<Move> result;
-  const MoveEntry* end = generate_all(list);
-  if (end == nullptr) return result;
-  for (const MoveEntry* e = list; e != end; ++e)
-    if (is_legal(e->move)) result.push_back(e->move);
-  return result;
-}
-
-// Letter of the piece a move moves: P N B R Q K.
-char moving_piece(Move move) {
-  const Square from = move_from(move);
-  if (is_castling(move) || from == position.king_square[side_to_move]) return 'K';
-  const Piece code = position.board[from];
-  if (code == EMPTY) return '?';
-  return "PNBRQ"[(code - 1) / 2];
-}
-
-// Lower-case promotion letter of a move, 0 for none.
-char promotion_letter(Move move) {
-  if (!is_promotion(move)) return 0;
-  return "qnrb"[(move_kind_value(move) - 4) % 4];
-}
-
-bool is_file_letter(char c) { return c >= 'a' && c <= 'h'; }
-bool is_rank_digit(char c) { return c >= '1' && c <= '8'; }
-
-// Resolves a SAN or coordinate token against the legal moves, with the
-// disambiguation rules of SAN (a pinned piece does not count).  Returns 0
-// when no move or more than one move fits.
-Move match_legal_move(const std::string& token) {
+// Removes the capture colon and an "e.p." suffix, the marks of other SAN
+// writers that the engine's reader does not strip itself.
+std::string san_core(const std::string& token) {
   std::string text;
   for (char c : token)
-    if (std::strchr("x:+#!?=", c) == nullptr) text += c;
+    if (c != ':') text += c;
   if (text.size() > 4 && text.compare(text.size() - 4, 4, "e.p.") == 0) text.resize(text.size() - 4);
-  if (text.empty()) return 0;
-  const std::vector<Move> legal = legal_moves();
-
-  // Castlings.
-  const bool white = side_to_move == WHITE;
-  if (text == "O-O" || text == "0-0") {
-    const Move castle = white ? WHITE_SHORT_CASTLE_MOVE : BLACK_SHORT_CASTLE_MOVE;
-    for (Move m : legal)
-      if (m == castle) return m;
-    return 0;
-  }
-  if (text == "O-O-O" || text == "0-0-0") {
-    const Move castle = white ? WHITE_LONG_CASTLE_MOVE : BLACK_LONG_CASTLE_MOVE;
-    for (Move m : legal)
-      if (m == castle) return m;
-    return 0;
-  }
-
-  // Piece letter, then optional from-file and from-rank, the to-square and
-  // an optional promotion letter.
-  char piece = 'P';
-  std::size_t i = 0;
-  if (std::strchr("NBRQK", text[0]) != nullptr) {
-    piece = text[0];
-    i = 1;
-  }
-  std::string rest = text.substr(i);
-  char promotion = 0;
-  if (rest.size() >= 3 && std::strchr("QNRBqnrb", rest.back()) != nullptr && is_rank_digit(rest[rest.size() - 2])) {
-    promotion = static_cast<char>(std::tolower(static_cast<unsigned char>(rest.back())));
-    rest.pop_back();
-  }
-  if (rest.size() < 2 || rest.size() > 4) return 0;
-  const char to_file = rest[rest.size() - 2];
-  const char to_rank = rest[rest.size() - 1];
-  if (!is_file_letter(to_file) || !is_rank_digit(to_rank)) return 0;
-  const Square to = square_of(to_file - 'a', to_rank - '0');
-  int from_file = -1;
-  int from_rank = -1;
-  for (std::size_t k = 0; k + 2 < rest.size(); ++k) {
-    if (is_file_letter(rest[k]) && from_file < 0 && from_rank < 0)
-      from_file = rest[k] - 'a';
-    else if (is_rank_digit(rest[k]) && from_rank < 0)
-      from_rank = rest[k] - '0';
-    else
-      return 0;
-  }
-  // A pawn move names its file only when it captures; a plain "e4" is a push.
-  const bool coordinate = from_file >= 0 && from_rank >= 0;
-  if (piece == 'P' && from_file < 0) from_file = to_file - 'a';
-
-  Move found = 0;
-  int matches = 0;
-  for (Move m : legal) {
-    if (is_castling(m) && !coordinate) continue;
-    const Square from = move_from(m);
-    if (move_to(m) != to) continue;
-    if (!(coordinate && piece == 'P' && i == 0) && moving_piece(m) != piece) continue;
-    if (from_file >= 0 && file_of(from) != from_file) continue;
-    if (from_rank >= 0 && 8 - row_of(from) != from_rank) continue;
-    if (promotion_letter(m) != promotion) continue;
-    found = m;
-    ++matches;
-  }
-  return matches == 1 ? found : 0;
+  return text;
 }
 
-// Reads one move token for the side to move: the engine's own SAN and
-// coordinate readers first, then a full match against the legal moves.
-// Returns 0 when the token names no legal move.
+// Reads one move token for the side to move with the engine's SAN reader,
+// a piece letter naming the one piece with a legal move there, then its
+// coordinate reader.  Returns 0 when the token names no legal move.
 Move read_move(const std::string& token) {
-  if (token.size() <= 9) {
-    Move move = parse_san_move(token.c_str());
-    if (is_legal(move)) return move;
-    move = parse_coordinate_move_live(token.c_str());
-    if (token.size() <= 5 && is_legal(move)) return move;
-  }
-  return match_legal_move(token);
+  std::string text;
+  for (char c : san_core(token))
+    if (std::strchr("x+#!?=", c) == nullptr) text += c;
+  if (text.empty() || text.size() > 9) return 0;
+  Move move = parse_san_move(text.c_str(), is_legal_move);
+  if (is_legal_move(move)) return move;
+  move = parse_coordinate_move_live(text.c_str());
+  if (text.size() <= 5 && is_legal_move(move)) return move;
+  return 0;
 }
 
 // True for a move number such as "1." or "12...".

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "board/notation.h"
-#include "board/setup.h"
 #include "protocol/engine.h"
+#include "protocol/setup.h"
 #include "search/search.h"
 #include "search/stack.h"
 #include "tools/commands.h"

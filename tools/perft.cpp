@@ -9,8 +9,8 @@
 #include <string>
 
 #include "board/notation.h"
-#include "board/setup.h"
 #include "movegen/movegen.h"
+#include "protocol/setup.h"
 #include "search/stack.h"
 #include "tools/commands.h"
 

@@ -4,8 +4,6 @@
 #include "board/tables.h"
 
 namespace {
-// Destination squares of the four castling transit squares 64..67.
-constexpr Square TransitDestination[4] = {C1, G1, C8, G8};
 
 // Squares from which a pawn of `side` attacks `square`.
 Bitboard pawn_attackers_of(unsigned square, unsigned side) {
@@ -27,18 +25,13 @@ Bitboard pawn_attackers_of(unsigned square, unsigned side) {
 }
 }  // namespace
 
-Square real_king_square(unsigned king_square) {
-  return king_square >= 64 && king_square < 68 ? TransitDestination[king_square - 64]
-                                               : static_cast<Square>(king_square);
-}
-
 bool square_attacked(unsigned square, unsigned by_side) {
   const Position& p = position;
-  const Piece pawn = static_cast<Piece>(BLACK_PAWN - by_side);
-  const Piece knight = static_cast<Piece>(BLACK_KNIGHT - by_side);
-  const Piece bishop = static_cast<Piece>(BLACK_BISHOP - by_side);
-  const Piece rook = static_cast<Piece>(BLACK_ROOK - by_side);
-  const Piece queen = static_cast<Piece>(BLACK_QUEEN - by_side);
+  const Piece pawn = piece_of(by_side, PieceKind::Pawn);
+  const Piece knight = piece_of(by_side, PieceKind::Knight);
+  const Piece bishop = piece_of(by_side, PieceKind::Bishop);
+  const Piece rook = piece_of(by_side, PieceKind::Rook);
+  const Piece queen = piece_of(by_side, PieceKind::Queen);
 
   if (pawn_attackers_of(square, by_side) & p.sets[pawn]) return true;
   if (KnightAttacks[square] & p.sets[knight]) return true;

@@ -13,6 +13,3 @@
 // True when the king of `side` is attacked.  A king on a castling transit
 // square is looked at on its real destination square.
 [[nodiscard]] bool king_in_check(unsigned side);
-// The real board square of a king square (transit squares 64..67 become
-// c1, g1, c8, g8).
-[[nodiscard]] Square real_king_square(unsigned king_square);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/material.h"
 #include "board/tables.h"
 #include "board/zobrist.h"
 #include "search/stack.h"

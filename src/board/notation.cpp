@@ -8,8 +8,6 @@
 
 namespace {
 constexpr char PromotionLetters[4] = {'q', 'n', 'r', 'b'};
-// Black piece codes by promotion index (queen, knight, rook, bishop).
-constexpr Piece PromotionBlackCode[4] = {BLACK_QUEEN, BLACK_KNIGHT, BLACK_ROOK, BLACK_BISHOP};
 
 constexpr bool is_file_letter(char c) { return c >= 'a' && c <= 'h'; }
 constexpr bool is_rank_digit(char c) { return c >= '1' && c <= '8'; }
@@ -74,24 +72,36 @@ Move parse_coordinate(const char* text, const Piece* board, unsigned flags, unsi
   return make_move(from, to, occupied_to ? MoveKind::Capture : MoveKind::Quiet);
 }
 
+// Keeps the candidate squares whose move to `to` the filter accepts.
+Bitboard filter_candidates(Bitboard candidates, unsigned to, MoveKind kind, SanMoveFilter filter) {
+  if (filter == nullptr) return candidates;
+  Bitboard kept = 0;
+  for (Bitboard b = candidates; b != 0; b &= b - 1) {
+    const unsigned from = lowest_square(b);
+    if (filter(make_move(from, to, kind))) kept |= SquareBit[from];
+  }
+  return kept;
+}
+
 // Finds the one piece of the side to move that can go to `to` from a square
-// of `allowed`; 0 when there is none or more than one.
-Move san_piece_search(char letter, unsigned to, Bitboard allowed) {
+// of `allowed` (and whose move the filter accepts); 0 when there is none or
+// more than one.
+Move san_piece_search(char letter, unsigned to, Bitboard allowed, SanMoveFilter filter) {
   const unsigned side = side_to_move;
   const Position& p = position;
   Bitboard candidates = 0;
   switch (letter) {
     case 'N':
-      candidates = KnightAttacks[to] & p.sets[BLACK_KNIGHT - side];
+      candidates = KnightAttacks[to] & p.sets[piece_of(side, PieceKind::Knight)];
       break;
     case 'B':
-      candidates = diagonal_attacks(to) & p.sets[BLACK_BISHOP - side];
+      candidates = diagonal_attacks(to) & p.sets[piece_of(side, PieceKind::Bishop)];
       break;
     case 'R':
-      candidates = straight_attacks(to) & p.sets[BLACK_ROOK - side];
+      candidates = straight_attacks(to) & p.sets[piece_of(side, PieceKind::Rook)];
       break;
     case 'Q':
-      candidates = queen_attacks(to) & p.sets[BLACK_QUEEN - side];
+      candidates = queen_attacks(to) & p.sets[piece_of(side, PieceKind::Queen)];
       break;
     case 'K': {
       const unsigned king = real_king_square(p.king_square[side]);
@@ -109,21 +119,21 @@ Move san_piece_search(char letter, unsigned to, Bitboard allowed) {
         if (from < 0 || from > 63 || file_of(from) != file) continue;
         const int distance = file_of(from) - file_of(to);
         if (distance != 1 && distance != -1) continue;
-        if (p.board[from] == BLACK_PAWN - side) candidates |= SquareBit[from];
+        if (p.board[from] == piece_of(side, PieceKind::Pawn)) candidates |= SquareBit[from];
       }
-      candidates &= allowed;
-      if (popcount(candidates) != 1) return 0;
-      const unsigned from = lowest_square(candidates);
-      if (p.board[to] != EMPTY) return make_move(from, to, MoveKind::Capture);
       // A pawn capturing onto the empty en-passant square takes en passant.
-      if (p.ep_square != 0 && to == p.ep_square) return make_move(from, to, MoveKind::EnPassant);
-      return make_move(from, to, MoveKind::Quiet);
+      const MoveKind kind = p.board[to] != EMPTY                    ? MoveKind::Capture
+                            : p.ep_square != 0 && to == p.ep_square ? MoveKind::EnPassant
+                                                                    : MoveKind::Quiet;
+      candidates = filter_candidates(candidates & allowed, to, kind, filter);
+      if (popcount(candidates) != 1) return 0;
+      return make_move(lowest_square(candidates), to, kind);
     }
   }
-  candidates &= allowed;
+  const MoveKind kind = p.board[to] != EMPTY ? MoveKind::Capture : MoveKind::Quiet;
+  candidates = filter_candidates(candidates & allowed, to, kind, filter);
   if (popcount(candidates) != 1) return 0;
-  const unsigned from = lowest_square(candidates);
-  return make_move(from, to, p.board[to] != EMPTY ? MoveKind::Capture : MoveKind::Quiet);
+  return make_move(lowest_square(candidates), to, kind);
 }
 
 Move san_castle(bool long_side) {
@@ -172,7 +182,7 @@ Move parse_coordinate_move_live(const char* text) {
   return parse_coordinate(text, p.board, p.castle_flags, p.ep_square);
 }
 
-Move parse_san_move(const char* text) {
+Move parse_san_move(const char* text, SanMoveFilter filter) {
   // Step 1. At most nine characters, without capture, check and annotation marks.
   char san[10];
   int length = 0;
@@ -212,7 +222,7 @@ Move parse_san_move(const char* text) {
       // Piece move (Nf3) or pawn capture (ed5).
       const int to = text_square(san + 1);
       if (to < 0) return 0;
-      return san_piece_search(san[0], static_cast<unsigned>(to), ALL_SQUARES);
+      return san_piece_search(san[0], static_cast<unsigned>(to), ALL_SQUARES, filter);
     }
     case 4: {
       const int promotion = san_promotion(san[3]);
@@ -244,7 +254,7 @@ Move parse_san_move(const char* text) {
       } else {
         return 0;
       }
-      return san_piece_search(san[0], static_cast<unsigned>(to), allowed);
+      return san_piece_search(san[0], static_cast<unsigned>(to), allowed, filter);
     }
     case 5: {
       if (std::strcmp(san, "0-0-0") == 0 || std::strcmp(san, "O-O-O") == 0) return san_castle(true);

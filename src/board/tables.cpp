@@ -1,7 +1,7 @@
 // The attack and mask tables, built once at start-up.
 #include "board/tables.h"
 
-#include "eval/eval_tables.h"
+#include "board/psq.h"
 
 Bitboard KingAttacks[68];
 Bitboard KnightAttacks[64];
@@ -13,12 +13,6 @@ Bitboard SquareBit[68];
 Bitboard RotBitFiles[64];
 Bitboard RotBitA1H8[64];
 Bitboard RotBitA8H1[64];
-Bitboard FileOthers[64];
-Bitboard AdjacentFiles[64];
-Bitboard WhitePassedMask[64];
-Bitboard BlackPassedMask[64];
-Bitboard WhiteFrontSpan[64];
-Bitboard BlackFrontSpan[64];
 Bitboard EpRotFiles[64];
 Bitboard EpRotA1H8[64];
 Bitboard EpRotA8H1[64];
@@ -28,8 +22,6 @@ Bitboard BishopReach[64];
 Bitboard RankMask[8];
 
 namespace {
-
-constexpr Bitboard bit_of(int s) { return Bitboard{1} << (63 - s); }
 
 // Squares of the n-th diagonal of a packing, in packing order (rising file).
 struct Diagonal {
@@ -103,7 +95,7 @@ Bitboard steps(int s, const int (*deltas)[2], int count) {
   for (int i = 0; i < count; ++i) {
     const int file = file_of(s) + deltas[i][0];
     const int row = row_of(s) + deltas[i][1];
-    if (file >= 0 && file < 8 && row >= 0 && row < 8) b |= bit_of(8 * row + file);
+    if (file >= 0 && file < 8 && row >= 0 && row < 8) b |= square_bit(8 * row + file);
   }
   return b;
 }
@@ -115,11 +107,11 @@ template <typename BitOfIndex>
 Bitboard walk_line(const int* squares, int length, int from, unsigned pattern, BitOfIndex bit_of_index) {
   Bitboard b = 0;
   for (int i = from + 1; i < length; ++i) {
-    b |= bit_of(squares[i]);
+    b |= square_bit(squares[i]);
     if (pattern >> bit_of_index(i) & 1) break;
   }
   for (int i = from - 1; i >= 0; --i) {
-    b |= bit_of(squares[i]);
+    b |= square_bit(squares[i]);
     if (pattern >> bit_of_index(i) & 1) break;
   }
   return b;
@@ -158,10 +150,7 @@ void build_tables() {
   // Step 1. King steps; a king on a transit square moves as from its destination.
   static constexpr int KING_STEPS[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
   for (int s = 0; s < 64; ++s) KingAttacks[s] = steps(s, KING_STEPS, 8);
-  KingAttacks[TRANSIT_WHITE_LONG] = KingAttacks[C1];
-  KingAttacks[TRANSIT_WHITE_SHORT] = KingAttacks[G1];
-  KingAttacks[TRANSIT_BLACK_LONG] = KingAttacks[C8];
-  KingAttacks[TRANSIT_BLACK_SHORT] = KingAttacks[G8];
+  for (int s = TRANSIT_WHITE_LONG; s <= TRANSIT_BLACK_SHORT; ++s) KingAttacks[s] = KingAttacks[real_king_square(s)];
 
   // Step 2. Knight jumps.
   static constexpr int KNIGHT_JUMPS[8][2] = {{-2, -1}, {-1, -2}, {1, -2}, {2, -1}, {2, 1}, {1, 2}, {-1, 2}, {-2, 1}};
@@ -188,27 +177,17 @@ void build_tables() {
   build_diagonal_attacks<a8h1_diagonal>(DiagA8H1Attacks, DiagA8H1Mask, a8h1_index_of);
 
   // Step 7. Square bits; a transit square covers the king's path.
-  for (int s = 0; s < 64; ++s) SquareBit[s] = bit_of(s);
-  SquareBit[TRANSIT_WHITE_LONG] = bit_of(C1) | bit_of(D1) | bit_of(E1);
-  SquareBit[TRANSIT_WHITE_SHORT] = bit_of(E1) | bit_of(F1) | bit_of(G1);
-  SquareBit[TRANSIT_BLACK_LONG] = bit_of(C8) | bit_of(D8) | bit_of(E8);
-  SquareBit[TRANSIT_BLACK_SHORT] = bit_of(E8) | bit_of(F8) | bit_of(G8);
+  for (int s = 0; s < 64; ++s) SquareBit[s] = square_bit(s);
+  SquareBit[TRANSIT_WHITE_LONG] = square_bit(C1) | square_bit(D1) | square_bit(E1);
+  SquareBit[TRANSIT_WHITE_SHORT] = square_bit(E1) | square_bit(F1) | square_bit(G1);
+  SquareBit[TRANSIT_BLACK_LONG] = square_bit(C8) | square_bit(D8) | square_bit(E8);
+  SquareBit[TRANSIT_BLACK_SHORT] = square_bit(E8) | square_bit(F8) | square_bit(G8);
 
-  // Step 8. Rotated square bits and the pawn-structure masks.
-  constexpr Bitboard FILE_A = 0x8080808080808080ULL;
+  // Step 8. Rotated square bits.
   for (int s = 0; s < 64; ++s) {
-    const int file = file_of(s), row = row_of(s);
     RotBitFiles[s] = rotate_files(SquareBit[s]);
     RotBitA1H8[s] = rotate_a1h8(SquareBit[s]);
     RotBitA8H1[s] = rotate_a8h1(SquareBit[s]);
-    const Bitboard file_mask = FILE_A >> file;
-    FileOthers[s] = file_mask & ~SquareBit[s];
-    AdjacentFiles[s] = (file > 0 ? FILE_A >> (file - 1) : 0) | (file < 7 ? FILE_A >> (file + 1) : 0);
-    const Bitboard three_files = file_mask | AdjacentFiles[s];
-    WhitePassedMask[s] = row == 0 ? 0 : three_files << 8 * (8 - row);
-    WhiteFrontSpan[s] = row == 0 ? 0 : file_mask << 8 * (8 - row);
-    BlackPassedMask[s] = row == 7 ? 0 : three_files >> 8 * (row + 1);
-    BlackFrontSpan[s] = row == 7 ? 0 : file_mask >> 8 * (row + 1);
   }
 
   // Step 9. Reach on an empty board: the lookups with only the square occupied.

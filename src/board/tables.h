@@ -12,9 +12,6 @@
 
 #include "board/types.h"
 
-// Material weight per piece code in pawn units.
-inline constexpr std::uint8_t PieceUnits[13] = {100, 1, 1, 3, 3, 3, 3, 5, 5, 9, 9, 150, 200};
-
 // En-passant victim offset from the to-square, by side (Black -8, White +8).
 inline constexpr std::int8_t EpCaptureOffset[2] = {-8, 8};
 
@@ -78,12 +75,6 @@ extern Bitboard SquareBit[68];  // 64..67 are the three-square transit sets
 extern Bitboard RotBitFiles[64];
 extern Bitboard RotBitA1H8[64];
 extern Bitboard RotBitA8H1[64];
-extern Bitboard FileOthers[64];
-extern Bitboard AdjacentFiles[64];
-extern Bitboard WhitePassedMask[64];
-extern Bitboard BlackPassedMask[64];
-extern Bitboard WhiteFrontSpan[64];
-extern Bitboard BlackFrontSpan[64];
 extern Bitboard EpRotFiles[64];
 extern Bitboard EpRotA1H8[64];
 extern Bitboard EpRotA8H1[64];

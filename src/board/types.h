@@ -15,13 +15,15 @@ using Bitboard = std::uint64_t;
 using Piece = std::uint8_t;
 using Move = std::uint16_t;
 
-// Colours.
-constexpr int BLACK = 0;
-constexpr int WHITE = 1;
+// Colours: the index of a side in every two-entry table.
+enum Colour : std::uint8_t { BLACK = 0, WHITE = 1 };
+
+// Piece kinds, numbered as the rows of the material-dependent piece-square
+// tables.
+enum class PieceKind : std::uint8_t { King = 0, Pawn = 1, Knight = 2, Bishop = 3, Rook = 4, Queen = 5 };
 
 // Piece codes, in the order of PieceLetters ".PpNnBbRrQqKk".
-// White codes are odd, black codes even; a piece type of side s is the
-// black code minus s.
+// White codes are odd, black codes even; piece_of() maps side and kind.
 constexpr Piece EMPTY = 0;
 constexpr Piece WHITE_PAWN = 1;
 constexpr Piece BLACK_PAWN = 2;
@@ -35,6 +37,12 @@ constexpr Piece WHITE_QUEEN = 9;
 constexpr Piece BLACK_QUEEN = 10;
 constexpr Piece WHITE_KING = 11;  // hash keys only, never on the board
 constexpr Piece BLACK_KING = 12;  // hash keys only, never on the board
+
+// The piece code of a kind for a side (0 Black, 1 White).
+constexpr Piece piece_of(unsigned side, PieceKind kind) {
+  const unsigned black_code = kind == PieceKind::King ? BLACK_KING : 2 * static_cast<unsigned>(kind);
+  return static_cast<Piece>(black_code - side);
+}
 
 // Indexes of the two colour sets in Position::sets.
 constexpr int BLACK_PIECES = 11;
@@ -117,6 +125,17 @@ constexpr bool is_promotion(Move m) { return move_kind_value(m) >= 4 && move_kin
 constexpr Square square_of(int file, int rank) { return static_cast<Square>(8 * (8 - rank) + file); }
 constexpr int file_of(unsigned s) { return s & 7; }
 constexpr int row_of(unsigned s) { return s >> 3; }  // 0 = rank 8
+// The one-square set of a board square (0..63).
+constexpr Bitboard square_bit(unsigned s) { return Bitboard{1} << (63 - s); }
+
+// The real board square of a king square: a transit square 64..67 is read as
+// the castling's destination (c1, g1, c8, g8); any other square is itself.
+constexpr Square real_king_square(unsigned king_square) {
+  constexpr Square TRANSIT_DESTINATION[4] = {C1, G1, C8, G8};
+  return king_square >= TRANSIT_WHITE_LONG && king_square <= TRANSIT_BLACK_SHORT
+             ? TRANSIT_DESTINATION[king_square - TRANSIT_WHITE_LONG]
+             : static_cast<Square>(king_square);
+}
 
 // The one position the engine plays and searches on.
 struct Position {
@@ -170,3 +189,10 @@ static_assert(make_move(E8, G8, MoveKind::BlackShortCastle) == BLACK_SHORT_CASTL
 static_assert(make_move(E1, G1, MoveKind::WhiteShortCastle) == WHITE_SHORT_CASTLE_MOVE);
 static_assert(make_move(E8, C8, MoveKind::BlackLongCastle) == BLACK_LONG_CASTLE_MOVE);
 static_assert(make_move(E1, C1, MoveKind::WhiteLongCastle) == WHITE_LONG_CASTLE_MOVE);
+static_assert(square_bit(A8) == 1ull << 63 && square_bit(H1) == 1);
+static_assert(piece_of(WHITE, PieceKind::Pawn) == WHITE_PAWN && piece_of(BLACK, PieceKind::Pawn) == BLACK_PAWN &&
+              piece_of(WHITE, PieceKind::Queen) == WHITE_QUEEN && piece_of(BLACK, PieceKind::Knight) == BLACK_KNIGHT &&
+              piece_of(WHITE, PieceKind::King) == WHITE_KING && piece_of(BLACK, PieceKind::King) == BLACK_KING);
+static_assert(real_king_square(TRANSIT_WHITE_LONG) == C1 && real_king_square(TRANSIT_WHITE_SHORT) == G1 &&
+              real_king_square(TRANSIT_BLACK_LONG) == C8 && real_king_square(TRANSIT_BLACK_SHORT) == G8 &&
+              real_king_square(E1) == E1 && real_king_square(NO_KING_SQUARE) == NO_KING_SQUARE);

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <istream>
 
+#include "board/fen.h"
 #include "board/makemove.h"
-#include "board/zobrist.h"
 #include "movegen/movegen.h"
 #include "search/stack.h"
 #include "search/tt.h"
@@ -20,32 +20,6 @@ namespace {
 
 // The rest of the header line is skipped up to this many characters.
 constexpr std::streamsize HEADER_SKIP_LIMIT = 1000000;
-
-// The standard start position, square 0 (a8) first.
-constexpr const char START_PLACEMENT[] =
-    "rnbqkbnr"
-    "pppppppp"
-    "........"
-    "........"
-    "........"
-    "........"
-    "PPPPPPPP"
-    "RNBQKBNR";
-static_assert(sizeof(START_PLACEMENT) == 65);
-
-// Key that setup gives the standard start position: the pieces and both
-// kings on their squares; castling rights and side do not enter the key.
-constexpr std::uint64_t START_POSITION_KEY = [] {
-  constexpr const char letters[] = ".PpNnBbRrQqKk";
-  std::uint64_t key = 0;
-  for (int square = 0; square < 64; ++square) {
-    if (START_PLACEMENT[square] == '.') continue;
-    int code = 1;
-    while (letters[code] != START_PLACEMENT[square]) ++code;
-    key ^= ZobristKeys[code][square];
-  }
-  return key;
-}();
 
 // All four castling rights held, none pending or used.
 constexpr std::uint16_t START_CASTLE_FLAGS = WhiteShort | WhiteLong | BlackShort | BlackLong;

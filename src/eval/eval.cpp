@@ -1,37 +1,35 @@
 // Static evaluation of the global position.
 #include "eval/eval.h"
 
+#include "board/psq.h"
 #include "board/tables.h"
 #include "board/types.h"
-#include "eval/eval_tables.h"
 
 namespace {
-
-constexpr Bitboard bit_of(int s) { return Bitboard{1} << (63 - s); }
 
 // Light squares: h1 is light, a1 dark, so a square is light when file + row is even.
 constexpr Bitboard LIGHT_SQUARES = [] {
   Bitboard b = 0;
   for (int s = 0; s < 64; ++s)
-    if ((file_of(s) + row_of(s)) % 2 == 0) b |= bit_of(s);
+    if ((file_of(s) + row_of(s)) % 2 == 0) b |= square_bit(s);
   return b;
 }();
-static_assert(!(LIGHT_SQUARES & bit_of(A1)) && (LIGHT_SQUARES & bit_of(H1)));
+static_assert(!(LIGHT_SQUARES & square_bit(A1)) && (LIGHT_SQUARES & square_bit(H1)));
 
 // King shelter zones: the corner squares a king must touch, the rooks that
 // spoil the shelter, the shelter pawns and the two pawns nearest the corner.
-constexpr Bitboard WHITE_KING_WING = bit_of(F1) | bit_of(G1) | bit_of(H1);
-constexpr Bitboard WHITE_QUEEN_WING = bit_of(A1) | bit_of(B1) | bit_of(C1);
-constexpr Bitboard BLACK_KING_WING = bit_of(F8) | bit_of(G8) | bit_of(H8);
-constexpr Bitboard BLACK_QUEEN_WING = bit_of(A8) | bit_of(B8) | bit_of(C8);
-constexpr Bitboard WHITE_KING_SHELTER = bit_of(F2) | bit_of(G2) | bit_of(H2);
-constexpr Bitboard WHITE_KING_CORNER = bit_of(G2) | bit_of(H2);
-constexpr Bitboard WHITE_QUEEN_SHELTER = bit_of(A2) | bit_of(B2) | bit_of(C2);
-constexpr Bitboard WHITE_QUEEN_CORNER = bit_of(A2) | bit_of(B2);
-constexpr Bitboard BLACK_KING_SHELTER = bit_of(F7) | bit_of(G7) | bit_of(H7);
-constexpr Bitboard BLACK_KING_CORNER = bit_of(G7) | bit_of(H7);
-constexpr Bitboard BLACK_QUEEN_SHELTER = bit_of(A7) | bit_of(B7) | bit_of(C7);
-constexpr Bitboard BLACK_QUEEN_CORNER = bit_of(A7) | bit_of(B7);
+constexpr Bitboard WHITE_KING_WING = square_bit(F1) | square_bit(G1) | square_bit(H1);
+constexpr Bitboard WHITE_QUEEN_WING = square_bit(A1) | square_bit(B1) | square_bit(C1);
+constexpr Bitboard BLACK_KING_WING = square_bit(F8) | square_bit(G8) | square_bit(H8);
+constexpr Bitboard BLACK_QUEEN_WING = square_bit(A8) | square_bit(B8) | square_bit(C8);
+constexpr Bitboard WHITE_KING_SHELTER = square_bit(F2) | square_bit(G2) | square_bit(H2);
+constexpr Bitboard WHITE_KING_CORNER = square_bit(G2) | square_bit(H2);
+constexpr Bitboard WHITE_QUEEN_SHELTER = square_bit(A2) | square_bit(B2) | square_bit(C2);
+constexpr Bitboard WHITE_QUEEN_CORNER = square_bit(A2) | square_bit(B2);
+constexpr Bitboard BLACK_KING_SHELTER = square_bit(F7) | square_bit(G7) | square_bit(H7);
+constexpr Bitboard BLACK_KING_CORNER = square_bit(G7) | square_bit(H7);
+constexpr Bitboard BLACK_QUEEN_SHELTER = square_bit(A7) | square_bit(B7) | square_bit(C7);
+constexpr Bitboard BLACK_QUEEN_CORNER = square_bit(A7) | square_bit(B7);
 
 // Scores a king's pawn shelter on one wing: a bonus per shelter pawn and an
 // extra one for a pawn next to the corner; nothing while an own rook still
@@ -72,7 +70,7 @@ constexpr Bitboard south_fill(Bitboard b) {
   return b | b >> 32;
 }
 constexpr Bitboard file_fill(Bitboard b) { return north_fill(b) | south_fill(b); }
-static_assert(file_fill(bit_of(E4)) == FILE_A >> 4 && beside(FILE_A >> 4) == (FILE_A >> 3 | FILE_A >> 5));
+static_assert(file_fill(square_bit(E4)) == FILE_A >> 4 && beside(FILE_A >> 4) == (FILE_A >> 3 | FILE_A >> 5));
 
 // The squares strictly ahead of (or behind) the pieces of a set on their
 // files, seen from the side that moves towards rank 8 (White) or rank 1.
@@ -137,7 +135,7 @@ std::int16_t evaluate() {
   const Bitboard black_rooks = p.sets[BLACK_ROOK];
 
   // Step 1. Too little material and no pawns: a draw.
-  if (u < DRAWN_UNITS_LIMIT && !(white_pawns | black_pawns)) return 0;
+  if (too_little_material(p)) return 0;
 
   // Step 2. Kings (a king on a transit square reads its destination's entry).
   const PieceSquareTable king_table = PHASE_TABLES[KIND_KING][u];

@@ -4,12 +4,8 @@
 
 #include <cstdint>
 
-constexpr int PAWN_VALUE = 100;
-constexpr int KNIGHT_VALUE = 310;
-constexpr int BISHOP_VALUE = 315;
-constexpr int ROOK_VALUE = 500;
-constexpr int QUEEN_VALUE = 920;
-constexpr int DRAWN_UNITS_LIMIT = 4;
+#include "board/material.h"
+
 constexpr int SHELTER_UNITS_MIN = 36;
 constexpr int SHELTER_PAWN_BONUS = 4;
 constexpr int SHELTER_EXTRA_BONUS = 2;

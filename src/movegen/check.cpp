@@ -18,13 +18,8 @@ constexpr unsigned LINE_STRAIGHT = 1;
 constexpr unsigned LINE_DIAGONAL = 2;
 constexpr unsigned LINE_BOTH = LINE_STRAIGHT | LINE_DIAGONAL;
 
-// The real square of a king (a transit square reads as its destination).
-constexpr Square KING_DESTINATION[68 - 64] = {C1, G1, C8, G8};
-
-inline unsigned real_square(unsigned s) { return s < 64 ? s : KING_DESTINATION[s - 64]; }
-
 // Records a direct check by the piece on `t`.
-inline void record_direct(CheckInfo& info, unsigned t, std::uint8_t kind) {
+inline void record_direct(CheckInfo& info, unsigned t, CheckKind kind) {
   info.checkers = SquareBit[t];
   info.checker_square = static_cast<std::int8_t>(t);
   info.check_kind = kind;
@@ -33,12 +28,12 @@ inline void record_direct(CheckInfo& info, unsigned t, std::uint8_t kind) {
 // Records the discovered checkers `found` along a line of kind `kind`
 // (straight or diagonal): a second checker after a direct check, else the
 // single checker with its attack set.
-inline void record_discovered(CheckInfo& info, Bitboard found, std::uint8_t kind) {
+inline void record_discovered(CheckInfo& info, Bitboard found, CheckKind kind) {
   if (info.checker_square >= 0 && info.checker_square < DOUBLE_CHECKER) {
     info.checkers |= found;
     info.check_line = 0;
     info.checker_square = DOUBLE_CHECKER;
-    info.check_kind = static_cast<std::uint8_t>(info.check_kind + kind);
+    info.check_kind = static_cast<CheckKind>(info.check_kind + kind);
     return;
   }
   const unsigned s = lowest_square(found);
@@ -92,14 +87,14 @@ inline unsigned line_through(unsigned s, unsigned k) {
 
 // Finds a discovered check that the piece's own rule did not look for: the
 // moved piece can only have opened the line through its from-square.
-inline std::uint8_t remaining_lines(CheckInfo& info, Move move, unsigned m, unsigned k, unsigned examined) {
+inline CheckKind remaining_lines(CheckInfo& info, Move move, unsigned m, unsigned k, unsigned examined) {
   const unsigned lines = line_through(move_from(move), k) & ~examined;
   if (lines) discovered(info, m, k, lines);
   return info.check_kind;
 }
 
 // A castling checks only by its rook.
-inline std::uint8_t castling_check(CheckInfo& info, Move move, unsigned k) {
+inline CheckKind castling_check(CheckInfo& info, Move move, unsigned k) {
   Square rook;
   switch (move_kind(move)) {
     case MoveKind::BlackShortCastle:
@@ -130,7 +125,7 @@ inline std::uint8_t castling_check(CheckInfo& info, Move move, unsigned k) {
 }  // namespace
 
 // Decides whether `move`, just made, checks the king of the side now to move.
-std::uint8_t detect_check(CheckInfo& info, Move move) {
+CheckKind detect_check(CheckInfo& info, Move move) {
   const Position& p = position;
   info.checkers = 0;
   info.check_line = 0;
@@ -138,7 +133,7 @@ std::uint8_t detect_check(CheckInfo& info, Move move) {
   info.check_kind = CHECK_NONE;
 
   const unsigned m = side_to_move ^ 1;  // the side that moved
-  const unsigned k = real_square(p.king_square[side_to_move]);
+  const unsigned k = real_king_square(p.king_square[side_to_move]);
   const Bitboard king = SquareBit[k];
   if (is_castling(move)) return castling_check(info, move, k);
 

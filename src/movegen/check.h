@@ -5,6 +5,16 @@
 
 #include "board/types.h"
 
+// The kind of a check.  A double check holds the direct check's kind plus
+// the line kind of the discovered one (5..8), in the same type.
+enum CheckKind : std::uint8_t {
+  CHECK_NONE = 0,
+  CHECK_PAWN = 1,
+  CHECK_KNIGHT = 2,
+  CHECK_DIAGONAL = 3,
+  CHECK_STRAIGHT = 4,
+};
+
 //   checkers        the checking piece(s)
 //   check_line      a sliding checker's attack set (narrowed to the
 //                   interposition squares by the evasion generator)
@@ -15,17 +25,12 @@ struct CheckInfo {
   Bitboard checkers;
   Bitboard check_line;
   std::int8_t checker_square;
-  std::uint8_t check_kind;
+  CheckKind check_kind;
 };
 
-constexpr std::uint8_t CHECK_NONE = 0;
-constexpr std::uint8_t CHECK_PAWN = 1;
-constexpr std::uint8_t CHECK_KNIGHT = 2;
-constexpr std::uint8_t CHECK_DIAGONAL = 3;
-constexpr std::uint8_t CHECK_STRAIGHT = 4;
 constexpr std::int8_t NO_CHECKER = -1;
 constexpr std::int8_t DOUBLE_CHECKER = 64;
 
 // Decides whether `move`, just made, checks the king of the side now to move,
 // and fills `info`.  Returns the check kind.
-std::uint8_t detect_check(CheckInfo& info, Move move);
+CheckKind detect_check(CheckInfo& info, Move move);

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
+#include "board/psq.h"
 #include "board/tables.h"
-#include "eval/eval_tables.h"
 #include "movegen/pawn_sets.h"
 
 namespace {
@@ -129,7 +129,7 @@ std::int16_t exchange_score(Piece piece, Square from, Square to, Bitboard straig
     }
     case WHITE_KING:
     case BLACK_KING:
-      if (attackers & p.sets[11 + other_side]) return KING_TAKES_DEFENDED;
+      if (attackers & p.sets[BLACK_PIECES + other_side]) return KING_TAKES_DEFENDED;
       break;
     default:
       break;
@@ -139,7 +139,7 @@ std::int16_t exchange_score(Piece piece, Square from, Square to, Bitboard straig
   pos += pst(mover, to);
 
   // Step 7. No recapture.
-  if (!(attackers & p.sets[11 + other_side])) return winning_result(gain[0], gain[0], pos, victim, to);
+  if (!(attackers & p.sets[BLACK_PIECES + other_side])) return winning_result(gain[0], gain[0], pos, victim, to);
 
   // Step 8. The exchange, cheapest attacker first.
   straight_sliders &= ~attackers;
@@ -151,7 +151,7 @@ std::int16_t exchange_score(Piece piece, Square from, Square to, Bitboard straig
     // Step 8.1. Cheapest attacker of the side; the highest square first.
     Piece next = EMPTY;
     unsigned f = 0;
-    for (int k = next_type[side]; k <= 10 - static_cast<int>(side); k += 2) {
+    for (int k = next_type[side]; k <= piece_of(side, PieceKind::Queen); k += 2) {
       const Bitboard b = p.sets[k] & attackers;
       if (b) {
         f = lowest_square(b);
@@ -167,7 +167,7 @@ std::int16_t exchange_score(Piece piece, Square from, Square to, Bitboard straig
       attackers &= ~king;
       if (attackers) break;
       f = p.king_square[side];
-      next = static_cast<Piece>(12 - side);
+      next = piece_of(side, PieceKind::King);
     }
     // Steps 8.3 and 8.4. The capture.
     next_type[side] = next;
@@ -208,7 +208,7 @@ std::int16_t exchange_score(Piece piece, Square from, Square to, Bitboard straig
     // Step 8.7. The other side's turn, if it still attacks.
     side ^= 1;
     ++i;
-    if (!(attackers & p.sets[11 + side])) break;
+    if (!(attackers & p.sets[BLACK_PIECES + side])) break;
   }
 
   // Step 9. Minimax over the swap list.

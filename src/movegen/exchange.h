@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
+#include "board/material.h"
 #include "board/types.h"
-
-inline constexpr std::int16_t PieceValue[13] = {0, 100, 100, 310, 310, 315, 315, 500, 500, 920, 920, 1000, 1000};
 
 constexpr int EXCHANGE_BASE = 9500;
 constexpr int PROMOTION_BONUS = 800;

@@ -46,14 +46,14 @@ constexpr Bitboard RANK_1_SET = 0x00000000000000FFull;
 template <int S>
 struct Side {
   static constexpr int O = S ^ 1;
-  static constexpr Piece PAWN = static_cast<Piece>(BLACK_PAWN - S);
-  static constexpr Piece KNIGHT = static_cast<Piece>(BLACK_KNIGHT - S);
-  static constexpr Piece BISHOP = static_cast<Piece>(BLACK_BISHOP - S);
-  static constexpr Piece ROOK = static_cast<Piece>(BLACK_ROOK - S);
-  static constexpr Piece QUEEN = static_cast<Piece>(BLACK_QUEEN - S);
-  static constexpr Piece KING = static_cast<Piece>(BLACK_KING - S);
-  static constexpr int OWN_SET = 11 + S;
-  static constexpr int OPP_SET = 11 + O;
+  static constexpr Piece PAWN = piece_of(S, PieceKind::Pawn);
+  static constexpr Piece KNIGHT = piece_of(S, PieceKind::Knight);
+  static constexpr Piece BISHOP = piece_of(S, PieceKind::Bishop);
+  static constexpr Piece ROOK = piece_of(S, PieceKind::Rook);
+  static constexpr Piece QUEEN = piece_of(S, PieceKind::Queen);
+  static constexpr Piece KING = piece_of(S, PieceKind::King);
+  static constexpr int OWN_SET = BLACK_PIECES + S;
+  static constexpr int OPP_SET = BLACK_PIECES + O;
   // Pawn pushes: to = from - PUSH (White moves towards square 0).
   static constexpr int PUSH = S == WHITE ? 8 : -8;
   // from - to of the two capture directions (towards file a, towards file h).
@@ -67,9 +67,9 @@ struct Side {
   static constexpr std::uint16_t LONG_RIGHT = S == WHITE ? WhiteLong : BlackLong;
   static constexpr std::uint16_t PENDING = S == WHITE ? WhitePending : BlackPending;
   static constexpr Bitboard SHORT_BETWEEN =
-      S == WHITE ? square_set(F1) | square_set(G1) : square_set(F8) | square_set(G8);
+      S == WHITE ? square_bit(F1) | square_bit(G1) : square_bit(F8) | square_bit(G8);
   static constexpr Bitboard LONG_BETWEEN =
-      S == WHITE ? square_set(B1) | square_set(C1) | square_set(D1) : square_set(B8) | square_set(C8) | square_set(D8);
+      S == WHITE ? square_bit(B1) | square_bit(C1) | square_bit(D1) : square_bit(B8) | square_bit(C8) | square_bit(D8);
   static constexpr Move SHORT_CASTLE = S == WHITE ? WHITE_SHORT_CASTLE_MOVE : BLACK_SHORT_CASTLE_MOVE;
   static constexpr Move LONG_CASTLE = S == WHITE ? WHITE_LONG_CASTLE_MOVE : BLACK_LONG_CASTLE_MOVE;
   // The opponent's castling, settled by this side's generator.

@@ -13,9 +13,6 @@
 inline constexpr Bitboard FILE_A_SET = 0x8080808080808080ull;
 inline constexpr Bitboard FILE_H_SET = 0x0101010101010101ull;
 
-// The one-square set of a board square, for compile-time tables and constants.
-constexpr Bitboard square_set(unsigned s) { return 1ull << (63 - s); }
-
 namespace pawn_sets_detail {
 // The squares a pawn of `side` on `s` captures on.
 constexpr Bitboard capture_squares(int side, int s) {
@@ -23,8 +20,8 @@ constexpr Bitboard capture_squares(int side, int s) {
   const int ahead = side == WHITE ? s - 8 : s + 8;
   Bitboard b = 0;
   if (ahead < 0 || ahead > 63) return 0;
-  if (file > 0) b |= square_set(static_cast<unsigned>(ahead - 1));
-  if (file < 7) b |= square_set(static_cast<unsigned>(ahead + 1));
+  if (file > 0) b |= square_bit(static_cast<unsigned>(ahead - 1));
+  if (file < 7) b |= square_bit(static_cast<unsigned>(ahead + 1));
   return b;
 }
 }  // namespace pawn_sets_detail
@@ -39,7 +36,7 @@ inline constexpr auto PawnCaptures = [] {
   return t;
 }();
 
-static_assert(PawnCaptures[WHITE][E4] == (square_set(D5) | square_set(F5)));
-static_assert(PawnCaptures[BLACK][A5] == square_set(B4));
-static_assert(PawnCaptures[BLACK][E5] == (square_set(D4) | square_set(F4)));
-static_assert(PawnCaptures[WHITE][H2] == square_set(G3));
+static_assert(PawnCaptures[WHITE][E4] == (square_bit(D5) | square_bit(F5)));
+static_assert(PawnCaptures[BLACK][A5] == square_bit(B4));
+static_assert(PawnCaptures[BLACK][E5] == (square_bit(D4) | square_bit(F4)));
+static_assert(PawnCaptures[WHITE][H2] == square_bit(G3));

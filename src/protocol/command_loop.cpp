@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "board/notation.h"
-#include "board/setup.h"
 #include "board/tables.h"
 #include "movegen/movegen.h"
 #include "protocol/engine.h"
 #include "protocol/game.h"
 #include "protocol/input.h"
 #include "protocol/log.h"
+#include "protocol/setup.h"
 #include "protocol/timecontrol.h"
 #include "search/tt.h"
 

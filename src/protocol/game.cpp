@@ -6,7 +6,7 @@
 
 #include "board/makemove.h"
 #include "board/notation.h"
-#include "board/tables.h"
+#include "board/position.h"
 #include "board/zobrist.h"
 #include "protocol/engine.h"
 #include "protocol/log.h"
@@ -29,22 +29,8 @@ bool left_book = false;
 
 namespace {
 
-// Move lists of the main thread's legality tests (never the search's stack).
-MoveEntry candidate_moves[MAX_MOVES];
-MoveEntry reply_moves[MAX_MOVES];
+// Move list of the main thread's legality tests (never the search's stack).
 MoveEntry legal_moves[MAX_MOVES];
-
-// Makes a generated move and asks the opponent's generator whether the king
-// was left capturable; takes the move back.  The caller has saved the
-// position state into the record at current_ply.
-bool survives_reply(Move move) {
-  make(move);
-  ++current_ply;
-  const bool legal = generate_all(reply_moves) != nullptr;
-  --current_ply;
-  unmake(move);
-  return legal;
-}
 
 // Settles a castling at once: the king stands on its destination and the
 // castling side's rights and pending bit are gone.
@@ -117,54 +103,14 @@ constexpr const char DRAW_TEXT[] = "1/2-1/2 {Draw by ...(3)}\n";
 
 }  // namespace
 
-int generate_legal_moves(MoveEntry* out) {
-  MoveEntry* end = generate_all(candidate_moves);
-  if (end == nullptr) return 0;
-  save_position_state(*current_ply);
-  int count = 0;
-  for (const MoveEntry* e = candidate_moves; e < end; ++e)
-    if (en_passant_is_real(e->move) && survives_reply(e->move)) out[count++] = *e;
-  return count;
-}
-
-bool is_legal_move(Move move) {
-  if (move == 0 || !en_passant_is_real(move)) return false;
-  MoveEntry* end = generate_all(candidate_moves);
-  if (end == nullptr) return false;
-  for (const MoveEntry* e = candidate_moves; e < end; ++e) {
-    if (e->move != move) continue;
-    save_position_state(*current_ply);
-    return survives_reply(move);
-  }
-  return false;
-}
-
-bool en_passant_is_real(Move move) {
-  if (move_kind(move) != MoveKind::EnPassant) return true;
-  const unsigned to = move_to(move);
-  const Piece passed_pawn = side_to_move == WHITE ? BLACK_PAWN : WHITE_PAWN;
-  return to == position.ep_square && row_of(to) == (side_to_move == WHITE ? 2 : 5) && position.board[to] == EMPTY &&
-         position.board[to + EpCaptureOffset[side_to_move]] == passed_pawn;
-}
-
 void drop_stale_en_passant() {
   const unsigned ep = position.ep_square;
   if (ep == 0) return;
-  const Piece passed_pawn = side_to_move == WHITE ? BLACK_PAWN : WHITE_PAWN;
-  if (ep < 64 && row_of(ep) == (side_to_move == WHITE ? 2 : 5) && position.board[ep] == EMPTY &&
-      position.board[ep + EpCaptureOffset[side_to_move]] == passed_pawn)
-    return;
+  if (en_passant_target_valid(ep)) return;
   if (ep < 64) position.key ^= ZobristKeys[0][ep];
   history_top->key = position.key;
   position.ep_square = 0;
   game_snapshot.ep_square = 0;
-}
-
-bool side_to_move_in_check() {
-  side_to_move ^= 1;
-  const bool in_check = generate_all(reply_moves) == nullptr;
-  side_to_move ^= 1;
-  return in_check;
 }
 
 void keep_key_history_room() {

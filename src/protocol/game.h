@@ -1,14 +1,12 @@
 // Game moves and the engine's turn.
 //
 // The game position is the global Position between game moves.  Legality of
-// a move is decided the engine's way: the move is generated for the side to
-// move and, once made, the opponent's generator does not find the king
-// capturable.  These checks run on the main thread while the engine thread
-// is idle, with the search stack at its base record.
+// a move comes from movegen/legal.h; its tests run on the main thread while
+// the engine thread is idle, with the search stack at its base record.
 #pragma once
 
 #include "board/types.h"
-#include "movegen/movegen.h"
+#include "movegen/legal.h"
 
 // What the engine does with the game: watch (Force), answer the next move
 // (AwaitMove), think about its own (Think).
@@ -22,20 +20,10 @@ bool apply_game_move(Move move);
 // Plays the engine's move: a book move, or a timed search on the engine thread.
 void engine_turn();
 
-// Writes the legal moves of the side to move (with their ordering scores) to
-// `out`, which holds MAX_MOVES entries; returns their number.
-int generate_legal_moves(MoveEntry* out);
-// True when `move` is a legal move of the side to move.
-[[nodiscard]] bool is_legal_move(Move move);
-// True when an en-passant capture takes a pawn of the opponent that has just
-// passed the target square (a stale target square allows no capture).
-[[nodiscard]] bool en_passant_is_real(Move move);
 // Removes an en-passant square that the side to move cannot use: one left
 // behind when the GUI changed the side to move, or one a set-up text placed
 // on the wrong rank or without the pawn that passed it.
 void drop_stale_en_passant();
-// True when the side to move stands in check.
-[[nodiscard]] bool side_to_move_in_check();
 // Keeps room on the KeyHistory for a game move and a full search above it:
 // when the stack runs high, the records that repetition and the fifty-move
 // rule can still reach are moved down to its bottom.

@@ -3,17 +3,12 @@
 
 #include <algorithm>
 
+#include "board/material.h"
 #include "board/zobrist.h"
 
 namespace {
 
 constexpr std::uint16_t FIFTY_MOVE_PLIES = 100;
-constexpr std::uint8_t MATERIAL_DRAW_UNITS = 4;
-
-// True when too little material is left to mate: under 4 units, no pawns.
-inline bool too_little_material() {
-  return position.material_units < MATERIAL_DRAW_UNITS && (position.sets[WHITE_PAWN] | position.sets[BLACK_PAWN]) == 0;
-}
 
 // Decides the counter and repetition rules for a position with key `key` and
 // counter `plies` whose record is (or would be) KeyHistory[top]: the earlier
@@ -35,7 +30,7 @@ bool drawn_by_counter_or_repetition(std::uint64_t key, unsigned plies, int top, 
 
 // Tests the position on the board for a draw by rule.
 bool draw_by_rule(std::uint8_t count) {
-  if (too_little_material()) return true;
+  if (too_little_material(position)) return true;
   return drawn_by_counter_or_repetition(history_top->key, history_top->reversible_plies,
                                         static_cast<int>(history_top - KeyHistory), count);
 }
@@ -45,11 +40,11 @@ bool draw_by_rule(std::uint8_t count) {
 // being written there, so a full history is never overrun.
 bool repeats_after(Move move, std::uint8_t count) {
   if (move == 0 || move_kind_value(move) != 0) return false;
-  if (too_little_material()) return true;
+  if (too_little_material(position)) return true;
   const Square from = move_from(move);
   const Square to = move_to(move);
   const Piece piece =
-      from == position.king_square[side_to_move] ? static_cast<Piece>(BLACK_KING - side_to_move) : position.board[from];
+      from == position.king_square[side_to_move] ? piece_of(side_to_move, PieceKind::King) : position.board[from];
   const std::uint64_t key = position.key ^ ZobristKeys[piece][from] ^ ZobristKeys[piece][to];
   return drawn_by_counter_or_repetition(key, history_top->reversible_plies + 1u,
                                         static_cast<int>(history_top - KeyHistory) + 1, count);

@@ -1,10 +1,9 @@
-// Texts of the search log: the position as FEN and the principal variation
-// read back from slot 0 of the transposition table.
+// Texts of the search log: the principal variation read back from slot 0 of
+// the transposition table.
 #include "search/report.h"
 
 #include "board/makemove.h"
 #include "board/notation.h"
-#include "board/tables.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 #include "search/stack.h"
@@ -20,22 +19,6 @@ constexpr char STALEMATE_TEXT[] = "1/2 - 1/2 (stalemate)";
 // One list serves every level: it is read before the walk goes deeper.  The
 // move stack is not used, since the root list lives at its start.
 MoveEntry PvMoves[MAX_MOVES];
-
-// The square a king stands on, a transit square read as the castling's destination.
-inline Square real_king_square(Square s) {
-  switch (s) {
-    case TRANSIT_WHITE_LONG:
-      return C1;
-    case TRANSIT_WHITE_SHORT:
-      return G1;
-    case TRANSIT_BLACK_LONG:
-      return C8;
-    case TRANSIT_BLACK_SHORT:
-      return G8;
-    default:
-      return s;
-  }
-}
 
 inline char* append(char* out, const char* text) {
   while (*text != '\0') *out++ = *text++;
@@ -54,65 +37,6 @@ bool is_generated_move(Move move) {
 }
 
 }  // namespace
-
-// Writes the FEN text of the current position without the move counters.
-void fen_text(char* buffer) {
-  char* out = buffer;
-  const Square black_king = real_king_square(position.king_square[BLACK]);
-  const Square white_king = real_king_square(position.king_square[WHITE]);
-
-  // Step 1. Piece placement, a8 to h1.
-  for (int row = 0; row < 8; ++row) {
-    if (row != 0) *out++ = '/';
-    int empty = 0;
-    for (int file = 0; file < 8; ++file) {
-      const int s = 8 * row + file;
-      char letter = '\0';
-      if (position.board[s] != EMPTY)
-        letter = PieceLetters[position.board[s]];
-      else if (s == black_king)
-        letter = 'k';
-      else if (s == white_king)
-        letter = 'K';
-      if (letter == '\0') {
-        ++empty;
-        continue;
-      }
-      if (empty != 0) *out++ = static_cast<char>('0' + empty);
-      empty = 0;
-      *out++ = letter;
-    }
-    if (empty != 0) *out++ = static_cast<char>('0' + empty);
-  }
-
-  // Step 2. Side to move of the game.
-  *out++ = ' ';
-  *out++ = game_snapshot.side == WHITE ? 'w' : 'b';
-
-  // Step 3. Castling rights that are held (bit set, pending clear).
-  *out++ = ' ';
-  char* const rights = out;
-  if ((game_snapshot.castle_flags & 0x3F) != 0) {
-    const std::uint16_t f = position.castle_flags;
-    const bool white_free = (f & WhitePending) == 0;
-    const bool black_free = (f & BlackPending) == 0;
-    if (white_free && (f & WhiteShort)) *out++ = 'K';
-    if (white_free && (f & WhiteLong)) *out++ = 'Q';
-    if (black_free && (f & BlackShort)) *out++ = 'k';
-    if (black_free && (f & BlackLong)) *out++ = 'q';
-  }
-  if (out == rights) *out++ = '-';
-
-  // Step 4. En-passant square.
-  *out++ = ' ';
-  if (position.ep_square == 0) {
-    *out++ = '-';
-  } else {
-    *out++ = static_cast<char>('a' + file_of(position.ep_square));
-    *out++ = static_cast<char>('0' + 8 - row_of(position.ep_square));
-  }
-  *out = '\0';
-}
 
 // Writes at most n moves of the principal variation held in slot 0 of the
 // table, each followed by a blank, and leaves the position as it found it.

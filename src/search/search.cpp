@@ -16,7 +16,9 @@
 #include <utility>
 
 #include "board/attacks.h"
+#include "board/fen.h"
 #include "board/makemove.h"
+#include "board/material.h"
 #include "eval/eval.h"
 #include "movegen/check.h"
 #include "search/draw.h"
@@ -73,11 +75,6 @@ bool side_to_move_in_check(PlyRecord& record) {
 // Moves that qualify as killers in the root and main search: ordinary moves
 // and castlings.
 inline bool main_killer_kind(Move m) { return move_kind(m) == MoveKind::Quiet || is_castling(m); }
-
-inline bool too_little_material() {
-  return position.material_units < DRAWN_UNITS_LIMIT &&
-         (position.sets[WHITE_PAWN] | position.sets[BLACK_PAWN]) == 0;
-}
 
 // Plays m, searches the child one ply deeper (the capture search below the
 // last main-search ply) with the negated window and takes m back; returns
@@ -160,7 +157,7 @@ Move iterative_deepening(const SearchLimits& limits, SearchObserver& observer) {
 
   // Step 3. The position, for the observer.
   char fen[128];
-  fen_text(fen);
+  fen_write(fen);
   observer.search_started(fen);
 
   // Step 4. Iterations.
@@ -247,7 +244,7 @@ std::int16_t root_search(std::int16_t alpha, std::int16_t beta) {
   std::int16_t best = -KING_CAPTURE_SCORE;
   MoveEntry* best_entry = nullptr;
   Move best_move = 0;
-  std::uint8_t bound = BOUND_UPPER;
+  Bound bound = BOUND_UPPER;
   mark_ordering_moves(record, probe.hash_move, OrderVariant::Main);
   record.list_cursor = record.list_begin;
   SelectState state;
@@ -336,7 +333,7 @@ std::int16_t alpha_beta(int depth, std::int16_t alpha, std::int16_t beta) {
   record.list_cursor = record.list_begin;
   std::int16_t best = -KING_CAPTURE_SCORE;
   Move best_move = 0;
-  std::uint8_t bound = BOUND_UPPER;
+  Bound bound = BOUND_UPPER;
   SelectState state;
 
   // Step 6. Every move with the node's current window.
@@ -427,7 +424,7 @@ std::int16_t quiescence(int level, std::int16_t alpha, std::int16_t beta) {
   // Step 6. Order.
   save_position_state(record);
   mark_ordering_moves(record, probe.hash_move, OrderVariant::Quiescence);
-  std::uint8_t bound = BOUND_UPPER;
+  Bound bound = BOUND_UPPER;
   record.list_cursor = record.list_begin;
   SelectState state;
 
@@ -443,7 +440,7 @@ std::int16_t quiescence(int level, std::int16_t alpha, std::int16_t beta) {
       v = neg(evaluate());
     } else {
       ++current_ply;
-      v = too_little_material() ? DRAW_SCORE : neg(quiescence(level - 1, neg(beta), neg(alpha)));
+      v = too_little_material(position) ? DRAW_SCORE : neg(quiescence(level - 1, neg(beta), neg(alpha)));
       --current_ply;
     }
     unmake(m);

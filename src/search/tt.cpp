@@ -32,7 +32,7 @@ inline std::int16_t worth(const HashEntry& e, int depth) {
 }
 
 // Fills a slot with the current position's entry.
-inline void write_entry(HashEntry& e, std::uint64_t key, int depth, int score, unsigned bound, Move move) {
+inline void write_entry(HashEntry& e, std::uint64_t key, int depth, int score, Bound bound, Move move) {
   const auto d = static_cast<std::uint32_t>(std::clamp(depth, 0, MAX_STORED_DEPTH));
   const auto field = static_cast<std::uint32_t>(std::clamp(score, -SCORE_BIAS, SCORE_BIAS) + SCORE_BIAS);
   e.word1 = key_low_check(key) | move;
@@ -112,7 +112,7 @@ void tt_store_bound(int depth, std::int16_t score, Move move) {
 }
 
 // Stores the result of a completed node (exact or upper bound).
-void tt_store_result(int depth, std::int16_t score, std::uint8_t bound, Move move) {
+void tt_store_result(int depth, std::int16_t score, Bound bound, Move move) {
   const std::uint64_t key = position.key;
   HashBucket& b = bucket_of(key, side_to_move);
   HashEntry& s0 = b.slot[0];

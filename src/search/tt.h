@@ -27,9 +27,8 @@ static_assert(sizeof(HashBucket) == 32);
 
 constexpr std::uint32_t TT_BUCKETS = 1u << 21;
 constexpr int SCORE_BIAS = 8190;
-constexpr std::uint8_t BOUND_EXACT = 0;
-constexpr std::uint8_t BOUND_LOWER = 1;
-constexpr std::uint8_t BOUND_UPPER = 2;
+// What an entry's score is: the exact value or one of its bounds.
+enum Bound : std::uint8_t { BOUND_EXACT = 0, BOUND_LOWER = 1, BOUND_UPPER = 2 };
 
 // The probe's answer that an entry ends the node; never stored.
 constexpr Move MOVE_HASH_CUTOFF = 0x30C3;
@@ -39,7 +38,7 @@ extern std::uint16_t tt_generation;
 
 inline Move tt_move(const HashEntry& e) { return static_cast<Move>(e.word1 & 0xFFFF); }
 inline unsigned tt_depth(const HashEntry& e) { return e.word3 & 0x7F; }
-inline unsigned tt_bound(const HashEntry& e) { return (e.word3 >> 7) & 3; }
+inline Bound tt_bound(const HashEntry& e) { return static_cast<Bound>((e.word3 >> 7) & 3); }
 inline unsigned tt_entry_generation(const HashEntry& e) { return (e.word3 >> 9) & 0x1FF; }
 inline std::int16_t tt_score(const HashEntry& e) { return static_cast<std::int16_t>(static_cast<int>(e.word3 >> 18) - SCORE_BIAS); }
 
@@ -59,5 +58,5 @@ HashEntry* tt_slot0(std::uint64_t key, unsigned side);
 // Probes the current position at `depth`; may narrow alpha and beta.
 ProbeResult tt_probe(int depth, std::int16_t& alpha, std::int16_t& beta);
 void tt_store_bound(int depth, std::int16_t score, Move move);
-void tt_store_result(int depth, std::int16_t score, std::uint8_t bound, Move move);
+void tt_store_result(int depth, std::int16_t score, Bound bound, Move move);
 void tt_store_book(Move move);

@@ -16,6 +16,7 @@
 
 #include "board/attacks.h"
 #include "board/makemove.h"
+#include "board/material.h"
 #include "board/notation.h"
 #include "board/tables.h"
 #include "board/types.h"

@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "board/setup.h"
 #include "board_helpers.h"
+#include "protocol/setup.h"
 
 namespace {
 using namespace board_test;

@@ -2,8 +2,8 @@
 // must restore every field of the position.
 #include <gtest/gtest.h>
 
-#include "board/setup.h"
 #include "board_helpers.h"
+#include "protocol/setup.h"
 
 namespace {
 using namespace board_test;

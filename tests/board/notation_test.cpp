@@ -9,8 +9,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "board/setup.h"
 #include "board_helpers.h"
+#include "movegen/legal.h"
+#include "protocol/setup.h"
 
 namespace {
 using namespace board_test;
@@ -230,7 +231,34 @@ TEST_F(NotationTest, ParseSanMove) {
       {START_POSITION_FEN, "Nf3!!!!!!e4e4e4e4", make_move(G1, F3, MoveKind::Quiet)},
       {START_POSITION_FEN, "Nf3!!!!!e", 0},
   };
-  expect_reads(cases, {{"SAN", parse_san_move}});
+  expect_reads(cases, {{"SAN", [](const char* text) { return parse_san_move(text); }}});
+}
+
+// With a filter, SAN names the one candidate the filter accepts: a legality
+// test lets a pinned piece drop out; a filter that refuses the only
+// candidate leaves no move.
+TEST_F(NotationTest, ParseSanMoveWithAFilter) {
+  struct Case {
+    const char* fen;
+    const char* text;
+    SanMoveFilter filter;
+    Move expected;
+  };
+  const SanMoveFilter refuse_all = [](Move) { return false; };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/8/1N2KN1r w - -", "Nd2", nullptr, 0},
+      {"4k3/8/8/8/8/8/8/1N2KN1r w - -", "Nd2", is_legal_move, make_move(B1, D2, MoveKind::Quiet)},
+      {"4k3/8/8/8/8/8/8/1N2KN1r w - -", "Nf1d2", is_legal_move, make_move(F1, D2, MoveKind::Quiet)},
+      {"4k3/8/8/8/8/8/8/1N2K3 w - -", "Nd2", refuse_all, 0},
+      {"4k3/8/8/8/8/8/8/1N2K3 w - -", "Nd2", is_legal_move, make_move(B1, D2, MoveKind::Quiet)},
+      {"4k3/8/8/2p1p3/3P4/8/8/4K3 w - -", "dxe5", nullptr, make_move(D4, E5, MoveKind::Capture)},
+      {"4k3/8/8/2p1p3/3P4/8/8/4K3 w - -", "dxe5", refuse_all, 0},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "exd6", is_legal_move, make_move(E5, D6, MoveKind::EnPassant)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(set_position(c.fen, false)) << c.fen;
+    EXPECT_EQ(parse_san_move(c.text, c.filter), c.expected) << c.fen << " " << c.text;
+  }
 }
 
 // Every move of the test suites' bm lists reads as a legal move.

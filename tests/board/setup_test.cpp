@@ -1,5 +1,5 @@
 // Setting positions up from FEN and EPD text.
-#include "board/setup.h"
+#include "protocol/setup.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -55,12 +55,6 @@ Bitboard offsets(int s, std::initializer_list<std::pair<int, int>> deltas) {
   return b;
 }
 
-Bitboard file_mask(int file) {
-  Bitboard b = 0;
-  for (int row = 0; row < 8; ++row) b |= bit(8 * row + file);
-  return b;
-}
-
 // Squares on the given files (those on the board) whose row satisfies a predicate.
 template <typename RowTest>
 Bitboard squares_where(int first_file, int last_file, RowTest row_test) {
@@ -270,30 +264,9 @@ TEST_F(TablesTest, TransitSquares) {
   EXPECT_EQ(SquareBit[H1], Bitboard{1});
 }
 
-TEST_F(TablesTest, PawnStructureMasksMatchTheirDefinitions) {
-  for (int s = 0; s < 64; ++s) {
-    const int f = file_of(s), row = row_of(s);
-    const auto above = [row](int r) { return r < row; };  // towards rank 8
-    const auto below = [row](int r) { return r > row; };  // towards rank 1
-    const auto any = [](int) { return true; };
-    EXPECT_EQ(FileOthers[s], file_mask(f) & ~bit(s)) << s;
-    EXPECT_EQ(AdjacentFiles[s], squares_where(f - 1, f - 1, any) | squares_where(f + 1, f + 1, any)) << s;
-    EXPECT_EQ(WhitePassedMask[s], squares_where(f - 1, f + 1, above)) << s;
-    EXPECT_EQ(BlackPassedMask[s], squares_where(f - 1, f + 1, below)) << s;
-    EXPECT_EQ(WhiteFrontSpan[s], squares_where(f, f, above)) << s;
-    EXPECT_EQ(BlackFrontSpan[s], squares_where(f, f, below)) << s;
-  }
-  for (int f = 0; f < 8; ++f) {
-    EXPECT_EQ(WhitePassedMask[f], 0u) << "rank 8, file " << f;
-    EXPECT_EQ(WhiteFrontSpan[f], 0u);
-    EXPECT_EQ(BlackPassedMask[56 + f], 0u) << "rank 1, file " << f;
-    EXPECT_EQ(BlackFrontSpan[56 + f], 0u);
-  }
-  EXPECT_EQ(WhitePassedMask[E2], bits({D3, D4, D5, D6, D7, D8, E3, E4, E5, E6, E7, E8, F3, F4, F5, F6, F7, F8}));
-  EXPECT_EQ(BlackPassedMask[A7], bits({A6, A5, A4, A3, A2, A1, B6, B5, B4, B3, B2, B1}));
-  EXPECT_EQ(AdjacentFiles[A5], file_mask(1));
-  EXPECT_EQ(AdjacentFiles[H5], file_mask(6));
+TEST_F(TablesTest, RankMasksAreTheRows) {
   for (int row = 0; row < 8; ++row) EXPECT_EQ(RankMask[row], squares_where(0, 7, [row](int r) { return r == row; }));
+  EXPECT_EQ(RankMask[0], bits({A8, B8, C8, D8, E8, F8, G8, H8}));
 }
 
 TEST_F(TablesTest, ReachOnAnEmptyBoard) {
@@ -333,17 +306,17 @@ TEST_F(TablesTest, EnPassantRotatedPairs) {
 TEST_F(TablesTest, BuildingAgainChangesNothing) {
   std::vector<Bitboard> first(std::begin(RankAttacks[0]), std::end(RankAttacks[63]));
   std::vector<Bitboard> first_diag(std::begin(DiagA8H1Attacks[0]), std::end(DiagA8H1Attacks[63]));
-  Bitboard king[68], square[68], passed[64];
+  Bitboard king[68], square[68], rotated[64];
   std::memcpy(king, KingAttacks, sizeof king);
   std::memcpy(square, SquareBit, sizeof square);
-  std::memcpy(passed, WhitePassedMask, sizeof passed);
+  std::memcpy(rotated, RotBitA8H1, sizeof rotated);
   build_tables();
   build_tables();
   EXPECT_TRUE(std::equal(first.begin(), first.end(), &RankAttacks[0][0]));
   EXPECT_TRUE(std::equal(first_diag.begin(), first_diag.end(), &DiagA8H1Attacks[0][0]));
   EXPECT_EQ(std::memcmp(king, KingAttacks, sizeof king), 0);
   EXPECT_EQ(std::memcmp(square, SquareBit, sizeof square), 0);
-  EXPECT_EQ(std::memcmp(passed, WhitePassedMask, sizeof passed), 0);
+  EXPECT_EQ(std::memcmp(rotated, RotBitA8H1, sizeof rotated), 0);
 }
 
 }  // namespace

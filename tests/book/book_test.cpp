@@ -17,10 +17,10 @@
 
 #include "board/makemove.h"
 #include "board/notation.h"
-#include "board/setup.h"
 #include "board/tables.h"
 #include "book/book_files.h"
 #include "movegen/movegen.h"
+#include "protocol/setup.h"
 #include "search/stack.h"
 #include "search/tt.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "board/setup.h"
 #include "board/tables.h"
 #include "book/book.h"
 #include "book/book_files.h"
+#include "protocol/setup.h"
 #include "search/stack.h"
 #include "search/tt.h"
 

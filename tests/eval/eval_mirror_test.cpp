@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "board/setup.h"
+#include "board/psq.h"
 #include "board/tables.h"
 #include "eval/eval.h"
-#include "eval/eval_tables.h"
 #include "eval/suite_positions.h"
+#include "protocol/setup.h"
 
 namespace {
 

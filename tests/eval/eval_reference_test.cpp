@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "board/setup.h"
+#include "board/psq.h"
 #include "board/tables.h"
 #include "eval/eval.h"
-#include "eval/eval_tables.h"
 #include "eval/placement_fixture.h"
 #include "eval/suite_positions.h"
+#include "protocol/setup.h"
 #include "search/child_walk.h"
 #include "search/stack.h"
 

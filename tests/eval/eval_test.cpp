@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "board/psq.h"
 #include "board/tables.h"
-#include "eval/eval_tables.h"
 #include "eval/placement_fixture.h"
 
 namespace {

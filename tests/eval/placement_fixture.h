@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/material.h"
 #include "board/tables.h"
 #include "board/types.h"
 

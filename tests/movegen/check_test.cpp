@@ -72,7 +72,7 @@ TEST(DetectCheck, TableOfCases) {
     SCOPED_TRACE(c.name);
     Move move = 0;
     ASSERT_TRUE(setup_and_play(c.fen, c.move, &move)) << c.move;
-    CheckInfo info{~0ull, ~0ull, 7, 99};
+    CheckInfo info{~0ull, ~0ull, 7, static_cast<CheckKind>(99)};
     const std::uint8_t kind = detect_check(info, move);
     EXPECT_EQ(kind, c.kind);
     EXPECT_EQ(info.check_kind, c.kind);

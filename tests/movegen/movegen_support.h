@@ -12,13 +12,13 @@
 
 #include "board/board_helpers.h"
 #include "board/makemove.h"
-#include "board/setup.h"
+#include "board/psq.h"
 #include "board/tables.h"
 #include "board/types.h"
 #include "board/zobrist.h"
-#include "eval/eval_tables.h"
 #include "movegen/check.h"
 #include "movegen/movegen.h"
+#include "protocol/setup.h"
 #include "search/stack.h"
 
 namespace movegen_test {

@@ -13,8 +13,8 @@
 
 #include "board/board_helpers.h"
 #include "board/notation.h"
-#include "board/setup.h"
 #include "protocol/game.h"
+#include "protocol/setup.h"
 #include "search/stack.h"
 
 namespace protocol_test {

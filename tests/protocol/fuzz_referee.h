@@ -26,11 +26,11 @@
 
 #include "board/attacks.h"
 #include "board/notation.h"
-#include "board/setup.h"
 #include "chess_oracle.h"
 #include "engine_process.h"
 #include "protocol/game.h"
 #include "protocol/input.h"
+#include "protocol/setup.h"
 #include "search/draw.h"
 #include "search/search_helpers.h"
 

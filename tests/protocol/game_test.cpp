@@ -157,54 +157,6 @@ TEST(Legality, AgreesWithIndependentListerOnPerftPositions) {
   EXPECT_GT(positions, 300);
 }
 
-TEST(Legality, RefutedPseudoMovesAreIllegal) {
-  struct Case {
-    const char* fen;
-    const char* move;
-    bool legal;
-  };
-  const Case cases[] = {
-      {"4k3/8/8/8/8/8/4r3/4K3 w - -", "e1e2", true},     // capture the checker
-      {"4k3/8/8/8/8/8/3r4/4K3 w - -", "e1e2", false},    // into the rook's file
-      {"4k3/4r3/8/8/8/8/4B3/4K3 w - -", "e2d3", false},  // pinned bishop
-      {"4k3/8/8/8/8/8/8/4K2R w K -", "e1g1", true},      //
-      {"4k3/8/8/8/8/8/5r2/4K2R w K -", "e1g1", false},   // through an attacked square
-      {"4k3/8/8/8/8/8/8/4K2R w - -", "e1g1", false},     // no right
-      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", true},   // en passant
-      {"4k3/8/8/3pP3/8/8/8/4K3 w - -", "e5d6", false},   // no en-passant square
-      {"k7/8/8/K2pP2r/8/8/8/8 w - d6", "e5d6", false},   // en passant uncovers the king
-  };
-  for (const Case& c : cases) {
-    setup(c.fen);
-    const Move move = parse_coordinate_move(c.move);
-    EXPECT_EQ(move != 0 && is_legal_move(move), c.legal) << c.fen << " " << c.move;
-    const std::vector<std::string> oracle = oracle_legal_texts();
-    EXPECT_EQ(std::binary_search(oracle.begin(), oracle.end(), std::string(c.move)), c.legal) << c.fen;
-  }
-}
-
-TEST(Legality, CheckDetection) {
-  struct Case {
-    const char* fen;
-    bool in_check;
-  };
-  const Case cases[] = {
-      {START_POSITION_FEN, false},
-      {"6k1/8/8/8/8/8/5PPP/r5K1 w - -", true},
-      {"r5k1/8/8/8/8/8/5PPP/6K1 b - -", false},
-      {"7k/5Q2/6K1/8/8/8/8/8 b - -", false},
-      {"4k3/8/8/8/8/8/8/4K2q w - -", true},
-      {"4k3/8/8/1B6/8/8/8/4K3 b - -", true},
-      {"4k3/8/3N4/8/8/8/8/4K3 b - -", true},
-  };
-  for (const Case& c : cases) {
-    setup(c.fen);
-    const std::uint32_t side = side_to_move;
-    EXPECT_EQ(side_to_move_in_check(), c.in_check) << c.fen;
-    EXPECT_EQ(side_to_move, side);
-  }
-}
-
 // A stale en-passant square (left by a change of the side to move, or set
 // up on the wrong rank) is removed from the position, its key and the
 // snapshot; a real one stays.
@@ -244,29 +196,6 @@ TEST(EnPassant, StaleSquaresAreDropped) {
     EXPECT_EQ(key, position.key) << c.same_as;
     EXPECT_EQ(side, side_to_move) << c.same_as;
   }
-}
-
-TEST(EnPassant, OnlyARealCaptureIsLegal) {
-  setup("4k3/8/8/3pP3/8/8/8/4K3 w - d6");
-  const Move capture = parse_coordinate_move("e5d6");
-  EXPECT_EQ(move_kind(capture), MoveKind::EnPassant);
-  EXPECT_TRUE(en_passant_is_real(capture));
-  EXPECT_TRUE(is_legal_move(capture));
-  // The same square after a change of the side to move.
-  setup(START_POSITION_FEN);
-  play("e2e4");
-  side_to_move = WHITE;
-  const Move stale = parse_coordinate_move("d2e3");
-  EXPECT_EQ(move_kind(stale), MoveKind::EnPassant);
-  EXPECT_FALSE(en_passant_is_real(stale));
-  EXPECT_FALSE(is_legal_move(stale));
-  static MoveEntry moves[MAX_MOVES];
-  const int count = generate_legal_moves(moves);
-  for (int i = 0; i < count; ++i) EXPECT_NE(move_kind(moves[i].move), MoveKind::EnPassant);
-  int oracle_count = 0;
-  for (Move m : board_test::legal_moves()) oracle_count += move_kind(m) != MoveKind::EnPassant;
-  EXPECT_EQ(count, oracle_count);
-  EXPECT_GT(count, 20);
 }
 
 // Plays `count` plies of the knight shuffle Nf3 Nf6 Ng1 Ng8 from wherever the

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "board/makemove.h"
-#include "board/setup.h"
 #include "board/tables.h"
 #include "board/zobrist.h"
+#include "protocol/setup.h"
 #include "search/search_helpers.h"
 #include "search/stack.h"
 

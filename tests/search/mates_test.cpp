@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "board/notation.h"
-#include "board/setup.h"
 #include "board/tables.h"
+#include "protocol/setup.h"
 #include "search/search.h"
 #include "search/stack.h"
 

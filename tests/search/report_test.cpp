@@ -1,5 +1,5 @@
-// Search log texts: the FEN of the position and the principal variation read
-// back from slot 0 of the transposition table.
+// Search log texts: the FEN of the position after game and search moves, and
+// the principal variation read back from slot 0 of the transposition table.
 #include "search/report.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "board/fen.h"
 #include "board/makemove.h"
 #include "board/notation.h"
-#include "board/setup.h"
 #include "board/tables.h"
 #include "protocol/game.h"
+#include "protocol/setup.h"
 #include "search/search.h"
 #include "search/search_helpers.h"
 #include "search/stack.h"
@@ -56,7 +57,7 @@ class ReportTest : public test_support::SearchLineTest {
   static std::string fen() {
     char buffer[128];
     std::memset(buffer, 'x', sizeof(buffer));
-    fen_text(buffer);
+    fen_write(buffer);
     return buffer;
   }
 };
@@ -80,30 +81,6 @@ struct Snapshot {
            a.material_units == b.material_units && side == o.side && top == o.top && ply == o.ply;
   }
 };
-
-TEST_F(ReportTest, FenOfTheStartPosition) {
-  set_up(START_POSITION_FEN);
-  EXPECT_EQ(fen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-}
-
-// Every position of the perft file comes back as its first four fields.
-TEST_F(ReportTest, FenRoundTripsThePerftPositions) {
-  std::ifstream in(WELKOR_TEST_DATA "/perft.epd");
-  ASSERT_TRUE(in.is_open());
-  std::string line;
-  int checked = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string placement, side, castling, ep;
-    fields >> placement >> side >> castling >> ep;
-    const std::string four = placement + " " + side + " " + castling + " " + ep;
-    set_up(four.c_str());
-    EXPECT_EQ(fen(), four);
-    ++checked;
-  }
-  EXPECT_GT(checked, 100);
-}
 
 TEST_F(ReportTest, FenAfterGameMoves) {
   struct Case {

@@ -18,9 +18,10 @@
 
 #include "board/attacks.h"
 #include "board/board_helpers.h"
-#include "board/setup.h"
+#include "board/fen.h"
 #include "movegen/perft.h"
 #include "protocol/game.h"
+#include "protocol/setup.h"
 #include "search/draw.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -79,7 +80,7 @@ class RobustSearch : public ::testing::Test {
 
   static std::string fen_now() {
     char buffer[128];
-    fen_text(buffer);
+    fen_write(buffer);
     return buffer;
   }
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "board/makemove.h"
-#include "board/setup.h"
 #include "board/tables.h"
 #include "protocol/log.h"
+#include "protocol/setup.h"
 #include "search/stack.h"
 
 namespace test_support {

@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "board/attacks.h"
+#include "board/fen.h"
 #include "board/makemove.h"
 #include "board/notation.h"
-#include "board/setup.h"
 #include "board/tables.h"
 #include "protocol/search_log.h"
 #include "protocol/game.h"
 #include "protocol/log.h"
+#include "protocol/setup.h"
 #include "search/report.h"
 #include "search/search_helpers.h"
 #include "search/stack.h"
@@ -61,7 +62,7 @@ class SearchTest : public ::testing::Test {
 
   static std::string fen_now() {
     char buffer[128];
-    fen_text(buffer);
+    fen_write(buffer);
     return buffer;
   }
 

@@ -39,7 +39,7 @@ bool same_entry(const HashEntry& a, const HashEntry& b) {
 struct Store {
   bool result_store;
   int depth;
-  std::uint8_t bound;
+  Bound bound;
 
   // Stores `score` and returns the entry the store writes when it is kept.
   HashEntry run(int score, unsigned generation) const {
@@ -98,7 +98,7 @@ TEST_F(TranspositionTableTest, StoredEntryHasTheBitLayout) {
   struct Case {
     int depth;
     int score;
-    std::uint8_t bound;
+    Bound bound;
     Move move;
     std::uint16_t generation;
     std::uint32_t score_field;

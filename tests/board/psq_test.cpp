@@ -1,5 +1,5 @@
 // Piece-square tables: symmetry, transit entries and selection by material.
-#include "eval/eval_tables.h"
+#include "board/psq.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-class EvalTablesTest : public ::testing::Test {
+class PsqTablesTest : public ::testing::Test {
  protected:
   void SetUp() override { build_tables(); }
 };
@@ -17,7 +17,7 @@ struct PhaseCase {
   PieceSquareTable king, pawn, knight, bishop, rook, queen;
 };
 
-TEST_F(EvalTablesTest, PhaseSelectionAtTheBandBoundaries) {
+TEST_F(PsqTablesTest, PhaseSelectionAtTheBandBoundaries) {
   const PieceSquareTable ko = KING_TABLE_OPENING.data(), km = KING_TABLE_MIDDLE.data(), ke = KING_TABLE_ENDING.data(),
                          kl = KING_TABLE_LATE_ENDING.data();
   const PieceSquareTable po = PAWN_TABLE_OPENING.data(), pm = PAWN_TABLE_MIDDLE.data(), pe = PAWN_TABLE_ENDING.data(),
@@ -48,7 +48,7 @@ TEST_F(EvalTablesTest, PhaseSelectionAtTheBandBoundaries) {
     for (int u = 0; u < PHASE_ENTRIES; ++u) EXPECT_NE(PHASE_TABLES[kind][u], nullptr) << kind << " " << u;
 }
 
-TEST_F(EvalTablesTest, PiecePhaseTablesFollowThePieceCodes) {
+TEST_F(PsqTablesTest, PiecePhaseTablesFollowThePieceCodes) {
   EXPECT_EQ(PIECE_PHASE_TABLES[EMPTY], nullptr);
   const int kind_of_code[13] = {-1,        KIND_PAWN, KIND_PAWN,  KIND_KNIGHT, KIND_KNIGHT, KIND_BISHOP, KIND_BISHOP,
                                 KIND_ROOK, KIND_ROOK, KIND_QUEEN, KIND_QUEEN,  KIND_KING,   KIND_KING};
@@ -57,7 +57,7 @@ TEST_F(EvalTablesTest, PiecePhaseTablesFollowThePieceCodes) {
       EXPECT_EQ(PIECE_PHASE_TABLES[code][u], PHASE_TABLES[kind_of_code[code]][u]) << code << " " << u;
 }
 
-TEST_F(EvalTablesTest, KingTransitEntriesCopyTheDestinations) {
+TEST_F(PsqTablesTest, KingTransitEntriesCopyTheDestinations) {
   for (const KingTable* t : {&KING_TABLE_OPENING, &KING_TABLE_MIDDLE, &KING_TABLE_ENDING, &KING_TABLE_LATE_ENDING}) {
     EXPECT_EQ((*t)[TRANSIT_WHITE_LONG], (*t)[C1]);
     EXPECT_EQ((*t)[TRANSIT_WHITE_SHORT], (*t)[G1]);
@@ -72,7 +72,7 @@ TEST_F(EvalTablesTest, KingTransitEntriesCopyTheDestinations) {
   }
 }
 
-TEST_F(EvalTablesTest, TablesAreSymmetricBetweenTheWings) {
+TEST_F(PsqTablesTest, TablesAreSymmetricBetweenTheWings) {
   const SquareTable* symmetric[] = {&PAWN_TABLE_MIDDLE,    &PAWN_TABLE_ENDING,  &PAWN_TABLE_LATE_ENDING,
                                     &KNIGHT_TABLE_OPENING, &KNIGHT_TABLE_LATE,  &BISHOP_TABLE_OPENING,
                                     &BISHOP_TABLE_LATE,    &ROOK_TABLE_OPENING, &ROOK_TABLE_LATE,

@@ -1,10 +1,7 @@
 // Setting the game up from FEN or EPD text.
 #pragma once
 
-#include "board/types.h"
-
-// The standard start position, without move counters.
-inline constexpr const char START_POSITION_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+#include "board/fen.h"
 
 // Replaces the whole game state with the position of a FEN/EPD text.
 // Returns false when the text is not accepted; the previous position is then

@@ -1,94 +1,18 @@
-// Setting the game up from FEN or EPD text.
-//
-// The text is read left to right into the global position.  The previous
-// game state is saved first, and a text that is not accepted puts it back,
-// so a rejected "setboard" leaves the game as it was.
-#include "board/setup.h"
+// FEN text: reading it into the global position and writing it back.
+#include "board/fen.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "board/attacks.h"
-#include "board/notation.h"
-#include "board/tables.h"
-#include "board/zobrist.h"
-#include "book/book.h"
-#include "protocol/log.h"
-#include "search/stack.h"
-#include "search/tt.h"
+#include "board/material.h"
+#include "board/position.h"
 
 namespace {
-constexpr std::uint16_t ALL_RIGHTS = WhiteShort | WhiteLong | BlackShort | BlackLong;
-
-// The key of the standard start position, from its placement.
-constexpr std::uint64_t StartPositionKey = [] {
-  std::uint64_t key = 0;
-  unsigned square = 0;
-  for (const char* c = START_POSITION_FEN; square < 64; ++c) {
-    if (*c >= '1' && *c <= '8') {
-      square += static_cast<unsigned>(*c - '0');
-    } else if (*c != '/') {
-      unsigned code = 1;
-      while (PieceLetters[code] != *c) ++code;
-      key ^= ZobristKeys[code][square++];
-    }
-  }
-  return key;
-}();
-
-// Everything a setup replaces, kept to be put back after a rejected text.
-struct GameState {
-  Position position;
-  std::uint32_t side_to_move;
-  KeyRecord key_history[KEY_HISTORY_SIZE];
-  KeyRecord* history_top;
-  GameSnapshot game_snapshot;
-};
-GameState saved_state;
-
-void save_game_state() {
-  saved_state.position = position;
-  saved_state.side_to_move = side_to_move;
-  std::memcpy(saved_state.key_history, KeyHistory, sizeof(KeyHistory));
-  saved_state.history_top = history_top;
-  saved_state.game_snapshot = game_snapshot;
-}
-
-void restore_game_state() {
-  position = saved_state.position;
-  side_to_move = saved_state.side_to_move;
-  std::memcpy(KeyHistory, saved_state.key_history, sizeof(KeyHistory));
-  history_top = saved_state.history_top;
-  game_snapshot = saved_state.game_snapshot;
-}
 
 constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
 const char* skip_blanks(const char* p) {
   while (is_blank(*p)) ++p;
   return p;
-}
-
-// An EPD "bm" or "am" operation: the move text, as read.
-struct EpdOperation {
-  bool found = false;
-  char text[10] = {};
-};
-
-// True when the square holds no piece and no king.
-bool square_empty(unsigned square) {
-  return position.board[square] == EMPTY && position.king_square[WHITE] != square &&
-         position.king_square[BLACK] != square;
-}
-
-// True when `square` can be the en-passant square of the position: on the
-// sixth rank with White to move (third with Black), empty together with the
-// square the pawn came from, and the pawn that passed it standing beyond it.
-bool real_en_passant_square(unsigned square) {
-  const unsigned side = side_to_move;
-  if (row_of(square) != (side == WHITE ? 2 : 5)) return false;
-  const unsigned pawn_square = side == WHITE ? square + 8 : square - 8;
-  const unsigned start_square = side == WHITE ? square - 8 : square + 8;
-  return position.board[pawn_square] == BLACK_PAWN - (side ^ 1) && square_empty(square) && square_empty(start_square);
 }
 
 // Drops each castling right whose king or rook is not on its home square.
@@ -111,9 +35,10 @@ std::uint16_t playable_rights(std::uint16_t rights) {
 constexpr unsigned MATERIAL_UNITS_LIMIT = 255;
 constexpr unsigned PROMOTION_GAIN = PieceUnits[WHITE_QUEEN] - PieceUnits[WHITE_PAWN];
 
-// Reads the text into the global position (steps 1 to 11); false when the
-// text is not accepted.
-bool read_position(const char* text, EpdOperation& operation) {
+}  // namespace
+
+// Reads a FEN or EPD text into the global position (steps 1 to 11).
+bool fen_read(const char* text, EpdOperation& operation) {
   Position& p = position;
 
   // Step 1. Reset.
@@ -222,7 +147,7 @@ bool read_position(const char* text, EpdOperation& operation) {
   p.rot_diag_a1h8 = rotate_a1h8(p.occupied);
   p.rot_diag_a8h1 = rotate_a8h1(p.occupied);
 
-  if (ep_candidate >= 0 && real_en_passant_square(static_cast<unsigned>(ep_candidate))) {
+  if (ep_candidate >= 0 && en_passant_target_valid(static_cast<unsigned>(ep_candidate))) {
     p.ep_square = static_cast<Square>(ep_candidate);
     p.key ^= ZobristKeys[0][p.ep_square];
   }
@@ -244,40 +169,61 @@ bool read_position(const char* text, EpdOperation& operation) {
   return true;
 }
 
-bool is_standard_start_position() {
-  return position.key == StartPositionKey && side_to_move == WHITE && position.castle_flags == ALL_RIGHTS;
-}
-}  // namespace
+// Writes the FEN text of the global position without the move counters.
+void fen_write(char* buffer) {
+  char* out = buffer;
+  const Square black_king = real_king_square(position.king_square[BLACK]);
+  const Square white_king = real_king_square(position.king_square[WHITE]);
 
-bool set_position(const char* text, bool load_book) {
-  save_game_state();
-  EpdOperation operation;
-  if (!read_position(text, operation)) {
-    restore_game_state();
-    return false;
+  // Step 1. Piece placement, a8 to h1.
+  for (int row = 0; row < 8; ++row) {
+    if (row != 0) *out++ = '/';
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      const int s = 8 * row + file;
+      char letter = '\0';
+      if (position.board[s] != EMPTY)
+        letter = PieceLetters[position.board[s]];
+      else if (s == black_king)
+        letter = 'k';
+      else if (s == white_king)
+        letter = 'K';
+      if (letter == '\0') {
+        ++empty;
+        continue;
+      }
+      if (empty != 0) *out++ = static_cast<char>('0' + empty);
+      empty = 0;
+      *out++ = letter;
+    }
+    if (empty != 0) *out++ = static_cast<char>('0' + empty);
   }
 
-  // Step 15, checked before anything outside the position changes: the move
-  // of an EPD operation must be readable.
-  if (operation.found && parse_san_move(operation.text) == 0) {
-    std::printf("Warning cannot recognize move: %s\r\n", operation.text);
-    restore_game_state();
-    return false;
+  // Step 2. Side to move of the game.
+  *out++ = ' ';
+  *out++ = game_snapshot.side == WHITE ? 'w' : 'b';
+
+  // Step 3. Castling rights that are held (bit set, pending clear).
+  *out++ = ' ';
+  char* const rights = out;
+  if ((game_snapshot.castle_flags & 0x3F) != 0) {
+    const std::uint16_t f = position.castle_flags;
+    const bool white_free = (f & WhitePending) == 0;
+    const bool black_free = (f & BlackPending) == 0;
+    if (white_free && (f & WhiteShort)) *out++ = 'K';
+    if (white_free && (f & WhiteLong)) *out++ = 'Q';
+    if (black_free && (f & BlackShort)) *out++ = 'k';
+    if (black_free && (f & BlackLong)) *out++ = 'q';
   }
+  if (out == rights) *out++ = '-';
 
-  // Step 12. A new game starts with an empty table.
-  tt_clear();
-
-  // Step 13. The opening book serves games from the standard start position only.
-  if (load_book && is_standard_start_position() && !read_book(BOOK_FILE_NAME)) {
-    std::printf("tellusererror BOOK ERROR!\n");
-    log_line("-\ttellusererror BOOK ERROR!\n");
+  // Step 4. En-passant square.
+  *out++ = ' ';
+  if (position.ep_square == 0) {
+    *out++ = '-';
+  } else {
+    *out++ = static_cast<char>('a' + file_of(position.ep_square));
+    *out++ = static_cast<char>('0' + 8 - row_of(position.ep_square));
   }
-
-  // Step 14. Book entries keep generation 0; the search writes generation 1 on.
-  tt_generation = 1;
-
-  // Step 16. No history from an earlier game.
-  clear_history();
-  return true;
+  *out = '\0';
 }

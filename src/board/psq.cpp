@@ -1,5 +1,5 @@
 // Piece-square tables and their selection by the material left on the board.
-#include "eval/eval_tables.h"
+#include "board/psq.h"
 
 #include <array>
 
@@ -25,10 +25,7 @@ constexpr KingTable king_table(const std::array<Row4, 4>& rows) {
   const SquareTable board = symmetric_table({rows[0], rows[1], rows[2], rows[3], rows[3], rows[2], rows[1], rows[0]});
   KingTable t{};
   for (int s = 0; s < 64; ++s) t[s] = board[s];
-  t[TRANSIT_WHITE_LONG] = board[C1];
-  t[TRANSIT_WHITE_SHORT] = board[G1];
-  t[TRANSIT_BLACK_LONG] = board[C8];
-  t[TRANSIT_BLACK_SHORT] = board[G8];
+  for (int s = TRANSIT_WHITE_LONG; s <= TRANSIT_BLACK_SHORT; ++s) t[s] = board[real_king_square(s)];
   return t;
 }
 

@@ -15,13 +15,13 @@
 
 using PieceSquareTable = const std::int16_t*;
 
-// Piece kinds of PHASE_TABLES.
-constexpr int KIND_KING = 0;
-constexpr int KIND_PAWN = 1;
-constexpr int KIND_KNIGHT = 2;
-constexpr int KIND_BISHOP = 3;
-constexpr int KIND_ROOK = 4;
-constexpr int KIND_QUEEN = 5;
+// Rows of PHASE_TABLES, by piece kind.
+constexpr int KIND_KING = static_cast<int>(PieceKind::King);
+constexpr int KIND_PAWN = static_cast<int>(PieceKind::Pawn);
+constexpr int KIND_KNIGHT = static_cast<int>(PieceKind::Knight);
+constexpr int KIND_BISHOP = static_cast<int>(PieceKind::Bishop);
+constexpr int KIND_ROOK = static_cast<int>(PieceKind::Rook);
+constexpr int KIND_QUEEN = static_cast<int>(PieceKind::Queen);
 
 // Indexed by material_units; every value an 8-bit count can take is covered
 // (128..255 read the opening tables).

@@ -1,0 +1,159 @@
+// Legal moves of the global position: the list, the single-move test, en
+// passant and the check test, against brute-force attack scans.
+#include "movegen/legal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/notation.h"
+#include "movegen/movegen_support.h"
+
+namespace {
+
+using movegen_test::generate;
+using movegen_test::play;
+using movegen_test::read_perft_file;
+using movegen_test::setup;
+using movegen_test::take_back;
+
+// True when the king of `side` stands unattacked after a move: on every
+// square of its path when it stands on a castling transit square.
+bool king_safe(unsigned side) {
+  const unsigned king = position.king_square[side];
+  if (king < 64) return !king_in_check(side);
+  for (Bitboard path = SquareBit[king]; path != 0; path &= path - 1)
+    if (square_attacked(lowest_square(path), side ^ 1)) return false;
+  return true;
+}
+
+// The generator's moves kept by make, king-not-attacked and unmake.
+std::vector<Move> filtered_generator_moves() {
+  const unsigned side = side_to_move;
+  std::vector<Move> legal;
+  for (const MoveEntry& e : generate(GEN_ALL)) {
+    play(e.move);
+    const bool safe = king_safe(side);
+    take_back(e.move);
+    if (safe) legal.push_back(e.move);
+  }
+  return legal;
+}
+
+// On every perft position and one move deeper, the legal list is the
+// generator's list filtered by the attack scan, in the generator's order;
+// every listed move passes the single-move test and the position is left
+// as it was.
+TEST(LegalMoves, EqualTheGeneratorFilteredByMakeAndAttackScan) {
+  static MoveEntry moves[MAX_MOVES];
+  int positions = 0;
+  for (const auto& c : read_perft_file()) {
+    setup(c.fen);
+    for (int step = 0; step < 2; ++step) {
+      const std::vector<Move> expected = filtered_generator_moves();
+      const Position before = position;
+      const PlyRecord* const ply = current_ply;
+      const int count = generate_legal_moves(moves);
+      std::vector<Move> listed;
+      for (int i = 0; i < count; ++i) listed.push_back(moves[i].move);
+      ASSERT_EQ(listed, expected) << c.fen << " step " << step;
+      EXPECT_EQ(position.key, before.key) << c.fen;
+      EXPECT_EQ(position.occupied, before.occupied) << c.fen;
+      ASSERT_EQ(current_ply, ply);
+      for (Move m : listed) EXPECT_TRUE(is_legal_move(m)) << c.fen;
+      // A generated move the scan refuses is refused one by one too.
+      for (const MoveEntry& e : generate(GEN_ALL)) {
+        if (std::find(listed.begin(), listed.end(), e.move) == listed.end()) {
+          EXPECT_FALSE(is_legal_move(e.move)) << c.fen;
+        }
+      }
+      ++positions;
+      if (count == 0) break;
+      play(moves[count - 1].move);
+    }
+  }
+  EXPECT_GT(positions, 300);
+}
+
+TEST(LegalMoves, NoMoveAndResultWordsAreNeverLegal) {
+  setup(START_POSITION_FEN);
+  for (Move m : {Move{0}, Move{0x3000}, Move{0x3041}, make_move(E2, E5, MoveKind::Quiet)})
+    EXPECT_FALSE(is_legal_move(m)) << m;
+  EXPECT_TRUE(is_legal_move(make_move(E2, E4, MoveKind::Quiet)));
+}
+
+TEST(LegalMoves, RefutedPseudoMovesAreIllegal) {
+  struct Case {
+    const char* fen;
+    const char* move;
+    bool legal;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/4r3/4K3 w - -", "e1e2", true},     // capture the checker
+      {"4k3/8/8/8/8/8/3r4/4K3 w - -", "e1e2", false},    // into the rook's file
+      {"4k3/4r3/8/8/8/8/4B3/4K3 w - -", "e2d3", false},  // pinned bishop
+      {"4k3/8/8/8/8/8/8/4K2R w K -", "e1g1", true},      //
+      {"4k3/8/8/8/8/8/5r2/4K2R w K -", "e1g1", false},   // through an attacked square
+      {"4k3/8/8/8/8/8/8/4K2R w - -", "e1g1", false},     // no right
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", true},   // en passant
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - -", "e5d6", false},   // no en-passant square
+      {"k7/8/8/K2pP2r/8/8/8/8 w - d6", "e5d6", false},   // en passant uncovers the king
+  };
+  for (const Case& c : cases) {
+    setup(c.fen);
+    const Move move = parse_coordinate_move(c.move);
+    EXPECT_EQ(move != 0 && is_legal_move(move), c.legal) << c.fen << " " << c.move;
+    const std::vector<Move> oracle = filtered_generator_moves();
+    EXPECT_EQ(move != 0 && std::find(oracle.begin(), oracle.end(), move) != oracle.end(), c.legal) << c.fen;
+  }
+}
+
+TEST(LegalMoves, CheckDetection) {
+  struct Case {
+    const char* fen;
+    bool in_check;
+  };
+  const Case cases[] = {
+      {START_POSITION_FEN, false},
+      {"6k1/8/8/8/8/8/5PPP/r5K1 w - -", true},
+      {"r5k1/8/8/8/8/8/5PPP/6K1 b - -", false},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - -", false},
+      {"4k3/8/8/8/8/8/8/4K2q w - -", true},
+      {"4k3/8/8/1B6/8/8/8/4K3 b - -", true},
+      {"4k3/8/3N4/8/8/8/8/4K3 b - -", true},
+  };
+  for (const Case& c : cases) {
+    setup(c.fen);
+    const std::uint32_t side = side_to_move;
+    EXPECT_EQ(side_to_move_in_check(), c.in_check) << c.fen;
+    EXPECT_EQ(side_to_move_in_check(), king_in_check(side_to_move)) << c.fen;
+    EXPECT_EQ(side_to_move, side);
+  }
+}
+
+TEST(LegalMoves, OnlyARealEnPassantCaptureIsLegal) {
+  setup("4k3/8/8/3pP3/8/8/8/4K3 w - d6");
+  const Move capture = parse_coordinate_move("e5d6");
+  EXPECT_EQ(move_kind(capture), MoveKind::EnPassant);
+  EXPECT_TRUE(en_passant_is_real(capture));
+  EXPECT_TRUE(is_legal_move(capture));
+  // The same square with the side to move changed: no pawn of the mover
+  // has passed it, so no capture there is real.
+  setup("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
+  play(parse_coordinate_move_live("g8f6"));
+  play(parse_coordinate_move_live("g1f3"));
+  side_to_move = WHITE;
+  position.ep_square = E3;
+  const Move stale = make_move(D2, E3, MoveKind::EnPassant);
+  EXPECT_FALSE(en_passant_is_real(stale));
+  EXPECT_FALSE(is_legal_move(stale));
+  static MoveEntry moves[MAX_MOVES];
+  const int count = generate_legal_moves(moves);
+  for (int i = 0; i < count; ++i) EXPECT_NE(move_kind(moves[i].move), MoveKind::EnPassant);
+  EXPECT_GT(count, 20);
+}
+
+}  // namespace
