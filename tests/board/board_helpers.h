@@ -146,7 +146,10 @@ inline std::vector<Move> pseudo_moves() {
             } else {
               moves.push_back(make_move(from, to, MoveKind::Capture));
             }
-          } else if (position.ep_square != 0 && to == position.ep_square) {
+          } else if (position.ep_square != 0 && to == position.ep_square &&
+                     board[to + (side == WHITE ? 8 : -8)] == (side == WHITE ? BLACK_PAWN : WHITE_PAWN)) {
+            // Only a pawn that has just passed the square can be taken: a
+            // change of the side to move can leave the square stale.
             moves.push_back(make_move(from, to, MoveKind::EnPassant));
           }
         }
