@@ -8,8 +8,6 @@
 
 namespace {
 constexpr char PromotionLetters[4] = {'q', 'n', 'r', 'b'};
-// Black piece codes by promotion index (queen, knight, rook, bishop).
-constexpr Piece PromotionBlackCode[4] = {BLACK_QUEEN, BLACK_KNIGHT, BLACK_ROOK, BLACK_BISHOP};
 
 constexpr bool is_file_letter(char c) { return c >= 'a' && c <= 'h'; }
 constexpr bool is_rank_digit(char c) { return c >= '1' && c <= '8'; }
