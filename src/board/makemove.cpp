@@ -7,10 +7,12 @@
 #include "board/makemove.h"
 
 #include <array>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 
 #include "board/material.h"
+#include "board/position.h"
 #include "board/tables.h"
 #include "board/zobrist.h"
 #include "search/stack.h"
@@ -318,6 +320,7 @@ inline std::uint64_t promote(PlyRecord& record, unsigned from, unsigned to, unsi
 
 // Plays a move of the side to move on the position.
 void make(Move move) {
+  assert(position_is_ok(position, side_to_move));
   Position& p = position;
   PlyRecord& record = *current_ply;
   const unsigned side = side_to_move;
@@ -354,10 +357,12 @@ void make(Move move) {
   p.key = key;
   top->key = key;
   top->reversible_plies = static_cast<std::uint16_t>(reversible);
+  assert(position_is_ok(position, side_to_move));
 }
 
 // Takes back the move just made, from the record at current_ply.
 void unmake(Move move) {
+  assert(position_is_ok(position, side_to_move));
   Position& p = position;
   const PlyRecord& record = *current_ply;
   const unsigned from = move_from(move), to = move_to(move), kind = move_kind_value(move);
@@ -401,4 +406,5 @@ void unmake(Move move) {
 
   // Step 4. Back to the record of the position before the move.
   --history_top;
+  assert(position_is_ok(position, side_to_move));
 }

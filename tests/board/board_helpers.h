@@ -1,8 +1,8 @@
 // Test helpers for the board tests, also used by the move generation,
 // search and protocol tests: a plain mailbox move lister that knows nothing
 // of the engine's generators, the PlyRecord protocol around make and unmake,
-// from-scratch keys, a full invariant check of the position and the perft
-// reference file.
+// from-scratch keys, the engine's invariant check as a test result and the
+// perft reference file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "board/makemove.h"
 #include "board/material.h"
 #include "board/notation.h"
+#include "board/position.h"
 #include "board/tables.h"
 #include "board/types.h"
 #include "board/zobrist.h"
@@ -147,7 +148,10 @@ inline std::vector<Move> pseudo_moves() {
             } else {
               moves.push_back(make_move(from, to, MoveKind::Capture));
             }
-          } else if (position.ep_square != 0 && to == position.ep_square) {
+          } else if (position.ep_square != 0 && to == position.ep_square &&
+                     board[to + (side == WHITE ? 8 : -8)] == (side == WHITE ? BLACK_PAWN : WHITE_PAWN)) {
+            // Only a pawn that has just passed the square can be taken: a
+            // change of the side to move can leave the square stale.
             moves.push_back(make_move(from, to, MoveKind::EnPassant));
           }
         }
@@ -222,38 +226,12 @@ inline std::uint64_t scratch_key() {
   return k;
 }
 
-// First broken invariant of the position, or "" when all hold.
-inline std::string position_fault() {
-  const Position& p = position;
-  std::ostringstream out;
-  Bitboard colour[2] = {0, 0};
-  unsigned units = 0;
-  for (unsigned s = 0; s < 64; ++s) {
-    const Piece code = p.board[s];
-    if (code > BLACK_QUEEN) out << "bad code on " << s << "; ";
-    for (Piece c = WHITE_PAWN; c <= BLACK_QUEEN; ++c)
-      if (((p.sets[c] & SquareBit[s]) != 0) != (c == code)) out << "set " << int(c) << " vs board on " << s << "; ";
-    if (code != EMPTY && code <= BLACK_QUEEN) {
-      colour[piece_colour(code)] |= SquareBit[s];
-      units += PieceUnits[code];
-    }
-  }
-  for (int side : {BLACK, WHITE}) {
-    const unsigned k = real_king(p.king_square[side]);
-    if (k >= 64) {
-      out << "king " << side << " off board; ";
-      continue;
-    }
-    if (p.board[k] != EMPTY) out << "piece under king " << side << "; ";
-    colour[side] |= SquareBit[k];
-    if (p.sets[BLACK_PIECES + side] != colour[side]) out << "colour set " << side << "; ";
-  }
-  if (p.occupied != (p.sets[BLACK_PIECES] | p.sets[WHITE_PIECES])) out << "occupied; ";
-  if (p.rot_files != rotate_files(p.occupied)) out << "rot_files; ";
-  if (p.rot_diag_a1h8 != rotate_a1h8(p.occupied)) out << "rot_diag_a1h8; ";
-  if (p.rot_diag_a8h1 != rotate_a8h1(p.occupied)) out << "rot_diag_a8h1; ";
-  if (p.material_units != static_cast<std::uint8_t>(units)) out << "material_units; ";
-  return out.str();
+// The engine's consistency check of the global position, naming the first
+// broken invariant when one fails.
+inline ::testing::AssertionResult position_ok(std::uint16_t setup_rights = UNKNOWN_SETUP_RIGHTS) {
+  if (const char* fault = position_fault(position, side_to_move, setup_rights))
+    return ::testing::AssertionFailure() << "broken invariant: " << fault;
+  return ::testing::AssertionSuccess();
 }
 
 // Every field of the position, side and history pointer, compared.

@@ -57,7 +57,7 @@ TEST_F(KeysTest, SetupBuildsRotationsAndKeyFromScratch) {
     EXPECT_EQ(position.rot_diag_a8h1, rotate_a8h1(position.occupied));
     EXPECT_EQ(position.key, scratch_key());
     EXPECT_EQ(KeyHistory[0].key, position.key);
-    EXPECT_EQ(position_fault(), "");
+    EXPECT_TRUE(position_ok());
     ++positions;
   }
   EXPECT_GT(positions, 200);

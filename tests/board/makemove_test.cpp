@@ -25,7 +25,7 @@ void play_and_take_back(const char* fen, Move move, const char* what, Check chec
   const unsigned side = side_to_move;
   play(move);
   check(before, side);
-  EXPECT_EQ(position_fault(), "");
+  EXPECT_TRUE(position_ok(before.castle_flags));
   take_back(move);
   expect_same_state(before, side, KeyHistory, what);
 }
@@ -38,7 +38,7 @@ TEST_F(MakeMoveTest, EveryMoveOfTheStartPositionRoundTrips) {
   ASSERT_EQ(moves.size(), 20u);
   for (Move m : moves) {
     play(m);
-    EXPECT_EQ(position_fault(), "") << move_text(m);
+    EXPECT_TRUE(position_ok()) << move_text(m);
     EXPECT_EQ(position.key, scratch_key()) << move_text(m);
     EXPECT_EQ(history_top, top + 1);
     EXPECT_EQ(top->move, m);
@@ -82,7 +82,7 @@ TEST_F(MakeMoveTest, ReversiblePlyCounter) {
   for (const Step& s : steps) {
     play(s.move);
     EXPECT_EQ(history_top->reversible_plies, s.plies) << move_text(s.move);
-    EXPECT_EQ(position_fault(), "") << move_text(s.move);
+    EXPECT_TRUE(position_ok()) << move_text(s.move);
   }
 }
 
@@ -171,14 +171,18 @@ TEST_F(MakeMoveTest, RightsLostByRookAndKingMovesAndCornerCaptures) {
 }
 
 TEST_F(MakeMoveTest, CornerCaptureDuringPendingCastlingChangesNoFlag) {
-  // Black has just castled short; its short right bit stays set under the
-  // pending bit, and a piece taken on h8 must leave the flags alone.
-  setup("4k2r/8/8/8/8/8/1B6/4K3 w k -");
+  // Black has just castled short (king on its transit square, rook on f8);
+  // its short right bit stays set under the pending bit, and a piece taken
+  // on h8 must leave the flags alone.
+  setup("5rkn/8/8/8/8/8/1B6/4K3 w - -");
   position.castle_flags = BlackShort | BlackPending | BlackCastledShort;
+  position.king_square[BLACK] = TRANSIT_BLACK_SHORT;
+  ASSERT_TRUE(position_ok());
   const std::uint64_t key = position.key;
   play(make_move(B2, H8, MoveKind::Capture));
   EXPECT_EQ(position.castle_flags, BlackShort | BlackPending | BlackCastledShort);
-  EXPECT_EQ(position.key, key ^ z(WHITE_BISHOP, B2) ^ z(WHITE_BISHOP, H8) ^ z(BLACK_ROOK, H8));
+  EXPECT_EQ(position.key, key ^ z(WHITE_BISHOP, B2) ^ z(WHITE_BISHOP, H8) ^ z(BLACK_KNIGHT, H8));
+  EXPECT_TRUE(position_ok());
 }
 
 TEST_F(MakeMoveTest, EnPassantCaptureRemovesTheVictimEverywhere) {
@@ -257,19 +261,20 @@ TEST_F(MakeMoveTest, RoundTripsOverThePerftPositions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fen);
     setup(c.fen.c_str());
+    const std::uint16_t rights = position.castle_flags;
     settle_castling();
     const Position root = position;
     const unsigned root_side = side_to_move;
     for (Move m : pseudo_moves()) {
       play(m);
-      ASSERT_EQ(position_fault(), "") << move_text(m);
+      ASSERT_TRUE(position_ok(rights)) << move_text(m);
       settle_castling();
       const Position child = position;
       const unsigned child_side = side_to_move;
       const KeyRecord* child_top = history_top;
       for (Move reply : pseudo_moves()) {
         play(reply);
-        ASSERT_EQ(position_fault(), "") << move_text(m) << " " << move_text(reply);
+        ASSERT_TRUE(position_ok(rights)) << move_text(m) << " " << move_text(reply);
         take_back(reply);
         if (::testing::Test::HasFailure()) return;
         expect_same_state(child, child_side, child_top, "reply");

@@ -45,7 +45,7 @@ TEST_F(SetupTest, StartPosition) {
   EXPECT_EQ(KeyHistory[0].key, p.key);
   EXPECT_EQ(KeyHistory[0].reversible_plies, 0);
   EXPECT_EQ(KeyHistory[0].move, 0);
-  EXPECT_EQ(position_fault(), "");
+  EXPECT_TRUE(position_ok());
   EXPECT_EQ(std::memcmp(game_snapshot.board, p.board, 64), 0);
   EXPECT_EQ(game_snapshot.castle_flags, 27);
   EXPECT_EQ(game_snapshot.ep_square, 0);
@@ -302,7 +302,7 @@ TEST_F(SetupTest, TestSuitesAreAccepted) {
       testing::internal::CaptureStdout();
       EXPECT_TRUE(set_position(line.c_str(), false)) << line;
       EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << line;
-      EXPECT_EQ(position_fault(), "") << line;
+      EXPECT_TRUE(position_ok()) << line;
       ++lines;
     }
   }

@@ -18,7 +18,6 @@ class EvalTest : public ::testing::Test {
 
 // Tables of the bands used below (the band is given by material_units).
 const SquareTable& PLE = PAWN_TABLE_LATE_ENDING;  // u 0..14
-const SquareTable& PE = PAWN_TABLE_ENDING;        // u 15..62
 const KingTable& KLE = KING_TABLE_LATE_ENDING;    // u 0..14
 const KingTable& KE = KING_TABLE_ENDING;          // u 15..46
 const KingTable& KM = KING_TABLE_MIDDLE;          // u 47..70

@@ -162,34 +162,6 @@ inline ::testing::AssertionResult same_state(const Snapshot& a, const Snapshot& 
   return ::testing::AssertionSuccess();
 }
 
-// The invariants that make keeps: occupancy, rotations, colour sets, board,
-// material.
-inline ::testing::AssertionResult consistent() {
-  const Position& p = position;
-  if (p.occupied != (p.sets[BLACK_PIECES] | p.sets[WHITE_PIECES])) return ::testing::AssertionFailure() << "occupied";
-  if (p.rot_files != rotate_files(p.occupied)) return ::testing::AssertionFailure() << "rot_files";
-  if (p.rot_diag_a1h8 != rotate_a1h8(p.occupied)) return ::testing::AssertionFailure() << "rot_diag_a1h8";
-  if (p.rot_diag_a8h1 != rotate_a8h1(p.occupied)) return ::testing::AssertionFailure() << "rot_diag_a8h1";
-  Bitboard colour[2] = {SquareBit[real_king(p.king_square[BLACK])], SquareBit[real_king(p.king_square[WHITE])]};
-  unsigned units = 0;
-  for (unsigned s = 0; s < 64; ++s) {
-    const Piece code = p.board[s];
-    for (int c = 1; c <= 10; ++c)
-      if (((p.sets[c] & SquareBit[s]) != 0) != (code == c))
-        return ::testing::AssertionFailure() << "sets[" << c << "] at square " << s;
-    if (code != EMPTY) {
-      colour[code & 1] |= SquareBit[s];
-      units += PieceUnits[code];
-    }
-  }
-  if (p.king_square[WHITE] < 64 && p.board[p.king_square[WHITE]] != EMPTY)
-    return ::testing::AssertionFailure() << "white king square holds a piece";
-  if (colour[BLACK] != p.sets[BLACK_PIECES]) return ::testing::AssertionFailure() << "black colour set";
-  if (colour[WHITE] != p.sets[WHITE_PIECES]) return ::testing::AssertionFailure() << "white colour set";
-  if (units != p.material_units) return ::testing::AssertionFailure() << "material_units";
-  return ::testing::AssertionSuccess();
-}
-
 // Generates into `buffer` with generator `index` of move_generators.
 inline std::vector<MoveEntry> generate(int kind, CheckInfo* check = nullptr, bool* refused = nullptr) {
   static MoveEntry buffer[MAX_MOVES];

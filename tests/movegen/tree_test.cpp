@@ -20,7 +20,7 @@ constexpr std::uint16_t RIGHT_BITS = WhiteShort | WhiteLong | BlackShort | Black
 // Checks what make must leave behind: consistent sets, the incremental key
 // equal to the key from scratch, the key history record.
 ::testing::AssertionResult after_make(Move move, const Snapshot& before, std::uint16_t setup_rights) {
-  if (auto r = consistent(); !r) return r << " after move " << entry_text(MoveEntry{0, move});
+  if (auto r = board_test::position_ok(setup_rights); !r) return r << " after move " << entry_text(MoveEntry{0, move});
   if (position.key != scratch_key(setup_rights))
     return ::testing::AssertionFailure() << "key differs from the key from scratch after "
                                          << entry_text(MoveEntry{0, move});

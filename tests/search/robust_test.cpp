@@ -60,7 +60,7 @@ void expect_state_kept(const GameState& before, const std::string& what) {
   }
   EXPECT_EQ(std::memcmp(&game_snapshot, &before.snapshot, sizeof(GameSnapshot)), 0) << what;
   EXPECT_EQ(current_ply, ply_stack) << what;
-  EXPECT_EQ(board_test::position_fault(), "") << what;
+  EXPECT_TRUE(board_test::position_ok()) << what;
 }
 
 class RobustSearch : public ::testing::Test {
