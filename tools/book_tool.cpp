@@ -51,11 +51,23 @@ bool start_position() {
   return set_position(START_POSITION_FEN, false);
 }
 
+// The undo records of the line on the board: played[i] was made with
+// LineUndo[i].  One line is on the board at a time.
+std::vector<UndoRecord> LineUndo;
+
+// Makes a move of the line on the board and appends it to `played`.
+void play_on_board(std::vector<Move>& played, Move move) {
+  if (LineUndo.size() <= played.size()) LineUndo.resize(played.size() + 1);
+  UndoRecord& undo = LineUndo[played.size()];
+  save_undo(undo);
+  make(move, undo);
+  played.push_back(move);
+}
+
 // Takes back every move of the line on the board.
 void take_back_all(std::vector<Move>& played) {
   while (!played.empty()) {
-    --current_ply;
-    unmake(played.back());
+    unmake(played.back(), LineUndo[played.size() - 1]);
     played.pop_back();
   }
 }
@@ -130,10 +142,7 @@ bool add_move(LineReader& r, const std::string& raw, int line_number) {
                  line_number, token.c_str(), r.played.size() + 1);
     return false;
   }
-  save_position_state(*current_ply);
-  make(move);
-  ++current_ply;
-  r.played.push_back(move);
+  play_on_board(r.played, move);
   return true;
 }
 
@@ -330,10 +339,7 @@ int check_book_file(const char* command, const char* name, std::FILE* out) {
       move_to_text(buffer, words[i]);
       if (i > 0) text += ' ';
       text += buffer;
-      save_position_state(*current_ply);
-      make(words[i]);
-      ++current_ply;
-      played.push_back(words[i]);
+      play_on_board(played, words[i]);
     }
     take_back_all(played);
     moves_total += length;

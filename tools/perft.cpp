@@ -32,7 +32,7 @@ int tool_perft(int argc, char** argv) {
   if (argc < 1) return usage();
   char* depth_end = nullptr;
   const long depth = std::strtol(argv[0], &depth_end, 10);
-  if (depth_end == argv[0] || *depth_end != '\0' || depth < 0 || depth > PLY_STACK_SIZE - 2) return usage();
+  if (depth_end == argv[0] || *depth_end != '\0' || depth < 0 || depth > PERFT_MAX_DEPTH) return usage();
 
   // The FEN may come as one argument or as several words.
   bool divide = false;

@@ -2,8 +2,8 @@
 //
 // Make updates every field incrementally; unmake copies the saved occupancy,
 // rotated sets, mover's colour set, key, en-passant square and castle flags
-// back from the PlyRecord at current_ply and repairs the board, the piece
-// sets, the king squares and the opponent's colour set.
+// back from the caller's UndoRecord and repairs the board, the piece sets,
+// the king squares and the opponent's colour set.
 #include "board/makemove.h"
 
 #include <array>
@@ -15,7 +15,6 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "board/zobrist.h"
-#include "search/stack.h"
 
 namespace {
 // The castling rights a move from or to a square can take away: a rook's
@@ -114,12 +113,12 @@ inline std::uint64_t lose_rights(unsigned rights) {
 // Takes the captured piece off the to-square (its set, the opponent's colour
 // set) and changes the material count by `gain` (a promotion's) minus the
 // captured units; returns the captured piece's key.
-inline std::uint64_t remove_captured(PlyRecord& record, unsigned to, unsigned side, int gain) {
+inline std::uint64_t remove_captured(UndoRecord& undo, unsigned to, unsigned side, int gain) {
   Position& p = position;
   const Piece captured = p.board[to];
   const int change = gain - PieceUnits[captured];
-  record.captured_piece = captured;
-  record.units_change = static_cast<std::int8_t>(change);
+  undo.captured_piece = captured;
+  undo.units_change = static_cast<std::int8_t>(change);
   p.material_units = static_cast<std::uint8_t>(p.material_units + change);
   const Bitboard bit = SquareBit[to];
   p.sets[captured] &= ~bit;
@@ -132,7 +131,7 @@ inline std::uint64_t remove_captured(PlyRecord& record, unsigned to, unsigned si
 // occupancy, the castling rights the move costs and the en-passant square of
 // a double push.  The rotated sets are the caller's.  Returns the key
 // change; a pawn move resets `reversible`.
-inline std::uint64_t move_piece(PlyRecord& record, unsigned from, unsigned to, unsigned side, unsigned& reversible) {
+inline std::uint64_t move_piece(UndoRecord& undo, unsigned from, unsigned to, unsigned side, unsigned& reversible) {
   Position& p = position;
   const Bitboard m = SquareBit[from] | SquareBit[to];
   const Piece piece = p.board[from];
@@ -146,7 +145,7 @@ inline std::uint64_t move_piece(PlyRecord& record, unsigned from, unsigned to, u
     p.board[to] = EMPTY;
     key ^= ZobristKeys[WHITE_KING + 1 - side][from] ^ ZobristKeys[WHITE_KING + 1 - side][to];
   } else {
-    record.saved_piece_set = p.sets[piece];
+    undo.saved_piece_set = p.sets[piece];
     p.sets[piece] ^= m;
     p.board[to] = piece;
     key ^= ZobristKeys[piece][from] ^ ZobristKeys[piece][to];
@@ -167,12 +166,12 @@ inline std::uint64_t move_piece(PlyRecord& record, unsigned from, unsigned to, u
 }
 
 // Promotion steps shared by both promotion groups; returns the key change.
-inline std::uint64_t promote(PlyRecord& record, unsigned from, unsigned to, unsigned side, unsigned kind) {
+inline std::uint64_t promote(UndoRecord& undo, unsigned from, unsigned to, unsigned side, unsigned kind) {
   Position& p = position;
   toggle_rotated(from);
   const Piece pawn = static_cast<Piece>(BLACK_PAWN - side);
   const Piece promoted = static_cast<Piece>(PromotionBlackCode[kind & 3] - side);
-  record.saved_piece_set = p.sets[pawn];
+  undo.saved_piece_set = p.sets[pawn];
   p.board[from] = EMPTY;
   p.board[to] = promoted;
   p.sets[promoted] |= SquareBit[to];
@@ -185,7 +184,7 @@ inline std::uint64_t promote(PlyRecord& record, unsigned from, unsigned to, unsi
 // Step 3 of make for the rare kinds: en passant, promotions and castlings.
 // Kept out of line so that the quiet moves and captures, nearly every move a
 // search makes, run through a short path.  Returns the key change.
-[[gnu::noinline]] std::uint64_t make_special(PlyRecord& record, Move move, unsigned side) {
+[[gnu::noinline]] std::uint64_t make_special(UndoRecord& undo, Move move, unsigned side) {
   Position& p = position;
   const unsigned from = move_from(move), to = move_to(move), kind = move_kind_value(move);
   std::uint64_t key = 0;
@@ -195,8 +194,8 @@ inline std::uint64_t promote(PlyRecord& record, unsigned from, unsigned to, unsi
       const Piece pawn = p.board[from];
       const Piece captured = p.board[victim];
       const Bitboard m = SquareBit[from] | SquareBit[to];
-      record.saved_piece_set = p.sets[pawn];
-      record.captured_piece = captured;
+      undo.saved_piece_set = p.sets[pawn];
+      undo.captured_piece = captured;
       p.board[to] = pawn;
       p.board[from] = EMPTY;
       p.board[victim] = EMPTY;
@@ -218,10 +217,10 @@ inline std::uint64_t promote(PlyRecord& record, unsigned from, unsigned to, unsi
     case 6:
     case 7: {  // Promotion.
       const std::int8_t gain = PromotionGain[kind & 3];
-      record.units_change = gain;
+      undo.units_change = gain;
       p.material_units = static_cast<std::uint8_t>(p.material_units + gain);
       set_rotated(to);
-      key = promote(record, from, to, side, kind);
+      key = promote(undo, from, to, side, kind);
       break;
     }
     case 8:
@@ -229,8 +228,8 @@ inline std::uint64_t promote(PlyRecord& record, unsigned from, unsigned to, unsi
     case 10:
     case 11:  // Capture with promotion.
       key = lose_rights(RightsBySquare[to]);
-      key ^= remove_captured(record, to, side, PromotionGain[kind & 3]);
-      key ^= promote(record, from, to, side, kind);
+      key ^= remove_captured(undo, to, side, PromotionGain[kind & 3]);
+      key ^= promote(undo, from, to, side, kind);
       break;
     case 12:
     case 13:
@@ -263,21 +262,21 @@ inline std::uint64_t promote(PlyRecord& record, unsigned from, unsigned to, unsi
 }
 
 // Step 3 of unmake for en passant, promotions and castlings.
-[[gnu::noinline]] void unmake_special(const PlyRecord& record, Move move, unsigned side) {
+[[gnu::noinline]] void unmake_special(const UndoRecord& undo, Move move, unsigned side) {
   Position& p = position;
   const unsigned from = move_from(move), to = move_to(move), kind = move_kind_value(move);
   const unsigned opponent_set = BLACK_PIECES + (side ^ 1);
   switch (kind) {
     case 2: {
       const unsigned victim = to + EpCaptureOffset[side];
-      const Piece captured = record.captured_piece;
+      const Piece captured = undo.captured_piece;
       p.board[from] = p.board[to];
       p.board[to] = EMPTY;
       p.material_units = static_cast<std::uint8_t>(p.material_units + 1);
       p.board[victim] = captured;
       p.sets[opponent_set] |= SquareBit[victim];
       p.sets[captured] |= SquareBit[victim];
-      p.sets[BLACK_PAWN - side] = record.saved_piece_set;
+      p.sets[BLACK_PAWN - side] = undo.saved_piece_set;
       break;
     }
     case 4:
@@ -290,13 +289,13 @@ inline std::uint64_t promote(PlyRecord& record, unsigned from, unsigned to, unsi
     case 11: {
       const Piece pawn = static_cast<Piece>(BLACK_PAWN - side);
       // Plain promotions never change the flags; capturing ones may.
-      if (kind >= 8) p.castle_flags = record.saved_castle_flags;
-      p.material_units = static_cast<std::uint8_t>(p.material_units - record.units_change);
+      if (kind >= 8) p.castle_flags = undo.saved_castle_flags;
+      p.material_units = static_cast<std::uint8_t>(p.material_units - undo.units_change);
       p.board[from] = pawn;
-      p.sets[pawn] = record.saved_piece_set;
+      p.sets[pawn] = undo.saved_piece_set;
       p.sets[PromotionBlackCode[kind & 3] - side] &= ~SquareBit[to];
       if (kind >= 8) {
-        const Piece captured = record.captured_piece;
+        const Piece captured = undo.captured_piece;
         p.sets[captured] |= SquareBit[to];
         p.sets[opponent_set] |= SquareBit[to];
         p.board[to] = captured;
@@ -307,7 +306,7 @@ inline std::uint64_t promote(PlyRecord& record, unsigned from, unsigned to, unsi
     }
     default: {  // Castlings.
       const CastlingMove& c = Castlings[kind - 12];
-      p.castle_flags = record.saved_castle_flags;
+      p.castle_flags = undo.saved_castle_flags;
       p.king_square[side] = c.king_from;
       p.board[c.rook_to] = EMPTY;
       p.board[c.rook_from] = c.rook;
@@ -318,15 +317,26 @@ inline std::uint64_t promote(PlyRecord& record, unsigned from, unsigned to, unsi
 }
 }  // namespace
 
+void save_undo(UndoRecord& undo) {
+  const Position& p = position;
+  undo.saved_occupied = p.occupied;
+  undo.saved_side_set = p.sets[BLACK_PIECES + side_to_move];
+  undo.saved_rot_files = p.rot_files;
+  undo.saved_rot_diag_a1h8 = p.rot_diag_a1h8;
+  undo.saved_rot_diag_a8h1 = p.rot_diag_a8h1;
+  undo.saved_key = p.key;
+  undo.saved_castle_flags = p.castle_flags;
+  undo.saved_ep_square = p.ep_square;
+}
+
 // Plays a move of the side to move on the position.
-void make(Move move) {
+void make(Move move, UndoRecord& undo) {
   assert(position_is_ok(position, side_to_move));
   Position& p = position;
-  PlyRecord& record = *current_ply;
   const unsigned side = side_to_move;
   const unsigned from = move_from(move), to = move_to(move), kind = move_kind_value(move);
 
-  // Step 1. The move goes into the current record; a new record follows.
+  // Step 1. The move goes into the current key record; a new one follows.
   KeyRecord* const top = history_top + 1;
   history_top->move = move;
   unsigned reversible = history_top->reversible_plies + 1u;
@@ -343,16 +353,16 @@ void make(Move move) {
       set_rotated(to);
     } else {
       reversible = 0;
-      key ^= remove_captured(record, to, side, 0);
+      key ^= remove_captured(undo, to, side, 0);
     }
     toggle_rotated(from);
-    key ^= move_piece(record, from, to, side, reversible);
+    key ^= move_piece(undo, from, to, side, reversible);
   } else {
     reversible = 0;
-    key ^= make_special(record, move, side);
+    key ^= make_special(undo, move, side);
   }
 
-  // Step 5. The other side moves; the new record holds the new key.
+  // Step 5. The other side moves; the new key record holds the new key.
   side_to_move = side ^ 1;
   p.key = key;
   top->key = key;
@@ -360,11 +370,10 @@ void make(Move move) {
   assert(position_is_ok(position, side_to_move));
 }
 
-// Takes back the move just made, from the record at current_ply.
-void unmake(Move move) {
+// Takes back the move just made, from the undo record make filled.
+void unmake(Move move, const UndoRecord& undo) {
   assert(position_is_ok(position, side_to_move));
   Position& p = position;
-  const PlyRecord& record = *current_ply;
   const unsigned from = move_from(move), to = move_to(move), kind = move_kind_value(move);
   if (kind == 3) [[unlikely]]
     result_word_fault(move);
@@ -374,28 +383,28 @@ void unmake(Move move) {
   side_to_move = side;
 
   // Step 2. The saved state.
-  p.rot_files = record.saved_rot_files;
-  p.rot_diag_a1h8 = record.saved_rot_diag_a1h8;
-  p.rot_diag_a8h1 = record.saved_rot_diag_a8h1;
-  p.occupied = record.saved_occupied;
-  p.sets[BLACK_PIECES + side] = record.saved_side_set;
-  p.ep_square = record.saved_ep_square;
-  p.key = record.saved_key;
+  p.rot_files = undo.saved_rot_files;
+  p.rot_diag_a1h8 = undo.saved_rot_diag_a1h8;
+  p.rot_diag_a8h1 = undo.saved_rot_diag_a8h1;
+  p.occupied = undo.saved_occupied;
+  p.sets[BLACK_PIECES + side] = undo.saved_side_set;
+  p.ep_square = undo.saved_ep_square;
+  p.key = undo.saved_key;
 
   // Step 3. By kind: quiet moves and captures here, the rest out of line.
   if (kind > 1) {
-    unmake_special(record, move, side);
+    unmake_special(undo, move, side);
   } else {
-    p.castle_flags = record.saved_castle_flags;
+    p.castle_flags = undo.saved_castle_flags;
     const Piece piece = p.board[to];
     p.board[from] = piece;
     if (piece != EMPTY)
-      p.sets[piece] = record.saved_piece_set;
+      p.sets[piece] = undo.saved_piece_set;
     else
       p.king_square[side] = static_cast<Square>(from);
     if (kind == 1) {
-      const Piece captured = record.captured_piece;
-      p.material_units = static_cast<std::uint8_t>(p.material_units - record.units_change);
+      const Piece captured = undo.captured_piece;
+      p.material_units = static_cast<std::uint8_t>(p.material_units - undo.units_change);
       p.sets[captured] |= SquareBit[to];
       p.sets[BLACK_PIECES + (side ^ 1)] |= SquareBit[to];
       p.board[to] = captured;
@@ -404,7 +413,7 @@ void unmake(Move move) {
     }
   }
 
-  // Step 4. Back to the record of the position before the move.
+  // Step 4. Back to the key record of the position before the move.
   --history_top;
   assert(position_is_ok(position, side_to_move));
 }

@@ -1,14 +1,34 @@
 // Playing a move on the global position and taking it back.
 //
-// The caller saves the position state into the PlyRecord at current_ply
-// (save_position_state) before make; make writes the moving piece's old set,
-// the captured piece and the material change into the same record.  The
-// caller then advances current_ply, and steps it back before unmake.
+// The caller owns the undo record.  save_undo stores the part of the state
+// that does not depend on the move, once per position (every move of a list
+// can share it); make adds the moving piece's old set, the captured piece and
+// the material change, and unmake restores the position from the record.
 #pragma once
+
+#include <cstdint>
 
 #include "board/types.h"
 
-// Plays a move of the side to move; pushes a KeyHistory record.
-void make(Move move);
-// Takes back the move just made from the record at current_ply.
-void unmake(Move move);
+// What unmake needs to take a move back.
+struct UndoRecord {
+  Bitboard saved_occupied;
+  Bitboard saved_side_set;   // the mover's colour set
+  Bitboard saved_piece_set;  // the moving piece's set
+  Bitboard saved_rot_files;
+  Bitboard saved_rot_diag_a1h8;
+  Bitboard saved_rot_diag_a8h1;
+  std::uint64_t saved_key;
+  std::uint16_t saved_castle_flags;
+  Square saved_ep_square;
+  Piece captured_piece;
+  std::int8_t units_change;
+};
+
+// Saves the state of the current position that unmake restores.
+void save_undo(UndoRecord& undo);
+// Plays a move of the side to move; pushes a KeyHistory record.  `undo`
+// holds the state saved by save_undo in this position.
+void make(Move move, UndoRecord& undo);
+// Takes back the move just made with `undo`.
+void unmake(Move move, const UndoRecord& undo);

@@ -13,7 +13,6 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "movegen/movegen.h"
-#include "search/stack.h"
 #include "search/tt.h"
 
 namespace {
@@ -32,12 +31,14 @@ bool list_contains(const MoveEntry* begin, const MoveEntry* end, Move move) {
   return false;
 }
 
-// Takes back the last `played` words of a line.
-void take_back(const Move* words, int played) {
-  while (played > 0) {
+// The undo records of the line on the board: word i is made with LineUndo[i].
+UndoRecord LineUndo[BOOK_MAX_LINE + 1];
+
+// Takes back the words of a line from index played - 1 down to `keep`.
+void take_back(const Move* words, int played, int keep = 0) {
+  while (played > keep) {
     --played;
-    --current_ply;
-    unmake(words[played]);
+    unmake(words[played], LineUndo[played]);
   }
 }
 
@@ -53,24 +54,22 @@ int play_legal_prefix(const Move* words, int count) {
     // the opponent has just made.
     const MoveEntry* end = generate_all(list);
     if (end == nullptr) {
-      if (played > 0) take_back(words + played - 1, 1);
+      if (played > 0) take_back(words, played, played - 1);
       return played > 0 ? played - 1 : 0;
     }
     if (played == count) return played;
     const Move word = words[played];
     if (word == 0 || move_kind(word) == MoveKind::Result || !list_contains(list, end, word)) return played;
-    save_position_state(*current_ply);
-    make(word);
-    ++current_ply;
+    save_undo(LineUndo[played]);
+    make(word, LineUndo[played]);
     ++played;
   }
 }
 
-// True when a line of `count` moves fits the search stack and key history
-// from where they stand now.
+// True when a line of `count` moves fits the book's line and the key
+// history from where it stands now.
 bool line_fits(int count) {
-  return count >= 0 && count <= BOOK_MAX_LINE && current_ply >= ply_stack &&
-         current_ply + count < ply_stack + PLY_STACK_SIZE && history_top >= KeyHistory &&
+  return count >= 0 && count <= BOOK_MAX_LINE && history_top >= KeyHistory &&
          history_top + count + 1 < KeyHistory + KEY_HISTORY_SIZE;
 }
 
@@ -140,8 +139,7 @@ bool replay_book_line(const Move* words, int count) {
     return false;
   }
   for (int i = count - 1; i >= 0; --i) {
-    --current_ply;
-    unmake(words[i]);
+    unmake(words[i], LineUndo[i]);
     tt_store_book(words[i]);
   }
   return true;

@@ -3,7 +3,6 @@
 
 #include "board/makemove.h"
 #include "board/position.h"
-#include "search/stack.h"
 
 namespace {
 
@@ -12,14 +11,12 @@ MoveEntry candidate_moves[MAX_MOVES];
 MoveEntry reply_moves[MAX_MOVES];
 
 // Makes a generated move and asks the opponent's generator whether the king
-// was left capturable; takes the move back.  The caller has saved the
-// position state into the record at current_ply.
-bool survives_reply(Move move) {
-  make(move);
-  ++current_ply;
+// was left capturable; takes the move back.  `undo` holds the state saved
+// in this position.
+bool survives_reply(Move move, UndoRecord& undo) {
+  make(move, undo);
   const bool legal = generate_all(reply_moves) != nullptr;
-  --current_ply;
-  unmake(move);
+  unmake(move, undo);
   return legal;
 }
 
@@ -28,10 +25,11 @@ bool survives_reply(Move move) {
 int generate_legal_moves(MoveEntry* out) {
   MoveEntry* end = generate_all(candidate_moves);
   if (end == nullptr) return 0;
-  save_position_state(*current_ply);
+  UndoRecord undo;
+  save_undo(undo);
   int count = 0;
   for (const MoveEntry* e = candidate_moves; e < end; ++e)
-    if (en_passant_is_real(e->move) && survives_reply(e->move)) out[count++] = *e;
+    if (en_passant_is_real(e->move) && survives_reply(e->move, undo)) out[count++] = *e;
   return count;
 }
 
@@ -41,8 +39,9 @@ bool is_legal_move(Move move) {
   if (end == nullptr) return false;
   for (const MoveEntry* e = candidate_moves; e < end; ++e) {
     if (e->move != move) continue;
-    save_position_state(*current_ply);
-    return survives_reply(move);
+    UndoRecord undo;
+    save_undo(undo);
+    return survives_reply(move, undo);
   }
   return false;
 }

@@ -1,17 +1,21 @@
-// Perft over the generators, make and unmake and the search stack.
+// Perft over the generators, make and unmake, with lists of its own.
 #include "movegen/perft.h"
 
 #include "board/makemove.h"
 #include "board/tables.h"
 #include "movegen/movegen.h"
-#include "search/stack.h"
 
 namespace {
+
+// The lists of the line, back to back: a child's list starts where its
+// parent's ends.
+MoveEntry PerftMoves[(PERFT_MAX_DEPTH + 1) * MAX_MOVES];
 
 // Counts the leaves `depth` plies below the current position, whose list
 // [begin, end) has already been generated.
 std::uint64_t perft_list(int depth, MoveEntry* begin, MoveEntry* end) {
-  save_position_state(*current_ply);
+  UndoRecord undo;
+  save_undo(undo);
   std::uint64_t nodes = 0;
   if (depth <= 1) {
     // The last ply needs no lists: a move counts when the opponent cannot
@@ -29,19 +33,17 @@ std::uint64_t perft_list(int depth, MoveEntry* begin, MoveEntry* end) {
         ++nodes;
         continue;
       }
-      make(m);
+      make(m, undo);
       nodes += !side_to_move_attacks_king();
-      unmake(m);
+      unmake(m, undo);
     }
     return nodes;
   }
   for (MoveEntry* e = begin; e != end; ++e) {
-    make(e->move);
-    ++current_ply;
+    make(e->move, undo);
     MoveEntry* child_end = generate_all(end);
     if (child_end) nodes += perft_list(depth - 1, end, child_end);
-    --current_ply;
-    unmake(e->move);
+    unmake(e->move, undo);
   }
   return nodes;
 }
@@ -50,30 +52,29 @@ std::uint64_t perft_list(int depth, MoveEntry* begin, MoveEntry* end) {
 
 // Counts the leaves of the legal move tree of `depth` plies.
 std::uint64_t perft(int depth) {
-  MoveEntry* end = generate_all(move_stack);
+  MoveEntry* end = generate_all(PerftMoves);
   if (end == nullptr) return 0;
   if (depth <= 0) return 1;
-  return perft_list(depth, move_stack, end);
+  return perft_list(depth, PerftMoves, end);
 }
 
 // Counts the leaves below each legal root move.
 int perft_divide(int depth, Move* moves, std::uint64_t* counts) {
-  MoveEntry* begin = move_stack;
+  MoveEntry* begin = PerftMoves;
   MoveEntry* end = generate_all(begin);
   if (end == nullptr) return -1;
-  save_position_state(*current_ply);
+  UndoRecord undo;
+  save_undo(undo);
   int n = 0;
   for (MoveEntry* e = begin; e != end; ++e) {
-    make(e->move);
-    ++current_ply;
+    make(e->move, undo);
     MoveEntry* child_end = generate_all(end);
     if (child_end) {
       moves[n] = e->move;
       counts[n] = depth <= 1 ? 1 : perft_list(depth - 1, end, child_end);
       ++n;
     }
-    --current_ply;
-    unmake(e->move);
+    unmake(e->move, undo);
   }
   return n;
 }

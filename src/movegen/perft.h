@@ -1,18 +1,20 @@
 // Perft: the leaf count of the legal move tree, walked the way the search
 // walks it.
 //
-// Lists live in the shared move stack, from its start; the position state is
-// saved in the PlyRecord of current_ply before the moves are made; a move
-// counts only when the opponent's generator accepts the position after it (a
-// null list proves the move illegal).  Call it with current_ply at the base
-// of the search stack.
+// Lists live in perft's own list stack; a move counts only when the
+// opponent's generator accepts the position after it (a null list proves the
+// move illegal).
 #pragma once
 
 #include <cstdint>
 
 #include "board/types.h"
 
-// Counts the leaves of the legal move tree of `depth` plies (1 for depth 0;
+// The deepest tree perft has list room for.
+constexpr int PERFT_MAX_DEPTH = 70;
+
+// Counts the leaves of the legal move tree of `depth` plies, at most
+// PERFT_MAX_DEPTH (1 for depth 0;
 // 0 when the side to move can capture the opponent's king).
 std::uint64_t perft(int depth);
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "board/notation.h"
 #include "board/tables.h"
@@ -31,6 +32,7 @@ struct SavedGame {
   GameSnapshot snapshot;
   std::ptrdiff_t history_top;
   KeyRecord history[KEY_HISTORY_SIZE];
+  std::vector<GameMove> moves;
 };
 
 char token[TOKEN_BUFFER_SIZE];
@@ -55,6 +57,7 @@ void save_game() {
   saved_game.snapshot = game_snapshot;
   saved_game.history_top = history_top - KeyHistory;
   std::memcpy(saved_game.history, KeyHistory, sizeof(KeyHistory));
+  saved_game.moves = game_moves;
 }
 
 // Puts back the game kept by save_game.
@@ -64,6 +67,7 @@ void restore_game() {
   game_snapshot = saved_game.snapshot;
   std::memcpy(KeyHistory, saved_game.history, sizeof(KeyHistory));
   history_top = KeyHistory + saved_game.history_top;
+  game_moves = saved_game.moves;
 }
 
 // A position the engine can play from: both kings on the board and the side

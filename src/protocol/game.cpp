@@ -26,6 +26,7 @@ constexpr int REPETITION_REACH = 100;
 
 EngineMode engine_mode = EngineMode::AwaitMove;
 bool left_book = false;
+std::vector<GameMove> game_moves;
 
 namespace {
 
@@ -128,7 +129,10 @@ bool apply_game_move(Move move) {
   if (move == 0) return false;
   // Step 1. Make the move, with room on the key history for what follows.
   keep_key_history_room();
-  make(move);
+  game_moves.push_back(GameMove{move, {}});
+  UndoRecord& undo = game_moves.back().undo;
+  save_undo(undo);
+  make(move, undo);
   // Step 2. A castling is final at once.
   if (is_castling(move)) settle_castling(move);
   // Step 3. The game position as the notation reader sees it.

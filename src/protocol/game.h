@@ -5,6 +5,9 @@
 // the engine thread is idle, with the search stack at its base record.
 #pragma once
 
+#include <vector>
+
+#include "board/makemove.h"
 #include "board/types.h"
 #include "movegen/legal.h"
 
@@ -14,6 +17,14 @@ enum class EngineMode : int { Force = 0, Think = 1, Ponder = 2, AwaitMove = 3, Q
 extern EngineMode engine_mode;
 
 extern bool left_book;
+
+// A move of the game and the record that takes it back.
+struct GameMove {
+  Move move;
+  UndoRecord undo;
+};
+// The moves played since the game was set up, in order.
+extern std::vector<GameMove> game_moves;
 
 // Plays a move into the game; false (and nothing happens) for 0.
 bool apply_game_move(Move move);

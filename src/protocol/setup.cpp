@@ -11,6 +11,7 @@
 #include "board/fen.h"
 #include "board/notation.h"
 #include "book/book.h"
+#include "protocol/game.h"
 #include "protocol/log.h"
 #include "search/stack.h"
 #include "search/tt.h"
@@ -57,7 +58,7 @@ bool set_position(const char* text, bool load_book) {
     return false;
   }
 
-  // Step 15, checked before anything outside the position changes: the move
+  // Step 1. Checked before anything outside the position changes: the move
   // of an EPD operation must be readable.
   if (operation.found && parse_san_move(operation.text) == 0) {
     std::printf("Warning cannot recognize move: %s\r\n", operation.text);
@@ -65,19 +66,20 @@ bool set_position(const char* text, bool load_book) {
     return false;
   }
 
-  // Step 12. A new game starts with an empty table.
+  // Step 2. A new game starts with an empty table and no moves.
+  game_moves.clear();
   tt_clear();
 
-  // Step 13. The opening book serves games from the standard start position only.
+  // Step 3. The opening book serves games from the standard start position only.
   if (load_book && is_standard_start_position() && !read_book(BOOK_FILE_NAME)) {
     std::printf("tellusererror BOOK ERROR!\n");
     log_line("-\ttellusererror BOOK ERROR!\n");
   }
 
-  // Step 14. Book entries keep generation 0; the search writes generation 1 on.
+  // Step 4. Book entries keep generation 0; the search writes generation 1 on.
   tt_generation = 1;
 
-  // Step 16. No history from an earlier game.
+  // Step 5. No history from an earlier game.
   clear_history();
   return true;
 }

@@ -80,12 +80,13 @@ void pv_text(char* buffer, unsigned n) {
   char* out = move_to_text(buffer, move);
   *out++ = ' ';
   *out = '\0';
-  save_position_state(*current_ply);
-  make(move);
+  UndoRecord undo;
+  save_undo(undo);
+  make(move, undo);
   ++current_ply;
   pv_text(out, n - 1);
   --current_ply;
-  unmake(move);
+  unmake(move, undo);
   position.king_square[0] = kings[0];
   position.king_square[1] = kings[1];
   position.castle_flags = flags;

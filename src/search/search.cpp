@@ -79,14 +79,14 @@ inline bool main_killer_kind(Move m) { return move_kind(m) == MoveKind::Quiet ||
 // Plays m, searches the child one ply deeper (the capture search below the
 // last main-search ply) with the negated window and takes m back; returns
 // the child's value from this node's side.
-inline std::int16_t search_move(Move m, int depth, std::int16_t alpha, std::int16_t beta) {
-  make(m);
+inline std::int16_t search_move(Move m, UndoRecord& undo, int depth, std::int16_t alpha, std::int16_t beta) {
+  make(m, undo);
   ++current_ply;
   current_ply->list_begin = nullptr;
   const std::int16_t v =
       neg(depth == 1 ? quiescence(0, neg(beta), neg(alpha)) : alpha_beta(depth - 1, neg(beta), neg(alpha)));
   --current_ply;
-  unmake(m);
+  unmake(m, undo);
   return v;
 }
 
@@ -237,7 +237,7 @@ std::int16_t root_search(std::int16_t alpha, std::int16_t beta) {
     if (end == nullptr) return KING_CAPTURE_SCORE;
     record.list_begin = root_moves;
     record.list_end = end;
-    save_position_state(record);
+    save_undo(undo_of(record));
   }
 
   // Step 3. Order.
@@ -254,7 +254,7 @@ std::int16_t root_search(std::int16_t alpha, std::int16_t beta) {
     select_next_move(record, state, OrderVariant::Main);
     MoveEntry* entry = record.list_cursor;
     const Move m = entry->move;
-    const std::int16_t v = search_move(m, depth, alpha, beta);
+    const std::int16_t v = search_move(m, undo_of(record), depth, alpha, beta);
     if (stop_now()) return best;
     entry->score = v;
     if (v > best) {
@@ -313,7 +313,7 @@ std::int16_t alpha_beta(int depth, std::int16_t alpha, std::int16_t beta) {
     if (end == nullptr) return KING_CAPTURE_SCORE;
     record.list_begin = begin;
     record.list_end = end;
-    save_position_state(record);
+    save_undo(undo_of(record));
   }
 
   // Step 3. Draw by rule: one earlier occurrence right below the root, two
@@ -341,7 +341,7 @@ std::int16_t alpha_beta(int depth, std::int16_t alpha, std::int16_t beta) {
     select_next_move(record, state, OrderVariant::Main);
     MoveEntry* entry = record.list_cursor;
     const Move m = entry->move;
-    const std::int16_t v = search_move(m, depth, alpha, beta);
+    const std::int16_t v = search_move(m, undo_of(record), depth, alpha, beta);
     if (stop_now()) return best;
     entry->score = v;
     if (v > best) {
@@ -422,7 +422,7 @@ std::int16_t quiescence(int level, std::int16_t alpha, std::int16_t beta) {
   }
 
   // Step 6. Order.
-  save_position_state(record);
+  save_undo(undo_of(record));
   mark_ordering_moves(record, probe.hash_move, OrderVariant::Quiescence);
   Bound bound = BOUND_UPPER;
   record.list_cursor = record.list_begin;
@@ -433,7 +433,8 @@ std::int16_t quiescence(int level, std::int16_t alpha, std::int16_t beta) {
     select_next_move(record, state, OrderVariant::Quiescence);
     MoveEntry* entry = record.list_cursor;
     const Move m = entry->move;
-    make(m);
+    UndoRecord& undo = undo_of(record);
+    make(m, undo);
     std::int16_t v;
     if (level == QS_LAST_LEVEL) {
       // The last level has no record below it: its children are only evaluated.
@@ -443,7 +444,7 @@ std::int16_t quiescence(int level, std::int16_t alpha, std::int16_t beta) {
       v = too_little_material(position) ? DRAW_SCORE : neg(quiescence(level - 1, neg(beta), neg(alpha)));
       --current_ply;
     }
-    unmake(m);
+    unmake(m, undo);
     entry->score = v;
     if (v > best) {
       if (v > alpha) {

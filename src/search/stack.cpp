@@ -7,6 +7,7 @@
 
 PlyRecord ply_stack[PLY_STACK_SIZE];
 PlyRecord* current_ply = ply_stack;
+UndoRecord undo_stack[PLY_STACK_SIZE];
 MoveEntry move_stack[MOVE_STACK_SIZE];
 std::uint32_t history_table[2][4096];
 
@@ -54,18 +55,6 @@ inline void pick_greatest_key(PlyRecord& record, int first) {
 }
 
 }  // namespace
-
-// Copies the state that unmake restores into the record.
-void save_position_state(PlyRecord& record) {
-  record.saved_occupied = position.occupied;
-  record.saved_side_set = position.sets[BLACK_PIECES + side_to_move];
-  record.saved_rot_files = position.rot_files;
-  record.saved_rot_diag_a1h8 = position.rot_diag_a1h8;
-  record.saved_rot_diag_a8h1 = position.rot_diag_a8h1;
-  record.saved_key = position.key;
-  record.saved_castle_flags = position.castle_flags;
-  record.saved_ep_square = position.ep_square;
-}
 
 // Gives the hash move and the killers their ordering scores.
 void mark_ordering_moves(PlyRecord& record, Move hash_move, OrderVariant variant) {

@@ -1,14 +1,14 @@
 // Search stack and move ordering.
 //
-// One PlyRecord per ply of the current line: the position state saved before
-// the node's moves (restored by unmake), the killers, the node's check
+// One PlyRecord per ply of the current line: the killers, the node's check
 // information, its move list in the shared move_stack and the sort keys of
-// the history phase.  The root uses record 0; its list (root_moves) starts
+// the history phase; beside it, the undo record of the node's moves.  The root uses record 0; its list (root_moves) starts
 // the move stack and every child's list begins where its parent's ends.
 #pragma once
 
 #include <cstdint>
 
+#include "board/makemove.h"
 #include "board/types.h"
 #include "movegen/check.h"
 #include "movegen/movegen.h"
@@ -16,17 +16,6 @@
 constexpr int PLY_STACK_SIZE = 72;
 
 struct PlyRecord {
-  Bitboard saved_occupied;
-  Bitboard saved_side_set;
-  Bitboard saved_piece_set;
-  Bitboard saved_rot_files;
-  Bitboard saved_rot_diag_a1h8;
-  Bitboard saved_rot_diag_a8h1;
-  std::uint64_t saved_key;
-  std::uint16_t saved_castle_flags;
-  Square saved_ep_square;
-  Piece captured_piece;
-  std::int8_t units_change;
   Move killer1;
   Move killer2;
   CheckInfo check_info;
@@ -38,6 +27,11 @@ struct PlyRecord {
 
 extern PlyRecord ply_stack[PLY_STACK_SIZE];
 extern PlyRecord* current_ply;
+
+// The undo records of the line's moves, one per PlyRecord: the moves of the
+// node at ply_stack[i] are made and taken back with undo_stack[i].
+extern UndoRecord undo_stack[PLY_STACK_SIZE];
+inline UndoRecord& undo_of(const PlyRecord& record) { return undo_stack[&record - ply_stack]; }
 
 // Room for the lists of the longest line, back to back.
 constexpr int MOVE_STACK_SIZE = PLY_STACK_SIZE * MAX_MOVES;
@@ -63,8 +57,6 @@ struct SelectState {
   const MoveEntry* keys_begin = nullptr;  // list entry of order_keys[0], set at the switch
 };
 
-// Copies the state that unmake restores into the record.
-void save_position_state(PlyRecord& record);
 // Rewrites the scores of the hash move and the killers in the record's list.
 void mark_ordering_moves(PlyRecord& record, Move hash_move, OrderVariant variant);
 // Brings the next move to search to the record's list_cursor.

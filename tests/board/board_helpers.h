@@ -182,15 +182,26 @@ inline std::vector<Move> pseudo_moves() {
   return moves;
 }
 
-// Plays a move with the record protocol of the search.
+// The undo records of the moves play() has made and take_back() has not
+// taken back yet, last on top.
+inline std::vector<UndoRecord>& played_undo() {
+  static std::vector<UndoRecord> stack;
+  return stack;
+}
+
+// Plays a move as the search does, one search record further.
 inline void play(Move move) {
-  save_position_state(*current_ply);
-  make(move);
+  std::vector<UndoRecord>& stack = played_undo();
+  stack.emplace_back();
+  save_undo(stack.back());
+  make(move, stack.back());
   ++current_ply;
 }
 inline void take_back(Move move) {
   --current_ply;
-  unmake(move);
+  std::vector<UndoRecord>& stack = played_undo();
+  unmake(move, stack.back());
+  stack.pop_back();
 }
 
 // Legal moves of the side to move (after settling a pending castling).

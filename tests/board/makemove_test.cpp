@@ -211,7 +211,7 @@ TEST_F(MakeMoveTest, EnPassantCaptureRemovesTheVictimEverywhere) {
       EXPECT_FALSE(position.rot_diag_a1h8 & RotBitA1H8[c.victim]);
       EXPECT_FALSE(position.rot_diag_a8h1 & RotBitA8H1[c.victim]);
       EXPECT_EQ(position.material_units, before.material_units - 1);
-      EXPECT_EQ(ply_stack[0].captured_piece, c.victim_code);
+      EXPECT_EQ(played_undo().back().captured_piece, c.victim_code);
       EXPECT_EQ(position.key, scratch_key());
     });
   }
@@ -240,11 +240,11 @@ TEST_F(MakeMoveTest, PromotionsChangeMaterialByTheirUnits) {
     SCOPED_TRACE(move_text(c.move));
     play_and_take_back(c.fen, c.move, "promotion round trip", [&](const Position& before, unsigned side) {
       const Piece pawn = static_cast<Piece>(BLACK_PAWN - side);
-      EXPECT_EQ(ply_stack[0].units_change, c.units_change);
+      EXPECT_EQ(played_undo().back().units_change, c.units_change);
       EXPECT_EQ(position.material_units, before.material_units + c.units_change);
       EXPECT_EQ(position.board[move_to(c.move)], c.promoted);
       EXPECT_EQ(position.board[move_from(c.move)], EMPTY);
-      EXPECT_EQ(ply_stack[0].saved_piece_set, before.sets[pawn]);
+      EXPECT_EQ(played_undo().back().saved_piece_set, before.sets[pawn]);
       EXPECT_EQ(position.key, scratch_key());
       EXPECT_EQ(history_top->reversible_plies, 0);
     });
@@ -330,9 +330,40 @@ TEST_F(MakeMoveTest, KeyHistoryRecordsFollowMakeAndUnmake) {
 TEST_F(MakeMoveTest, UnmakeOfAResultWordStopsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   setup(START_POSITION_FEN);
-  save_position_state(*current_ply);
-  EXPECT_DEATH(unmake(0x3000), "result word");
-  EXPECT_DEATH(unmake(0x3041), "result word");
+  UndoRecord undo;
+  save_undo(undo);
+  EXPECT_DEATH(unmake(0x3000, undo), "result word");
+  EXPECT_DEATH(unmake(0x3041, undo), "result word");
+}
+
+// save_undo keeps what unmake restores, the mover's colour set among it.
+TEST(MakeUnmake, SaveUndoCopiesWhatUnmakeRestores) {
+  const Position saved_position = position;
+  const std::uint32_t saved_side = side_to_move;
+  position.occupied = 0x1111;
+  position.rot_files = 0x2222;
+  position.rot_diag_a1h8 = 0x3333;
+  position.rot_diag_a8h1 = 0x4444;
+  position.sets[BLACK_PIECES] = 0x5555;
+  position.sets[WHITE_PIECES] = 0x6666;
+  position.key = 0x123456789ull;
+  position.castle_flags = 0x1B;
+  position.ep_square = 44;
+  for (unsigned side : {0u, 1u}) {
+    side_to_move = side;
+    UndoRecord r;
+    save_undo(r);
+    EXPECT_EQ(r.saved_occupied, 0x1111u);
+    EXPECT_EQ(r.saved_rot_files, 0x2222u);
+    EXPECT_EQ(r.saved_rot_diag_a1h8, 0x3333u);
+    EXPECT_EQ(r.saved_rot_diag_a8h1, 0x4444u);
+    EXPECT_EQ(r.saved_side_set, side == WHITE ? 0x6666u : 0x5555u);
+    EXPECT_EQ(r.saved_key, 0x123456789ull);
+    EXPECT_EQ(r.saved_castle_flags, 0x1B);
+    EXPECT_EQ(r.saved_ep_square, 44);
+  }
+  position = saved_position;
+  side_to_move = saved_side;
 }
 
 }  // namespace

@@ -208,15 +208,14 @@ std::uint64_t walk(int depth, std::uint16_t rights, std::string& fault, long& ch
   };
   check("after generation, last move", history_top > KeyHistory ? (history_top - 1)->move : Move{0});
   if (depth == 0) return 1;
-  save_position_state(*current_ply);
+  UndoRecord undo;
+  save_undo(undo);
   std::uint64_t leaves = 0;
   for (const MoveEntry* e = list; e != end && fault.empty(); ++e) {
-    make(e->move);
-    ++current_ply;
+    make(e->move, undo);
     check("after make of", e->move);
     leaves += walk(depth - 1, rights, fault, checked);
-    --current_ply;
-    unmake(e->move);
+    unmake(e->move, undo);
     check("after unmake of", e->move);
   }
   return leaves;

@@ -90,16 +90,19 @@ bool generated(Move move) {
   return false;
 }
 
+// The undo records of the moves on the board, last on top.
+std::vector<UndoRecord> played_undo;
+
 void play(Move move) {
-  save_position_state(*current_ply);
-  make(move);
-  ++current_ply;
+  played_undo.emplace_back();
+  save_undo(played_undo.back());
+  make(move, played_undo.back());
 }
 
 void take_back(const Line& line) {
   for (auto it = line.rbegin(); it != line.rend(); ++it) {
-    --current_ply;
-    unmake(*it);
+    unmake(*it, played_undo.back());
+    played_undo.pop_back();
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "board/attacks.h"
 #include "board/notation.h"
+#include "board/zobrist.h"
 #include "movegen/movegen_support.h"
 
 namespace {
@@ -147,6 +148,7 @@ TEST(LegalMoves, OnlyARealEnPassantCaptureIsLegal) {
   play(parse_coordinate_move_live("g1f3"));
   side_to_move = WHITE;
   position.ep_square = E3;
+  position.key ^= ZobristKeys[0][E3];
   const Move stale = make_move(D2, E3, MoveKind::EnPassant);
   EXPECT_FALSE(en_passant_is_real(stale));
   EXPECT_FALSE(is_legal_move(stale));

@@ -166,15 +166,14 @@ void walk(int depth, Move last, TreeStats& stats) {
 // Makes every move of `list` and walks below each legal one.
 void walk_children(const std::vector<MoveEntry>& list, int depth, TreeStats& stats) {
   static MoveEntry probe[MAX_MOVES];
-  save_position_state(*current_ply);
+  UndoRecord undo;
+  save_undo(undo);
   for (const MoveEntry& e : list) {
-    make(e.move);
-    ++current_ply;
+    make(e.move, undo);
     // The opponent's generator decides legality (and settles a castling, as
     // it does in the search).
     if (move_generators[2 * GEN_ALL + side_to_move](probe, nullptr) != nullptr) walk(depth - 1, e.move, stats);
-    --current_ply;
-    unmake(e.move);
+    unmake(e.move, undo);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }

@@ -104,18 +104,21 @@ class SearchLineTest : public ::testing::Test {
   static void set_up(const char* fen) { ASSERT_TRUE(set_position(fen, false)) << fen; }
 
   void play(Move move) {
-    save_position_state(*current_ply);
-    make(move);
+    made_undo_.emplace_back();
+    save_undo(made_undo_.back());
+    make(move, made_undo_.back());
     ++current_ply;
     made_.push_back(move);
   }
   void take_back() {
     --current_ply;
-    unmake(made_.back());
+    unmake(made_.back(), made_undo_.back());
     made_.pop_back();
+    made_undo_.pop_back();
   }
 
   std::vector<Move> made_;
+  std::vector<UndoRecord> made_undo_;
 };
 
 }  // namespace test_support

@@ -89,12 +89,11 @@ class SearchTest : public ::testing::Test {
     for (const MoveEntry* e = list; e < end; ++e) listed = listed || e->move == m;
     if (!listed) return false;
     const unsigned mover = side_to_move;
-    save_position_state(*current_ply);
-    make(m);
-    ++current_ply;
+    UndoRecord undo;
+    save_undo(undo);
+    make(m, undo);
     const bool safe = !king_in_check(mover);
-    --current_ply;
-    unmake(m);
+    unmake(m, undo);
     return safe;
   }
 

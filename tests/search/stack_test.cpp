@@ -64,35 +64,6 @@ class OrderingTest : public ::testing::Test {
   std::uint32_t saved_side_ = WHITE;
 };
 
-TEST(SearchStack, SavePositionStateCopiesWhatUnmakeRestores) {
-  const Position saved_position = position;
-  const std::uint32_t saved_side = side_to_move;
-  position.occupied = 0x1111;
-  position.rot_files = 0x2222;
-  position.rot_diag_a1h8 = 0x3333;
-  position.rot_diag_a8h1 = 0x4444;
-  position.sets[BLACK_PIECES] = 0x5555;
-  position.sets[WHITE_PIECES] = 0x6666;
-  position.key = 0x123456789ull;
-  position.castle_flags = 0x1B;
-  position.ep_square = 44;
-  for (unsigned side : {0u, 1u}) {
-    side_to_move = side;
-    PlyRecord& r = ply_stack[3];
-    save_position_state(r);
-    EXPECT_EQ(r.saved_occupied, 0x1111u);
-    EXPECT_EQ(r.saved_rot_files, 0x2222u);
-    EXPECT_EQ(r.saved_rot_diag_a1h8, 0x3333u);
-    EXPECT_EQ(r.saved_rot_diag_a8h1, 0x4444u);
-    EXPECT_EQ(r.saved_side_set, side == WHITE ? 0x6666u : 0x5555u);
-    EXPECT_EQ(r.saved_key, 0x123456789ull);
-    EXPECT_EQ(r.saved_castle_flags, 0x1B);
-    EXPECT_EQ(r.saved_ep_square, 44);
-  }
-  position = saved_position;
-  side_to_move = saved_side;
-}
-
 TEST(SearchStack, ResetPutsTheStackInItsStartState) {
   ply_stack[0].killer1 = test_move(1);
   ply_stack[70].killer2 = test_move(2);
