@@ -15,8 +15,8 @@
 
 // Starts the engine thread, idle.  Ends the program when no thread can be made.
 void engine_start_thread();
-// Starts a search of the game position; returns once the engine thread has
-// it.  The engine must be idle (engine_stop or a completed wait first).
+// Hands a search of the game position to the engine thread and returns at
+// once.  The engine must be idle (engine_stop or a completed wait first).
 void engine_search(const SearchLimits& limits, SearchObserver& observer);
 // Waits at most `ms` milliseconds for the search to end; true if it has.
 [[nodiscard]] bool engine_wait(std::uint32_t ms);
