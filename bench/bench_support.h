@@ -1,16 +1,21 @@
-// What the benchmarks share: the positions they run on, setting one up
-// outside the timed part, and the node counters they report.
+// What the benchmarks share: the positions they run on, setting one up on a
+// board or a search worker outside the timed part, and the node counters
+// they report.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "board/fen_file.h"
+#include "board/game_state.h"
+#include "board/types.h"
+#include "protocol/game.h"
 #include "protocol/setup.h"
-#include "search/stack.h"
+#include "search/search.h"
 
 namespace bench {
 
@@ -35,21 +40,42 @@ inline const char* position_line(int line) {
   return positions[static_cast<std::size_t>(line) - 1].c_str();
 }
 
-// Sets `fen` up from a fresh search stack with the clock paused, and starts
-// the clock again.  When there is no text or it is not accepted, marks the
-// benchmark as failed and returns false (the clock stays stopped: the caller
-// returns).
-inline bool set_up(benchmark::State& state, const char* fen) {
-  state.PauseTiming();
-  reset_search_stack();
+// Reads `fen` into `board` as a new game does (the table emptied, the
+// search's generation at 1).  When there is no text or it is not accepted,
+// marks the benchmark as failed and returns false.
+inline bool read_position(benchmark::State& state, const char* fen, Board& board) {
   if (fen == nullptr) {
     state.SkipWithError("bench position file " WELKOR_TEST_DATA "/bench.epd missing or too short");
     return false;
   }
-  if (!set_position(fen, false)) {
+  auto game = std::make_unique<GameState>();
+  if (!set_position(*game, fen)) {
     state.SkipWithError("position not accepted");
     return false;
   }
+  prepare_tables_for_game(*game, false);
+  board = game->board;
+  return true;
+}
+
+// Sets `fen` up on `board` with the clock paused, and starts the clock
+// again.  On failure the clock stays stopped: the caller returns.
+inline bool set_up(benchmark::State& state, const char* fen, Board& board) {
+  state.PauseTiming();
+  if (!read_position(state, fen, board)) return false;
+  state.ResumeTiming();
+  return true;
+}
+
+// Sets `fen` up on the worker's board, with its stack at the base record,
+// its history cleared and its stop flags down, with the clock paused; as
+// set_up above otherwise.
+inline bool set_up(benchmark::State& state, const char* fen, SearchWorker& worker) {
+  state.PauseTiming();
+  if (!read_position(state, fen, worker.board)) return false;
+  worker.reset_stack();
+  worker.history.clear();
+  worker.signals.clear();
   state.ResumeTiming();
   return true;
 }

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "bench_support.h"
@@ -31,10 +32,11 @@ void BM_Perft(benchmark::State& state) {
   const PerftCase& c = PERFT_CASES[state.range(0)];
   state.SetLabel(std::string(c.name) + " depth " + std::to_string(c.depth));
   build_tables();
+  auto board = std::make_unique<Board>();
   std::uint64_t nodes = 0;
   for (auto _ : state) {
-    if (!bench::set_up(state, bench::position_line(c.line))) return;
-    const std::uint64_t n = perft(c.depth);
+    if (!bench::set_up(state, bench::position_line(c.line), *board)) return;
+    const std::uint64_t n = perft(*board, c.depth);
     if (n != c.nodes) {
       state.SkipWithError("wrong leaf count");
       return;

@@ -1,9 +1,10 @@
-// Search speed: fixed-depth searches of a few positions from a fresh setup,
-// reported in nodes per second (calls of the root, alpha-beta and
-// quiescence searches).
+// Search speed: fixed-depth searches of a few positions from a fresh setup
+// on one worker, reported in nodes per second (calls of the root, alpha-beta
+// and quiescence searches).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "bench_support.h"
 #include "board/tables.h"
@@ -28,14 +29,14 @@ void BM_FixedDepthSearch(benchmark::State& state) {
   const SearchCase& c = SEARCH_CASES[state.range(0)];
   state.SetLabel(c.name);
   build_tables();
+  auto worker = std::make_unique<SearchWorker>();
   std::uint64_t nodes = 0;
   SearchObserver quiet;
   for (auto _ : state) {
-    if (!bench::set_up(state, bench::position_line(c.line))) return;
-    clear_search_signals();
-    search_nodes = 0;
-    benchmark::DoNotOptimize(iterative_deepening(SearchLimits{c.depth, 0}, quiet));
-    nodes += search_nodes;
+    if (!bench::set_up(state, bench::position_line(c.line), *worker)) return;
+    const std::uint64_t first = worker->nodes;
+    benchmark::DoNotOptimize(iterative_deepening(*worker, SearchLimits{c.depth, 0}, quiet));
+    nodes += worker->nodes - first;
   }
   bench::report_nodes(state, nodes);
 }

@@ -1,6 +1,7 @@
 // Welkor: a chess engine for xboard.
 #include <csignal>
 
+#include "board/tables.h"
 #include "protocol/command_loop.h"
 #include "protocol/log.h"
 
@@ -9,6 +10,8 @@ int main() {
   // does not ponder, so the signal has nothing to stop.
   std::signal(SIGINT, SIG_IGN);
   log_open("Welkor.log");
+  // The attack, mask and evaluation tables, once, before anything reads them.
+  build_tables();
   command_loop();
   return 0;
 }

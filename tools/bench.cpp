@@ -12,9 +12,8 @@
 #include "board/fen_file.h"
 #include "board/notation.h"
 #include "protocol/engine.h"
-#include "protocol/setup.h"
+#include "protocol/game.h"
 #include "search/search.h"
-#include "search/stack.h"
 #include "tools/commands.h"
 
 namespace {
@@ -70,32 +69,35 @@ int tool_bench(int argc, char** argv) {
   }
 
   using Clock = std::chrono::steady_clock;
-  reset_search_stack();
   engine_start_thread();
+  GameState game;
   std::uint64_t total_nodes = 0;
   std::int64_t total_ms = 0;
   int index = 0;
   for (const std::string& text : positions) {
     const char* fen = text.c_str();
     ++index;
-    if (!set_position(fen, false)) {
+    if (!start_game(game, fen, false)) {
       std::fprintf(stderr, "welkor-tool bench: position %d not accepted: %s\n", index, fen);
       engine_quit();
       return 1;
     }
-    search_nodes = 0;
+    const std::uint64_t nodes_before = engine_worker().nodes;
     const auto start = Clock::now();
-    engine_search(SearchLimits{depth, 0}, quiet_observer);
+    engine_search(game.board, SearchLimits{depth, 0}, quiet_observer);
     engine_wait_idle();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    total_nodes += search_nodes;
+    const SearchWorker& worker = engine_worker();
+    const std::uint64_t nodes = worker.nodes - nodes_before;
+    total_nodes += nodes;
     total_ms += ms;
 
     char move[8];
-    move_name(move, root_moves[0].move);
-    const unsigned reached = iteration_depth < depth ? iteration_depth : depth;
+    const MoveEntry answer = worker.root_moves()[0];
+    move_name(move, answer.move);
+    const unsigned reached = worker.iteration_depth < depth ? worker.iteration_depth : depth;
     std::printf("%2d depth %2u score %6d move %-6s nodes %10llu time_ms %6lld  %s\n", index, reached,
-                static_cast<int>(root_moves[0].score), move, static_cast<unsigned long long>(search_nodes),
+                static_cast<int>(answer.score), move, static_cast<unsigned long long>(nodes),
                 static_cast<long long>(ms), fen);
     std::fflush(stdout);
   }

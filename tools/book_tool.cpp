@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "board/fen.h"
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "book/book.h"
 #include "movegen/legal.h"
 #include "protocol/setup.h"
-#include "search/stack.h"
 #include "tools/commands.h"
 
 namespace {
@@ -45,29 +45,27 @@ struct LineReader {
   int first_line_number = 0;
 };
 
-// Sets up the standard start position without a book.
-bool start_position() {
-  reset_search_stack();
-  return set_position(START_POSITION_FEN, false);
-}
+// The board the lines are read and checked on, with the undo records of the
+// line on it: one line is on the board at a time.
+GameState line_game;
 
-// The undo records of the line on the board: played[i] was made with
-// LineUndo[i].  One line is on the board at a time.
-std::vector<UndoRecord> LineUndo;
+// Sets up the standard start position without a book.
+bool start_position() { return set_position(line_game, START_POSITION_FEN); }
 
 // Makes a move of the line on the board and appends it to `played`.
 void play_on_board(std::vector<Move>& played, Move move) {
-  if (LineUndo.size() <= played.size()) LineUndo.resize(played.size() + 1);
-  UndoRecord& undo = LineUndo[played.size()];
-  save_undo(undo);
-  make(move, undo);
+  line_game.moves.push_back(GameMove{move, {}});
+  UndoRecord& undo = line_game.moves.back().undo;
+  save_undo(line_game.board, undo);
+  make(line_game.board, move, undo);
   played.push_back(move);
 }
 
 // Takes back every move of the line on the board.
 void take_back_all(std::vector<Move>& played) {
   while (!played.empty()) {
-    unmake(played.back(), LineUndo[played.size() - 1]);
+    unmake(line_game.board, played.back(), line_game.moves.back().undo);
+    line_game.moves.pop_back();
     played.pop_back();
   }
 }
@@ -90,10 +88,11 @@ Move read_move(const std::string& token) {
   for (char c : san_core(token))
     if (std::strchr("x+#!?=", c) == nullptr) text += c;
   if (text.empty() || text.size() > 9) return 0;
-  Move move = parse_san_move(text.c_str(), is_legal_move);
-  if (is_legal_move(move)) return move;
-  move = parse_coordinate_move_live(text.c_str());
-  if (text.size() <= 5 && is_legal_move(move)) return move;
+  Board& board = line_game.board;
+  Move move = parse_san_move(board, text.c_str(), is_legal_move);
+  if (is_legal_move(board, move)) return move;
+  move = parse_coordinate_move_live(board, text.c_str());
+  if (text.size() <= 5 && is_legal_move(board, move)) return move;
   return 0;
 }
 
@@ -322,7 +321,7 @@ int check_book_file(const char* command, const char* name, std::FILE* out) {
                    line_count);
       return 1;
     }
-    const int legal = book_legal_prefix(words, length);
+    const int legal = book_legal_prefix(line_game.board, words, length);
     if (legal != length) {
       std::fprintf(stderr, "welkor-tool %s: %s: line %d: move %d (word 0x%04X) is not a legal move\n", command, name,
                    number, legal + 1, words[legal]);
@@ -333,8 +332,8 @@ int check_book_file(const char* command, const char* name, std::FILE* out) {
     MoveEntry scratch[MAX_MOVES];
     for (int i = 0; i < length; ++i) {
       // Settle a castling just made, as the loader's generator does.
-      (void)generate_all(scratch);
-      positions.insert({position.key, side_to_move});
+      (void)generate_all(line_game.board, scratch);
+      positions.insert({line_game.board.position.key, line_game.board.side_to_move});
       char buffer[8];
       move_to_text(buffer, words[i]);
       if (i > 0) text += ' ';

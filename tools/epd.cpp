@@ -12,9 +12,8 @@
 
 #include "board/notation.h"
 #include "protocol/engine.h"
-#include "protocol/setup.h"
+#include "protocol/game.h"
 #include "search/search.h"
-#include "search/stack.h"
 #include "tools/commands.h"
 
 namespace {
@@ -77,9 +76,9 @@ unsigned move_identity(Move m) {
 bool is_real_move(Move m) { return m != 0 && move_kind(m) != MoveKind::Result; }
 
 // True when the played move equals one of the SAN moves read on the set-up position.
-bool matches_any(Move played, const std::vector<std::string>& san_moves) {
+bool matches_any(Board& board, Move played, const std::vector<std::string>& san_moves) {
   for (const std::string& san : san_moves) {
-    const Move m = parse_san_move(san.c_str());
+    const Move m = parse_san_move(board, san.c_str());
     if (m != 0 && move_identity(m) == move_identity(played)) return true;
   }
   return false;
@@ -98,14 +97,14 @@ std::string joined(const char* opcode, const std::vector<std::string>& moves) {
 SearchObserver quiet_observer;
 
 // Searches the set-up position on the engine thread to a fixed depth.
-void search_to_depth(unsigned depth) {
-  engine_search(SearchLimits{depth, 0}, quiet_observer);
+void search_to_depth(const Board& board, unsigned depth) {
+  engine_search(board, SearchLimits{depth, 0}, quiet_observer);
   engine_wait_idle();
 }
 
 // Searches on the engine thread with a time budget, as for a game move.
-void search_for_time(std::uint32_t ms) {
-  engine_search(SearchLimits{}, quiet_observer);
+void search_for_time(const Board& board, std::uint32_t ms) {
+  engine_search(board, SearchLimits{}, quiet_observer);
   static_cast<void>(engine_wait(ms));
   engine_end_thinking();
 }
@@ -161,8 +160,8 @@ int tool_epd(int argc, char** argv) {
   }
 
   using Clock = std::chrono::steady_clock;
-  reset_search_stack();
   engine_start_thread();
+  GameState game;
   int solved = 0;
   for (const EpdCase& c : cases) {
     std::string expected = c.best.empty() ? joined("am", c.avoid) : joined("bm", c.best);
@@ -170,26 +169,27 @@ int tool_epd(int argc, char** argv) {
       expected += "; ";
       expected += joined("am", c.avoid);
     }
-    if (!set_position(c.text.c_str(), false)) {
+    if (!start_game(game, c.text.c_str(), false)) {
       std::printf("%-10s expected %-16s played %-6s score %6s time_ms %6d  setup failed\n", c.id.c_str(),
                   expected.c_str(), "-", "-", 0);
       continue;
     }
     const auto start = Clock::now();
     if (time_ms != 0)
-      search_for_time(static_cast<std::uint32_t>(time_ms));
+      search_for_time(game.board, static_cast<std::uint32_t>(time_ms));
     else
-      search_to_depth(static_cast<unsigned>(depth));
+      search_to_depth(game.board, static_cast<unsigned>(depth));
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 
-    const Move played = root_moves[0].move;
+    const MoveEntry answer = engine_worker().root_moves()[0];
+    const Move played = answer.move;
     char text[8] = "none";
     if (is_real_move(played)) move_to_text(text, played);
-    bool ok = is_real_move(played) && (c.best.empty() || matches_any(played, c.best)) &&
-              !matches_any(played, c.avoid) && !(c.best.empty() && c.avoid.empty());
+    bool ok = is_real_move(played) && (c.best.empty() || matches_any(game.board, played, c.best)) &&
+              !matches_any(game.board, played, c.avoid) && !(c.best.empty() && c.avoid.empty());
     if (ok) ++solved;
     std::printf("%-10s expected %-16s played %-6s score %6d time_ms %6lld  %s\n", c.id.c_str(), expected.c_str(), text,
-                static_cast<int>(root_moves[0].score), static_cast<long long>(ms), ok ? "solved" : "-");
+                static_cast<int>(answer.score), static_cast<long long>(ms), ok ? "solved" : "-");
     std::fflush(stdout);
   }
   engine_quit();

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "board/fen.h"
 #include "board/notation.h"
 #include "movegen/movegen.h"
-#include "protocol/setup.h"
-#include "search/stack.h"
+#include "protocol/game.h"
 #include "tools/commands.h"
 
 namespace {
@@ -46,16 +46,16 @@ int tool_perft(int argc, char** argv) {
     }
   }
   if (fen.empty()) fen = START_POSITION_FEN;
-  if (!set_position(fen.c_str(), false)) {
+  GameState game;
+  if (!start_game(game, fen.c_str(), false)) {
     std::fprintf(stderr, "welkor-tool perft: position not accepted: %s\n", fen.c_str());
     return 1;
   }
-  reset_search_stack();
 
   const auto start = std::chrono::steady_clock::now();
   std::uint64_t nodes = 0;
   if (divide && depth > 0) {
-    const int n = perft_divide(static_cast<int>(depth), root_moves_buffer, root_counts);
+    const int n = perft_divide(game.board, static_cast<int>(depth), root_moves_buffer, root_counts);
     for (int i = 0; i < n; ++i) {
       char text[8];
       move_to_text(text, root_moves_buffer[i]);
@@ -63,7 +63,7 @@ int tool_perft(int argc, char** argv) {
       nodes += root_counts[i];
     }
   } else {
-    nodes = perft(static_cast<int>(depth));
+    nodes = perft(game.board, static_cast<int>(depth));
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("time %.3f s, %.0f nodes/s\n", seconds, seconds > 0 ? static_cast<double>(nodes) / seconds : 0.0);

@@ -1,4 +1,4 @@
-// Attack tests on the current position.
+// Attack tests on a position.
 #include "board/attacks.h"
 
 #include "board/tables.h"
@@ -25,8 +25,7 @@ Bitboard pawn_attackers_of(unsigned square, unsigned side) {
 }
 }  // namespace
 
-bool square_attacked(unsigned square, unsigned by_side) {
-  const Position& p = position;
+bool square_attacked(const Position& p, unsigned square, unsigned by_side) {
   const Piece pawn = piece_of(by_side, PieceKind::Pawn);
   const Piece knight = piece_of(by_side, PieceKind::Knight);
   const Piece bishop = piece_of(by_side, PieceKind::Bishop);
@@ -35,13 +34,13 @@ bool square_attacked(unsigned square, unsigned by_side) {
 
   if (pawn_attackers_of(square, by_side) & p.sets[pawn]) return true;
   if (KnightAttacks[square] & p.sets[knight]) return true;
-  if (diagonal_attacks(square) & (p.sets[bishop] | p.sets[queen])) return true;
-  if (straight_attacks(square) & (p.sets[rook] | p.sets[queen])) return true;
+  if (diagonal_attacks(p, square) & (p.sets[bishop] | p.sets[queen])) return true;
+  if (straight_attacks(p, square) & (p.sets[rook] | p.sets[queen])) return true;
   const unsigned king = real_king_square(p.king_square[by_side]);
   return king < 64 && (KingAttacks[king] & SquareBit[square]) != 0;
 }
 
-bool king_in_check(unsigned side) {
-  const unsigned king = real_king_square(position.king_square[side]);
-  return king < 64 && square_attacked(king, side ^ 1);
+bool king_in_check(const Position& p, unsigned side) {
+  const unsigned king = real_king_square(p.king_square[side]);
+  return king < 64 && square_attacked(p, king, side ^ 1);
 }

@@ -1,4 +1,4 @@
-// Attack tests on the current position, by table lookups on the occupancy.
+// Attack tests on a position, by table lookups on the occupancy.
 //
 // These are the plain "is this square attacked" questions: setup uses them to
 // refuse a position whose side not to move stands in check, the search to
@@ -9,7 +9,7 @@
 #include "board/types.h"
 
 // True when a piece of `by_side` attacks `square` (0..63) on the position.
-[[nodiscard]] bool square_attacked(unsigned square, unsigned by_side);
+[[nodiscard]] bool square_attacked(const Position& p, unsigned square, unsigned by_side);
 // True when the king of `side` is attacked.  A king on a castling transit
 // square is looked at on its real destination square.
-[[nodiscard]] bool king_in_check(unsigned side);
+[[nodiscard]] bool king_in_check(const Position& p, unsigned side);

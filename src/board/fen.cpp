@@ -1,4 +1,4 @@
-// FEN text: reading it into the global position and writing it back.
+// FEN text: reading it into a board and writing it back.
 #include "board/fen.h"
 
 #include <cstring>
@@ -16,8 +16,7 @@ const char* skip_blanks(const char* p) {
 }
 
 // Drops each castling right whose king or rook is not on its home square.
-std::uint16_t playable_rights(std::uint16_t rights) {
-  const Position& p = position;
+std::uint16_t playable_rights(const Position& p, std::uint16_t rights) {
   const bool white_home = p.king_square[WHITE] == E1;
   const bool black_home = p.king_square[BLACK] == E8;
   if (!white_home || p.board[H1] != WHITE_ROOK) rights &= ~WhiteShort;
@@ -37,18 +36,20 @@ constexpr unsigned PROMOTION_GAIN = PieceUnits[WHITE_QUEEN] - PieceUnits[WHITE_P
 
 }  // namespace
 
-// Reads a FEN or EPD text into the global position (steps 1 to 11).
-bool fen_read(const char* text, EpdOperation& operation) {
-  Position& p = position;
+// Reads a FEN or EPD text into a board (steps 1 to 11).
+bool fen_read(const char* text, Board& board, EpdOperation& operation) {
+  Position& p = board.position;
+  std::uint32_t& side_to_move = board.side_to_move;
+  GameSnapshot& snapshot = board.snapshot;
 
   // Step 1. Reset.
   p = Position{};
   p.king_square[BLACK] = p.king_square[WHITE] = NO_KING_SQUARE;
   side_to_move = WHITE;
-  game_snapshot = GameSnapshot{};
-  game_snapshot.side = WHITE;
-  std::memset(KeyHistory, 0, sizeof(KeyHistory));
-  history_top = KeyHistory;
+  snapshot = GameSnapshot{};
+  snapshot.side = WHITE;
+  std::memset(board.key_history, 0, sizeof(board.key_history));
+  board.history_top = board.key_history;
 
   // Step 2. Leading blanks.
   const char* c = skip_blanks(text);
@@ -112,7 +113,7 @@ bool fen_read(const char* text, EpdOperation& operation) {
     }
     ++c;
   }
-  p.castle_flags = playable_rights(rights);
+  p.castle_flags = playable_rights(p, rights);
 
   // Step 6. En-passant square, taken only when it can be one.
   c = skip_blanks(c);
@@ -147,30 +148,32 @@ bool fen_read(const char* text, EpdOperation& operation) {
   p.rot_diag_a1h8 = rotate_a1h8(p.occupied);
   p.rot_diag_a8h1 = rotate_a8h1(p.occupied);
 
-  if (ep_candidate >= 0 && en_passant_target_valid(static_cast<unsigned>(ep_candidate))) {
+  if (ep_candidate >= 0 && en_passant_target_valid(p, side_to_move, static_cast<unsigned>(ep_candidate))) {
     p.ep_square = static_cast<Square>(ep_candidate);
     p.key ^= ZobristKeys[0][p.ep_square];
   }
 
   // The side that has just moved may not have left its king attacked.
-  if (king_in_check(side_to_move ^ 1)) return false;
+  if (king_in_check(p, side_to_move ^ 1)) return false;
 
   // Step 10. The first key record.
-  KeyHistory[0].key = p.key;
-  KeyHistory[0].reversible_plies = 0;
+  board.key_history[0].key = p.key;
+  board.key_history[0].reversible_plies = 0;
 
-  // Step 11. The game snapshot.
-  std::memcpy(game_snapshot.board, p.board, sizeof(p.board));
-  game_snapshot.ep_square = p.ep_square;
-  game_snapshot.castle_flags = p.castle_flags;
-  game_snapshot.white_king = p.king_square[WHITE];
-  game_snapshot.black_king = p.king_square[BLACK];
-  game_snapshot.side = side_to_move;
+  // Step 11. The GUI's view.
+  std::memcpy(snapshot.board, p.board, sizeof(p.board));
+  snapshot.ep_square = p.ep_square;
+  snapshot.castle_flags = p.castle_flags;
+  snapshot.white_king = p.king_square[WHITE];
+  snapshot.black_king = p.king_square[BLACK];
+  snapshot.side = side_to_move;
   return true;
 }
 
-// Writes the FEN text of the global position without the move counters.
-void fen_write(char* buffer) {
+// Writes the FEN text of a board without the move counters.
+void fen_write(const Board& board, char* buffer) {
+  const Position& position = board.position;
+  const GameSnapshot& snapshot = board.snapshot;
   char* out = buffer;
   const Square black_king = real_king_square(position.king_square[BLACK]);
   const Square white_king = real_king_square(position.king_square[WHITE]);
@@ -201,12 +204,12 @@ void fen_write(char* buffer) {
 
   // Step 2. Side to move of the game.
   *out++ = ' ';
-  *out++ = game_snapshot.side == WHITE ? 'w' : 'b';
+  *out++ = snapshot.side == WHITE ? 'w' : 'b';
 
   // Step 3. Castling rights that are held (bit set, pending clear).
   *out++ = ' ';
   char* const rights = out;
-  if ((game_snapshot.castle_flags & 0x3F) != 0) {
+  if ((snapshot.castle_flags & 0x3F) != 0) {
     const std::uint16_t f = position.castle_flags;
     const bool white_free = (f & WhitePending) == 0;
     const bool black_free = (f & BlackPending) == 0;

@@ -1,5 +1,4 @@
-// FEN text: reading a position into the global position and writing the
-// global position back.
+// FEN text: reading a position into a board and writing a board back.
 //
 // The reader takes the placement, side to move, castling rights and
 // en-passant square; the move counters are not read, and an EPD "am"/"bm"
@@ -41,11 +40,13 @@ struct EpdOperation {
   char text[10] = {};
 };
 
-// Replaces the global position, side to move, key history and game snapshot
+// Replaces the board's position, side to move, key history and snapshot
 // with the position of a FEN/EPD text.  False when the text is not accepted
-// (the globals are then left half written: the caller restores them).
-[[nodiscard]] bool fen_read(const char* text, EpdOperation& operation);
-// Writes the FEN text of the global position without the move counters,
-// NUL-terminated.  A king on a castling transit square is written on the
-// castling's destination.
-void fen_write(char* buffer);
+// (the board is then left half written: read into a spare board and copy it
+// over on success).
+[[nodiscard]] bool fen_read(const char* text, Board& board, EpdOperation& operation);
+// Writes the FEN text of a board without the move counters, NUL-terminated:
+// the pieces of its position, the side to move and the rights of its
+// snapshot (the GUI's view).  A king on a castling transit square is written
+// on the castling's destination.
+void fen_write(const Board& board, char* buffer);

@@ -1,4 +1,4 @@
-// Making and unmaking moves on the global position.
+// Making and unmaking moves on a board.
 //
 // Make updates every field incrementally; unmake copies the saved occupancy,
 // rotated sets, mover's colour set, key, en-passant square and castle flags
@@ -66,7 +66,9 @@ constexpr auto EpKeys = [] {
 }();
 
 // Promotions by the low two bits of the kind: queen, knight, rook, bishop.
-constexpr Piece PromotionBlackCode[4] = {BLACK_QUEEN, BLACK_KNIGHT, BLACK_ROOK, BLACK_BISHOP};
+constexpr PieceKind PromotionKind[4] = {PieceKind::Queen, PieceKind::Knight, PieceKind::Rook, PieceKind::Bishop};
+static_assert(static_cast<unsigned>(MoveKind::PromoteQueen) % 4 == 0 &&
+              static_cast<unsigned>(MoveKind::CapturePromoteBishop) % 4 == 3);
 constexpr std::int8_t PromotionGain[4] = {8, 2, 4, 2};
 
 struct CastlingMove {
@@ -75,7 +77,7 @@ struct CastlingMove {
   std::uint16_t flags_set;    // the right used, the pending and the castled bit
   std::uint16_t other_right;  // the colour's other right, lost by castling
 };
-// Kinds 12..15.
+// By kind, from BlackShortCastle to WhiteLongCastle.
 constexpr CastlingMove Castlings[4] = {
     {E8, G8, H8, F8, TRANSIT_BLACK_SHORT, BLACK_ROOK, BlackShort | BlackPending | BlackCastledShort, BlackLong},
     {E1, G1, H1, F1, TRANSIT_WHITE_SHORT, WHITE_ROOK, WhiteShort | WhitePending | WhiteCastledShort, WhiteLong},
@@ -87,21 +89,25 @@ static_assert((WhiteShort | WhitePending | WhiteCastledShort) == 0x45);
 static_assert((BlackLong | BlackPending | BlackCastledLong) == 0x230);
 static_assert((WhiteLong | WhitePending | WhiteCastledLong) == 0x86);
 
-inline void toggle_rotated(unsigned square) {
-  position.rot_files ^= RotBitFiles[square];
-  position.rot_diag_a1h8 ^= RotBitA1H8[square];
-  position.rot_diag_a8h1 ^= RotBitA8H1[square];
+inline const CastlingMove& castling_of(MoveKind kind) {
+  return Castlings[static_cast<unsigned>(kind) - static_cast<unsigned>(MoveKind::BlackShortCastle)];
 }
-inline void set_rotated(unsigned square) {
-  position.rot_files |= RotBitFiles[square];
-  position.rot_diag_a1h8 |= RotBitA1H8[square];
-  position.rot_diag_a8h1 |= RotBitA8H1[square];
+
+inline void toggle_rotated(Position& p, unsigned square) {
+  p.rot_files ^= RotBitFiles[square];
+  p.rot_diag_a1h8 ^= RotBitA1H8[square];
+  p.rot_diag_a8h1 ^= RotBitA8H1[square];
+}
+inline void set_rotated(Position& p, unsigned square) {
+  p.rot_files |= RotBitFiles[square];
+  p.rot_diag_a1h8 |= RotBitA1H8[square];
+  p.rot_diag_a8h1 |= RotBitA8H1[square];
 }
 
 // Clears the held rights among `rights` and returns their key.
-inline std::uint64_t lose_rights(unsigned rights) {
-  const unsigned lost = HeldRights[position.castle_flags & 0x3FF] & rights;
-  position.castle_flags = static_cast<std::uint16_t>(position.castle_flags & ~lost);
+inline std::uint64_t lose_rights(Position& p, unsigned rights) {
+  const unsigned lost = HeldRights[p.castle_flags & 0x3FF] & rights;
+  p.castle_flags = static_cast<std::uint16_t>(p.castle_flags & ~lost);
   return RightsKey[lost];
 }
 
@@ -113,8 +119,7 @@ inline std::uint64_t lose_rights(unsigned rights) {
 // Takes the captured piece off the to-square (its set, the opponent's colour
 // set) and changes the material count by `gain` (a promotion's) minus the
 // captured units; returns the captured piece's key.
-inline std::uint64_t remove_captured(UndoRecord& undo, unsigned to, unsigned side, int gain) {
-  Position& p = position;
+inline std::uint64_t remove_captured(Position& p, UndoRecord& undo, unsigned to, unsigned side, int gain) {
   const Piece captured = p.board[to];
   const int change = gain - PieceUnits[captured];
   undo.captured_piece = captured;
@@ -131,25 +136,26 @@ inline std::uint64_t remove_captured(UndoRecord& undo, unsigned to, unsigned sid
 // occupancy, the castling rights the move costs and the en-passant square of
 // a double push.  The rotated sets are the caller's.  Returns the key
 // change; a pawn move resets `reversible`.
-inline std::uint64_t move_piece(UndoRecord& undo, unsigned from, unsigned to, unsigned side, unsigned& reversible) {
-  Position& p = position;
+inline std::uint64_t move_piece(Position& p, UndoRecord& undo, unsigned from, unsigned to, unsigned side,
+                                unsigned& reversible) {
   const Bitboard m = SquareBit[from] | SquareBit[to];
   const Piece piece = p.board[from];
   std::uint64_t key = 0;
   // Only a move from or to a corner or a king's home square can cost a right.
   if (const unsigned rights = RightsBySquare[from] | RightsBySquare[to]) [[unlikely]]
-    key = lose_rights(rights);
+    key = lose_rights(p, rights);
   if (piece == EMPTY) {
     // The king, which the board does not hold.
     p.king_square[side] = static_cast<Square>(to);
     p.board[to] = EMPTY;
-    key ^= ZobristKeys[WHITE_KING + 1 - side][from] ^ ZobristKeys[WHITE_KING + 1 - side][to];
+    const Piece king = piece_of(side, PieceKind::King);
+    key ^= ZobristKeys[king][from] ^ ZobristKeys[king][to];
   } else {
     undo.saved_piece_set = p.sets[piece];
     p.sets[piece] ^= m;
     p.board[to] = piece;
     key ^= ZobristKeys[piece][from] ^ ZobristKeys[piece][to];
-    if (piece == BLACK_PAWN - side) {
+    if (piece == piece_of(side, PieceKind::Pawn)) {
       reversible = 0;
       // A double push leaves the square passed over as en-passant square.
       if ((from ^ to) == 16) {
@@ -166,11 +172,10 @@ inline std::uint64_t move_piece(UndoRecord& undo, unsigned from, unsigned to, un
 }
 
 // Promotion steps shared by both promotion groups; returns the key change.
-inline std::uint64_t promote(UndoRecord& undo, unsigned from, unsigned to, unsigned side, unsigned kind) {
-  Position& p = position;
-  toggle_rotated(from);
-  const Piece pawn = static_cast<Piece>(BLACK_PAWN - side);
-  const Piece promoted = static_cast<Piece>(PromotionBlackCode[kind & 3] - side);
+inline std::uint64_t promote(Position& p, UndoRecord& undo, unsigned from, unsigned to, unsigned side, unsigned kind) {
+  toggle_rotated(p, from);
+  const Piece pawn = piece_of(side, PieceKind::Pawn);
+  const Piece promoted = piece_of(side, PromotionKind[kind & 3]);
   undo.saved_piece_set = p.sets[pawn];
   p.board[from] = EMPTY;
   p.board[to] = promoted;
@@ -184,12 +189,11 @@ inline std::uint64_t promote(UndoRecord& undo, unsigned from, unsigned to, unsig
 // Step 3 of make for the rare kinds: en passant, promotions and castlings.
 // Kept out of line so that the quiet moves and captures, nearly every move a
 // search makes, run through a short path.  Returns the key change.
-[[gnu::noinline]] std::uint64_t make_special(UndoRecord& undo, Move move, unsigned side) {
-  Position& p = position;
+[[gnu::noinline]] std::uint64_t make_special(Position& p, UndoRecord& undo, Move move, unsigned side) {
   const unsigned from = move_from(move), to = move_to(move), kind = move_kind_value(move);
   std::uint64_t key = 0;
-  switch (kind) {
-    case 2: {  // En passant.
+  switch (move_kind(move)) {
+    case MoveKind::EnPassant: {
       const unsigned victim = to + EpCaptureOffset[side];
       const Piece pawn = p.board[from];
       const Piece captured = p.board[victim];
@@ -206,40 +210,40 @@ inline std::uint64_t promote(UndoRecord& undo, unsigned from, unsigned to, unsig
       p.sets[pawn] ^= m;
       p.sets[BLACK_PIECES + side] ^= m;
       p.occupied = p.sets[BLACK_PIECES] | p.sets[WHITE_PIECES];
-      toggle_rotated(from);
+      toggle_rotated(p, from);
       p.rot_files ^= EpRotFiles[to];
       p.rot_diag_a1h8 ^= EpRotA1H8[to];
       p.rot_diag_a8h1 ^= EpRotA8H1[to];
       break;
     }
-    case 4:
-    case 5:
-    case 6:
-    case 7: {  // Promotion.
+    case MoveKind::PromoteQueen:
+    case MoveKind::PromoteKnight:
+    case MoveKind::PromoteRook:
+    case MoveKind::PromoteBishop: {
       const std::int8_t gain = PromotionGain[kind & 3];
       undo.units_change = gain;
       p.material_units = static_cast<std::uint8_t>(p.material_units + gain);
-      set_rotated(to);
-      key = promote(undo, from, to, side, kind);
+      set_rotated(p, to);
+      key = promote(p, undo, from, to, side, kind);
       break;
     }
-    case 8:
-    case 9:
-    case 10:
-    case 11:  // Capture with promotion.
-      key = lose_rights(RightsBySquare[to]);
-      key ^= remove_captured(undo, to, side, PromotionGain[kind & 3]);
-      key ^= promote(undo, from, to, side, kind);
+    case MoveKind::CapturePromoteQueen:
+    case MoveKind::CapturePromoteKnight:
+    case MoveKind::CapturePromoteRook:
+    case MoveKind::CapturePromoteBishop:
+      key = lose_rights(p, RightsBySquare[to]);
+      key ^= remove_captured(p, undo, to, side, PromotionGain[kind & 3]);
+      key ^= promote(p, undo, from, to, side, kind);
       break;
-    case 12:
-    case 13:
-    case 14:
-    case 15: {  // Castlings.
-      const CastlingMove& c = Castlings[kind - 12];
-      key = lose_rights(c.other_right);
+    case MoveKind::BlackShortCastle:
+    case MoveKind::WhiteShortCastle:
+    case MoveKind::BlackLongCastle:
+    case MoveKind::WhiteLongCastle: {
+      const CastlingMove& c = castling_of(move_kind(move));
+      key = lose_rights(p, c.other_right);
       p.castle_flags = static_cast<std::uint16_t>(p.castle_flags | c.flags_set);
       p.king_square[side] = c.transit;
-      const unsigned king_row = WHITE_KING + 1 - side;
+      const Piece king_row = piece_of(side, PieceKind::King);
       key ^= ZobristKeys[king_row][c.king_from] ^ ZobristKeys[king_row][c.king_to] ^ ZobristKeys[c.rook][c.rook_from] ^
              ZobristKeys[c.rook][c.rook_to];
       p.board[c.rook_to] = c.rook;
@@ -249,25 +253,26 @@ inline std::uint64_t promote(UndoRecord& undo, unsigned from, unsigned to, unsig
       p.sets[c.rook] ^= rook_squares;
       p.sets[BLACK_PIECES + side] ^= all_squares;
       p.occupied ^= all_squares;
-      toggle_rotated(c.king_from);
-      toggle_rotated(c.king_to);
-      toggle_rotated(c.rook_from);
-      toggle_rotated(c.rook_to);
+      toggle_rotated(p, c.king_from);
+      toggle_rotated(p, c.king_to);
+      toggle_rotated(p, c.rook_from);
+      toggle_rotated(p, c.rook_to);
       break;
     }
-    default:  // Kind 3, a result word.
+    case MoveKind::Quiet:
+    case MoveKind::Capture:
+    case MoveKind::Result:
       result_word_fault(move);
   }
   return key;
 }
 
 // Step 3 of unmake for en passant, promotions and castlings.
-[[gnu::noinline]] void unmake_special(const UndoRecord& undo, Move move, unsigned side) {
-  Position& p = position;
+[[gnu::noinline]] void unmake_special(Position& p, const UndoRecord& undo, Move move, unsigned side) {
   const unsigned from = move_from(move), to = move_to(move), kind = move_kind_value(move);
   const unsigned opponent_set = BLACK_PIECES + (side ^ 1);
-  switch (kind) {
-    case 2: {
+  switch (move_kind(move)) {
+    case MoveKind::EnPassant: {
       const unsigned victim = to + EpCaptureOffset[side];
       const Piece captured = undo.captured_piece;
       p.board[from] = p.board[to];
@@ -276,25 +281,26 @@ inline std::uint64_t promote(UndoRecord& undo, unsigned from, unsigned to, unsig
       p.board[victim] = captured;
       p.sets[opponent_set] |= SquareBit[victim];
       p.sets[captured] |= SquareBit[victim];
-      p.sets[BLACK_PAWN - side] = undo.saved_piece_set;
+      p.sets[piece_of(side, PieceKind::Pawn)] = undo.saved_piece_set;
       break;
     }
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11: {
-      const Piece pawn = static_cast<Piece>(BLACK_PAWN - side);
+    case MoveKind::PromoteQueen:
+    case MoveKind::PromoteKnight:
+    case MoveKind::PromoteRook:
+    case MoveKind::PromoteBishop:
+    case MoveKind::CapturePromoteQueen:
+    case MoveKind::CapturePromoteKnight:
+    case MoveKind::CapturePromoteRook:
+    case MoveKind::CapturePromoteBishop: {
+      const Piece pawn = piece_of(side, PieceKind::Pawn);
+      const bool capturing = kind >= static_cast<unsigned>(MoveKind::CapturePromoteQueen);
       // Plain promotions never change the flags; capturing ones may.
-      if (kind >= 8) p.castle_flags = undo.saved_castle_flags;
+      if (capturing) p.castle_flags = undo.saved_castle_flags;
       p.material_units = static_cast<std::uint8_t>(p.material_units - undo.units_change);
       p.board[from] = pawn;
       p.sets[pawn] = undo.saved_piece_set;
-      p.sets[PromotionBlackCode[kind & 3] - side] &= ~SquareBit[to];
-      if (kind >= 8) {
+      p.sets[piece_of(side, PromotionKind[kind & 3])] &= ~SquareBit[to];
+      if (capturing) {
         const Piece captured = undo.captured_piece;
         p.sets[captured] |= SquareBit[to];
         p.sets[opponent_set] |= SquareBit[to];
@@ -304,8 +310,11 @@ inline std::uint64_t promote(UndoRecord& undo, unsigned from, unsigned to, unsig
       }
       break;
     }
-    default: {  // Castlings.
-      const CastlingMove& c = Castlings[kind - 12];
+    case MoveKind::BlackShortCastle:
+    case MoveKind::WhiteShortCastle:
+    case MoveKind::BlackLongCastle:
+    case MoveKind::WhiteLongCastle: {
+      const CastlingMove& c = castling_of(move_kind(move));
       p.castle_flags = undo.saved_castle_flags;
       p.king_square[side] = c.king_from;
       p.board[c.rook_to] = EMPTY;
@@ -313,14 +322,18 @@ inline std::uint64_t promote(UndoRecord& undo, unsigned from, unsigned to, unsig
       p.sets[c.rook] ^= SquareBit[c.rook_from] | SquareBit[c.rook_to];
       break;
     }
+    case MoveKind::Quiet:
+    case MoveKind::Capture:
+    case MoveKind::Result:
+      result_word_fault(move);
   }
 }
 }  // namespace
 
-void save_undo(UndoRecord& undo) {
-  const Position& p = position;
+void save_undo(const Board& board, UndoRecord& undo) {
+  const Position& p = board.position;
   undo.saved_occupied = p.occupied;
-  undo.saved_side_set = p.sets[BLACK_PIECES + side_to_move];
+  undo.saved_side_set = p.sets[BLACK_PIECES + board.side_to_move];
   undo.saved_rot_files = p.rot_files;
   undo.saved_rot_diag_a1h8 = p.rot_diag_a1h8;
   undo.saved_rot_diag_a8h1 = p.rot_diag_a8h1;
@@ -330,17 +343,18 @@ void save_undo(UndoRecord& undo) {
 }
 
 // Plays a move of the side to move on the position.
-void make(Move move, UndoRecord& undo) {
-  assert(position_is_ok(position, side_to_move));
-  Position& p = position;
-  const unsigned side = side_to_move;
-  const unsigned from = move_from(move), to = move_to(move), kind = move_kind_value(move);
+void make(Board& board, Move move, UndoRecord& undo) {
+  assert(position_is_ok(board.position, board.side_to_move));
+  Position& p = board.position;
+  const unsigned side = board.side_to_move;
+  const unsigned from = move_from(move), to = move_to(move);
+  const MoveKind kind = move_kind(move);
 
   // Step 1. The move goes into the current key record; a new one follows.
-  KeyRecord* const top = history_top + 1;
-  history_top->move = move;
-  unsigned reversible = history_top->reversible_plies + 1u;
-  history_top = top;
+  KeyRecord* const top = board.history_top + 1;
+  board.history_top->move = move;
+  unsigned reversible = board.history_top->reversible_plies + 1u;
+  board.history_top = top;
 
   // Step 2. The en-passant square lasts one ply.
   std::uint64_t key = p.key ^ EpKeys[p.ep_square];
@@ -348,39 +362,40 @@ void make(Move move, UndoRecord& undo) {
 
   // Step 3. By kind.  A quiet move adds its to-square to the rotated sets, a
   // capture finds it there already; both take the from-square out.
-  if (kind <= 1) {
-    if (kind == 0) {
-      set_rotated(to);
+  if (kind == MoveKind::Quiet || kind == MoveKind::Capture) {
+    if (kind == MoveKind::Quiet) {
+      set_rotated(p, to);
     } else {
       reversible = 0;
-      key ^= remove_captured(undo, to, side, 0);
+      key ^= remove_captured(p, undo, to, side, 0);
     }
-    toggle_rotated(from);
-    key ^= move_piece(undo, from, to, side, reversible);
+    toggle_rotated(p, from);
+    key ^= move_piece(p, undo, from, to, side, reversible);
   } else {
     reversible = 0;
-    key ^= make_special(undo, move, side);
+    key ^= make_special(p, undo, move, side);
   }
 
-  // Step 5. The other side moves; the new key record holds the new key.
-  side_to_move = side ^ 1;
+  // Step 4. The other side moves; the new key record holds the new key.
+  board.side_to_move = side ^ 1;
   p.key = key;
   top->key = key;
   top->reversible_plies = static_cast<std::uint16_t>(reversible);
-  assert(position_is_ok(position, side_to_move));
+  assert(position_is_ok(board.position, board.side_to_move));
 }
 
 // Takes back the move just made, from the undo record make filled.
-void unmake(Move move, const UndoRecord& undo) {
-  assert(position_is_ok(position, side_to_move));
-  Position& p = position;
-  const unsigned from = move_from(move), to = move_to(move), kind = move_kind_value(move);
-  if (kind == 3) [[unlikely]]
+void unmake(Board& board, Move move, const UndoRecord& undo) {
+  assert(position_is_ok(board.position, board.side_to_move));
+  Position& p = board.position;
+  const unsigned from = move_from(move), to = move_to(move);
+  const MoveKind kind = move_kind(move);
+  if (kind == MoveKind::Result) [[unlikely]]
     result_word_fault(move);
 
   // Step 1. The mover's side again.
-  const unsigned side = side_to_move ^ 1;
-  side_to_move = side;
+  const unsigned side = board.side_to_move ^ 1;
+  board.side_to_move = side;
 
   // Step 2. The saved state.
   p.rot_files = undo.saved_rot_files;
@@ -392,8 +407,8 @@ void unmake(Move move, const UndoRecord& undo) {
   p.key = undo.saved_key;
 
   // Step 3. By kind: quiet moves and captures here, the rest out of line.
-  if (kind > 1) {
-    unmake_special(undo, move, side);
+  if (kind != MoveKind::Quiet && kind != MoveKind::Capture) {
+    unmake_special(p, undo, move, side);
   } else {
     p.castle_flags = undo.saved_castle_flags;
     const Piece piece = p.board[to];
@@ -402,7 +417,7 @@ void unmake(Move move, const UndoRecord& undo) {
       p.sets[piece] = undo.saved_piece_set;
     else
       p.king_square[side] = static_cast<Square>(from);
-    if (kind == 1) {
+    if (kind == MoveKind::Capture) {
       const Piece captured = undo.captured_piece;
       p.material_units = static_cast<std::uint8_t>(p.material_units - undo.units_change);
       p.sets[captured] |= SquareBit[to];
@@ -414,6 +429,6 @@ void unmake(Move move, const UndoRecord& undo) {
   }
 
   // Step 4. Back to the key record of the position before the move.
-  --history_top;
-  assert(position_is_ok(position, side_to_move));
+  --board.history_top;
+  assert(position_is_ok(board.position, board.side_to_move));
 }

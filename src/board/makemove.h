@@ -1,4 +1,4 @@
-// Playing a move on the global position and taking it back.
+// Playing a move on a board and taking it back.
 //
 // The caller owns the undo record.  save_undo stores the part of the state
 // that does not depend on the move, once per position (every move of a list
@@ -25,10 +25,10 @@ struct UndoRecord {
   std::int8_t units_change;
 };
 
-// Saves the state of the current position that unmake restores.
-void save_undo(UndoRecord& undo);
-// Plays a move of the side to move; pushes a KeyHistory record.  `undo`
+// Saves the state of the board's position that unmake restores.
+void save_undo(const Board& board, UndoRecord& undo);
+// Plays a move of the side to move; pushes a key history record.  `undo`
 // holds the state saved by save_undo in this position.
-void make(Move move, UndoRecord& undo);
+void make(Board& board, Move move, UndoRecord& undo);
 // Takes back the move just made with `undo`.
-void unmake(Move move, const UndoRecord& undo);
+void unmake(Board& board, Move move, const UndoRecord& undo);

@@ -73,12 +73,12 @@ Move parse_coordinate(const char* text, const Piece* board, unsigned flags, unsi
 }
 
 // Keeps the candidate squares whose move to `to` the filter accepts.
-Bitboard filter_candidates(Bitboard candidates, unsigned to, MoveKind kind, SanMoveFilter filter) {
+Bitboard filter_candidates(Board& board, Bitboard candidates, unsigned to, MoveKind kind, SanMoveFilter filter) {
   if (filter == nullptr) return candidates;
   Bitboard kept = 0;
   for (Bitboard b = candidates; b != 0; b &= b - 1) {
     const unsigned from = lowest_square(b);
-    if (filter(make_move(from, to, kind))) kept |= SquareBit[from];
+    if (filter(board, make_move(from, to, kind))) kept |= SquareBit[from];
   }
   return kept;
 }
@@ -86,22 +86,22 @@ Bitboard filter_candidates(Bitboard candidates, unsigned to, MoveKind kind, SanM
 // Finds the one piece of the side to move that can go to `to` from a square
 // of `allowed` (and whose move the filter accepts); 0 when there is none or
 // more than one.
-Move san_piece_search(char letter, unsigned to, Bitboard allowed, SanMoveFilter filter) {
-  const unsigned side = side_to_move;
-  const Position& p = position;
+Move san_piece_search(Board& board, char letter, unsigned to, Bitboard allowed, SanMoveFilter filter) {
+  const unsigned side = board.side_to_move;
+  const Position& p = board.position;
   Bitboard candidates = 0;
   switch (letter) {
     case 'N':
       candidates = KnightAttacks[to] & p.sets[piece_of(side, PieceKind::Knight)];
       break;
     case 'B':
-      candidates = diagonal_attacks(to) & p.sets[piece_of(side, PieceKind::Bishop)];
+      candidates = diagonal_attacks(p, to) & p.sets[piece_of(side, PieceKind::Bishop)];
       break;
     case 'R':
-      candidates = straight_attacks(to) & p.sets[piece_of(side, PieceKind::Rook)];
+      candidates = straight_attacks(p, to) & p.sets[piece_of(side, PieceKind::Rook)];
       break;
     case 'Q':
-      candidates = queen_attacks(to) & p.sets[piece_of(side, PieceKind::Queen)];
+      candidates = queen_attacks(p, to) & p.sets[piece_of(side, PieceKind::Queen)];
       break;
     case 'K': {
       const unsigned king = real_king_square(p.king_square[side]);
@@ -125,20 +125,20 @@ Move san_piece_search(char letter, unsigned to, Bitboard allowed, SanMoveFilter 
       const MoveKind kind = p.board[to] != EMPTY                    ? MoveKind::Capture
                             : p.ep_square != 0 && to == p.ep_square ? MoveKind::EnPassant
                                                                     : MoveKind::Quiet;
-      candidates = filter_candidates(candidates & allowed, to, kind, filter);
+      candidates = filter_candidates(board, candidates & allowed, to, kind, filter);
       if (popcount(candidates) != 1) return 0;
       return make_move(lowest_square(candidates), to, kind);
     }
   }
   const MoveKind kind = p.board[to] != EMPTY ? MoveKind::Capture : MoveKind::Quiet;
-  candidates = filter_candidates(candidates & allowed, to, kind, filter);
+  candidates = filter_candidates(board, candidates & allowed, to, kind, filter);
   if (popcount(candidates) != 1) return 0;
   return make_move(lowest_square(candidates), to, kind);
 }
 
-Move san_castle(bool long_side) {
-  const unsigned flags = position.castle_flags;
-  if (side_to_move == WHITE) {
+Move san_castle(const Board& board, bool long_side) {
+  const unsigned flags = board.position.castle_flags;
+  if (board.side_to_move == WHITE) {
     if (long_side) return right_held(flags, WhiteLong, WhitePending) ? WHITE_LONG_CASTLE_MOVE : 0;
     return right_held(flags, WhiteShort, WhitePending) ? WHITE_SHORT_CASTLE_MOVE : 0;
   }
@@ -172,17 +172,17 @@ char* move_to_text(char* buffer, Move move) {
   return out;
 }
 
-Move parse_coordinate_move(const char* text) {
-  const GameSnapshot& g = game_snapshot;
+Move parse_coordinate_move(const Board& board, const char* text) {
+  const GameSnapshot& g = board.snapshot;
   return parse_coordinate(text, g.board, g.castle_flags, g.ep_square);
 }
 
-Move parse_coordinate_move_live(const char* text) {
-  const Position& p = position;
+Move parse_coordinate_move_live(const Board& board, const char* text) {
+  const Position& p = board.position;
   return parse_coordinate(text, p.board, p.castle_flags, p.ep_square);
 }
 
-Move parse_san_move(const char* text, SanMoveFilter filter) {
+Move parse_san_move(Board& board, const char* text, SanMoveFilter filter) {
   // Step 1. At most nine characters, without capture, check and annotation marks.
   char san[10];
   int length = 0;
@@ -190,7 +190,8 @@ Move parse_san_move(const char* text, SanMoveFilter filter) {
     if (std::strchr("x+#!?=", text[i]) == nullptr) san[length++] = text[i];
   san[length] = '\0';
 
-  const unsigned side = side_to_move;
+  const Position& position = board.position;
+  const unsigned side = board.side_to_move;
   constexpr Bitboard ALL_SQUARES = ~Bitboard{0};
 
   // Step 2. By the length that remains.
@@ -209,7 +210,7 @@ Move parse_san_move(const char* text, SanMoveFilter filter) {
       return make_move(static_cast<unsigned>(from), static_cast<unsigned>(to), MoveKind::Quiet);
     }
     case 3: {
-      if (std::strcmp(san, "0-0") == 0 || std::strcmp(san, "O-O") == 0) return san_castle(false);
+      if (std::strcmp(san, "0-0") == 0 || std::strcmp(san, "O-O") == 0) return san_castle(board, false);
       const int promotion = san_promotion(san[2]);
       if (promotion >= 0) {
         // Pawn push with promotion, as e8Q.
@@ -222,7 +223,7 @@ Move parse_san_move(const char* text, SanMoveFilter filter) {
       // Piece move (Nf3) or pawn capture (ed5).
       const int to = text_square(san + 1);
       if (to < 0) return 0;
-      return san_piece_search(san[0], static_cast<unsigned>(to), ALL_SQUARES, filter);
+      return san_piece_search(board, san[0], static_cast<unsigned>(to), ALL_SQUARES, filter);
     }
     case 4: {
       const int promotion = san_promotion(san[3]);
@@ -241,7 +242,7 @@ Move parse_san_move(const char* text, SanMoveFilter filter) {
         return san_promotion_move(static_cast<unsigned>(from), static_cast<unsigned>(to), promotion, true);
       }
       // Coordinate form, as e2e4.
-      if (const Move move = parse_coordinate_move_live(san)) return move;
+      if (const Move move = parse_coordinate_move_live(board, san)) return move;
       // Disambiguated piece move, as Nbd2 or R1e2.
       const int to = text_square(san + 2);
       if (to < 0) return 0;
@@ -254,12 +255,12 @@ Move parse_san_move(const char* text, SanMoveFilter filter) {
       } else {
         return 0;
       }
-      return san_piece_search(san[0], static_cast<unsigned>(to), allowed, filter);
+      return san_piece_search(board, san[0], static_cast<unsigned>(to), allowed, filter);
     }
     case 5: {
-      if (std::strcmp(san, "0-0-0") == 0 || std::strcmp(san, "O-O-O") == 0) return san_castle(true);
-      if (const Move move = parse_coordinate_move_live(san + 1)) return move;
-      return parse_coordinate_move_live(san);
+      if (std::strcmp(san, "0-0-0") == 0 || std::strcmp(san, "O-O-O") == 0) return san_castle(board, true);
+      if (const Move move = parse_coordinate_move_live(board, san + 1)) return move;
+      return parse_coordinate_move_live(board, san);
     }
     default:
       return 0;

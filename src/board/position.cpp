@@ -1,5 +1,4 @@
-// The global position, the key history and the game snapshot, the facts
-// read from them, and the consistency check of a position.
+// Facts read from a position, and its consistency check.
 #include "board/position.h"
 
 #include "board/attacks.h"
@@ -7,18 +6,12 @@
 #include "board/tables.h"
 #include "board/zobrist.h"
 
-Position position;
-std::uint32_t side_to_move = WHITE;
-KeyRecord KeyHistory[KEY_HISTORY_SIZE];
-KeyRecord* history_top = KeyHistory;
-GameSnapshot game_snapshot;
 
 namespace {
 
 // True when the square holds no piece and no king.
-bool square_empty(unsigned square) {
-  return position.board[square] == EMPTY && position.king_square[WHITE] != square &&
-         position.king_square[BLACK] != square;
+bool square_empty(const Position& p, unsigned square) {
+  return p.board[square] == EMPTY && p.king_square[WHITE] != square && p.king_square[BLACK] != square;
 }
 
 constexpr std::uint16_t RIGHT_BITS = WhiteShort | WhiteLong | BlackShort | BlackLong;
@@ -78,13 +71,12 @@ unsigned rights_maybe_lost(unsigned flags) {
 }
 }  // namespace
 
-bool en_passant_target_valid(unsigned square) {
-  const unsigned side = side_to_move;
+bool en_passant_target_valid(const Position& p, unsigned side, unsigned square) {
   if (square >= 64 || row_of(square) != (side == WHITE ? 2 : 5)) return false;
   const unsigned pawn_square = side == WHITE ? square + 8 : square - 8;
   const unsigned start_square = side == WHITE ? square - 8 : square + 8;
   const Piece passed_pawn = piece_of(side ^ 1, PieceKind::Pawn);
-  return position.board[pawn_square] == passed_pawn && square_empty(square) && square_empty(start_square);
+  return p.board[pawn_square] == passed_pawn && square_empty(p, square) && square_empty(p, start_square);
 }
 
 // Checks the position field by field, in the order the fields are derived.

@@ -29,8 +29,8 @@ constexpr std::uint16_t UNKNOWN_SETUP_RIGHTS = 0xFFFF;
 [[nodiscard]] bool position_is_ok(const Position& pos, unsigned side,
                                   std::uint16_t setup_rights = UNKNOWN_SETUP_RIGHTS);
 
-// True when `square` (0..63) can be the en-passant square with the current
-// side to move: on the sixth rank with White to move (third with Black),
+// True when `square` (0..63) can be the en-passant square with `side` to
+// move: on the sixth rank with White to move (third with Black),
 // empty together with the square the pawn came from, and the pawn that
 // passed it standing just beyond it.
-[[nodiscard]] bool en_passant_target_valid(unsigned square);
+[[nodiscard]] bool en_passant_target_valid(const Position& p, unsigned side, unsigned square);

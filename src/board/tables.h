@@ -91,22 +91,26 @@ Bitboard rotate_files(Bitboard b);
 Bitboard rotate_a1h8(Bitboard b);
 Bitboard rotate_a8h1(Bitboard b);
 
-// Sliding attacks on the current occupancy of the global position.
-inline Bitboard rank_attacks(unsigned s) {
-  return RankAttacks[s][(position.occupied >> (8 * (7 - row_of(s)))) & 255];
+// Sliding attacks on the occupancy of a position.
+inline Bitboard rank_attacks(const Position& p, unsigned s) {
+  return RankAttacks[s][(p.occupied >> (8 * (7 - row_of(s)))) & 255];
 }
-inline Bitboard file_attacks(unsigned s) {
-  return FileAttacks[s][(position.rot_files >> (8 * file_of(s))) & 255];
+inline Bitboard file_attacks(const Position& p, unsigned s) {
+  return FileAttacks[s][(p.rot_files >> (8 * file_of(s))) & 255];
 }
-inline Bitboard diag_a1h8_attacks(unsigned s) {
-  return DiagA1H8Attacks[s][(position.rot_diag_a1h8 >> DiagA1H8Shift[s]) & DiagA1H8Mask[s]];
+inline Bitboard diag_a1h8_attacks(const Position& p, unsigned s) {
+  return DiagA1H8Attacks[s][(p.rot_diag_a1h8 >> DiagA1H8Shift[s]) & DiagA1H8Mask[s]];
 }
-inline Bitboard diag_a8h1_attacks(unsigned s) {
-  return DiagA8H1Attacks[s][(position.rot_diag_a8h1 >> DiagA8H1Shift[s]) & DiagA8H1Mask[s]];
+inline Bitboard diag_a8h1_attacks(const Position& p, unsigned s) {
+  return DiagA8H1Attacks[s][(p.rot_diag_a8h1 >> DiagA8H1Shift[s]) & DiagA8H1Mask[s]];
 }
-inline Bitboard straight_attacks(unsigned s) { return rank_attacks(s) | file_attacks(s); }
-inline Bitboard diagonal_attacks(unsigned s) { return diag_a8h1_attacks(s) | diag_a1h8_attacks(s); }
-inline Bitboard queen_attacks(unsigned s) { return straight_attacks(s) | diagonal_attacks(s); }
+inline Bitboard straight_attacks(const Position& p, unsigned s) { return rank_attacks(p, s) | file_attacks(p, s); }
+inline Bitboard diagonal_attacks(const Position& p, unsigned s) {
+  return diag_a8h1_attacks(p, s) | diag_a1h8_attacks(p, s);
+}
+inline Bitboard queen_attacks(const Position& p, unsigned s) {
+  return straight_attacks(p, s) | diagonal_attacks(p, s);
+}
 
 // Lowest set bit as a square (the highest square number of the set).
 inline Square lowest_square(Bitboard b) { return static_cast<Square>(63 - __builtin_ctzll(b)); }

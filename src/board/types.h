@@ -137,7 +137,7 @@ constexpr Square real_king_square(unsigned king_square) {
              : static_cast<Square>(king_square);
 }
 
-// The one position the engine plays and searches on.
+// The pieces of a position and everything derived from them.
 struct Position {
   Bitboard occupied;       // all pieces, kings included
   Bitboard rot_files;      // occupied, one byte per file (file a lowest)
@@ -151,9 +151,6 @@ struct Position {
   Square ep_square;        // en-passant target square, 0 = none
   std::uint8_t material_units;
 };
-
-extern Position position;
-extern std::uint32_t side_to_move;  // 1 White, 0 Black
 
 // One record per position of the current line (game plus search).
 //   bits 0-63   key
@@ -169,10 +166,10 @@ struct KeyRecord {
 static_assert(sizeof(KeyRecord) == 16);
 
 constexpr int KEY_HISTORY_SIZE = 1024;
-extern KeyRecord KeyHistory[KEY_HISTORY_SIZE];
-extern KeyRecord* history_top;
 
-// The game position as the GUI sees it, between game moves.
+// The position as the GUI sees it, between game moves: a castling is
+// complete there, while the position keeps the king on its transit square
+// until the opponent's next generation settles it.
 struct GameSnapshot {
   Piece board[64];
   Square ep_square;
@@ -182,7 +179,31 @@ struct GameSnapshot {
   std::uint32_t side;  // 1 White
 };
 
-extern GameSnapshot game_snapshot;
+// A position with its side to move, the keys of the line that led to it
+// (for repetitions and the fifty-move rule) and the GUI's view of it.  The
+// game holds one; every search works on a copy of its own.
+struct Board {
+  Position position{};
+  std::uint32_t side_to_move = WHITE;  // 1 White, 0 Black
+  KeyRecord* history_top;              // the record of the current position
+  GameSnapshot snapshot{};
+  KeyRecord key_history[KEY_HISTORY_SIZE];
+
+  Board() : history_top(key_history) {}
+  Board(const Board& other) : history_top(key_history) { *this = other; }
+  Board& operator=(const Board& other) {
+    if (this == &other) return *this;
+    position = other.position;
+    side_to_move = other.side_to_move;
+    snapshot = other.snapshot;
+    const auto used = other.history_top - other.key_history;
+    for (long i = 0; i <= used && i < KEY_HISTORY_SIZE; ++i) key_history[i] = other.key_history[i];
+    history_top = key_history + used;
+    return *this;
+  }
+  // Records of the line below the current one.
+  [[nodiscard]] int history_depth() const { return static_cast<int>(history_top - key_history); }
+};
 
 static_assert(sizeof(Square) == 1 && sizeof(Piece) == 1 && sizeof(Move) == 2 && sizeof(Bitboard) == 8);
 static_assert(make_move(E8, G8, MoveKind::BlackShortCastle) == BLACK_SHORT_CASTLE_MOVE);

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 #include <istream>
+#include <memory>
 
 #include "board/fen.h"
 #include "board/makemove.h"
@@ -31,46 +32,48 @@ bool list_contains(const MoveEntry* begin, const MoveEntry* end, Move move) {
   return false;
 }
 
-// The undo records of the line on the board: word i is made with LineUndo[i].
-UndoRecord LineUndo[BOOK_MAX_LINE + 1];
+// The undo records of a line on the board: word i is made with records[i].
+struct LineUndo {
+  UndoRecord records[BOOK_MAX_LINE + 1];
+};
 
 // Takes back the words of a line from index played - 1 down to `keep`.
-void take_back(const Move* words, int played, int keep = 0) {
+void take_back(Board& board, LineUndo& undo, const Move* words, int played, int keep = 0) {
   while (played > keep) {
     --played;
-    unmake(words[played], LineUndo[played]);
+    unmake(board, words[played], undo.records[played]);
   }
 }
 
 // Plays the words in order as long as each one is a generated move of the
 // side to move and does not leave its own king capturable.  Returns how many
 // were played; they stay on the board.
-int play_legal_prefix(const Move* words, int count) {
+int play_legal_prefix(Board& board, LineUndo& undo, const Move* words, int count) {
   MoveEntry list[MAX_MOVES];
   int played = 0;
   while (true) {
     // The generator of the side to move also refutes the previous move
     // (nullptr: that side could capture the king) and settles a castling
     // the opponent has just made.
-    const MoveEntry* end = generate_all(list);
+    const MoveEntry* end = generate_all(board, list);
     if (end == nullptr) {
-      if (played > 0) take_back(words, played, played - 1);
+      if (played > 0) take_back(board, undo, words, played, played - 1);
       return played > 0 ? played - 1 : 0;
     }
     if (played == count) return played;
     const Move word = words[played];
     if (word == 0 || move_kind(word) == MoveKind::Result || !list_contains(list, end, word)) return played;
-    save_undo(LineUndo[played]);
-    make(word, LineUndo[played]);
+    save_undo(board, undo.records[played]);
+    make(board, word, undo.records[played]);
     ++played;
   }
 }
 
 // True when a line of `count` moves fits the book's line and the key
 // history from where it stands now.
-bool line_fits(int count) {
-  return count >= 0 && count <= BOOK_MAX_LINE && history_top >= KeyHistory &&
-         history_top + count + 1 < KeyHistory + KEY_HISTORY_SIZE;
+bool line_fits(const Board& board, int count) {
+  return count >= 0 && count <= BOOK_MAX_LINE && board.history_depth() >= 0 &&
+         board.history_depth() + count + 1 < KEY_HISTORY_SIZE;
 }
 
 // Keeps the key-history records a line touches and puts them back after it,
@@ -79,7 +82,7 @@ struct HistoryGuard {
   KeyRecord saved[BOOK_MAX_LINE + 2];
   KeyRecord* first;
   int size;
-  explicit HistoryGuard(int count) : first(history_top), size(count + 2) {
+  HistoryGuard(Board& board, int count) : first(board.history_top), size(count + 2) {
     std::memcpy(saved, first, sizeof(KeyRecord) * static_cast<std::size_t>(size));
   }
   ~HistoryGuard() { std::memcpy(first, saved, sizeof(KeyRecord) * static_cast<std::size_t>(size)); }
@@ -118,29 +121,31 @@ BookRecordStatus book_read_record(std::istream& in, Move* words, int& length) {
 }
 
 // Returns how many leading words of a line are legal moves played in order
-// from the current position; the position is left as it was.
-int book_legal_prefix(const Move* words, int count) {
-  if (!line_fits(count)) return 0;
-  HistoryGuard guard(count);
-  const int played = play_legal_prefix(words, count);
-  take_back(words, played);
+// from the board's position; the board is left as it was.
+int book_legal_prefix(Board& board, const Move* words, int count) {
+  if (!line_fits(board, count)) return 0;
+  HistoryGuard guard(board, count);
+  LineUndo undo;
+  const int played = play_legal_prefix(board, undo, words, count);
+  take_back(board, undo, words, played);
   return played;
 }
 
 // Plays one line on the board and writes its book entries, last position
 // first.  A line with a word that is not a legal move is taken back
 // completely and writes nothing.
-bool replay_book_line(const Move* words, int count) {
-  if (!line_fits(count)) return false;
-  HistoryGuard guard(count);
-  const int played = play_legal_prefix(words, count);
+bool replay_book_line(Board& board, const Move* words, int count) {
+  if (!line_fits(board, count)) return false;
+  HistoryGuard guard(board, count);
+  LineUndo undo;
+  const int played = play_legal_prefix(board, undo, words, count);
   if (played != count) {
-    take_back(words, played);
+    take_back(board, undo, words, played);
     return false;
   }
   for (int i = count - 1; i >= 0; --i) {
-    unmake(words[i], LineUndo[i]);
-    tt_store_book(words[i]);
+    unmake(board, words[i], undo.records[i]);
+    tt_store_book(board.position.key, board.side_to_move, words[i]);
   }
   return true;
 }
@@ -159,21 +164,25 @@ int random_book_line(int line_count) {
 }
 
 // Loads a book file into the transposition table, a randomly chosen line last.
-bool read_book(const char* file_name) { return read_book_choosing(file_name, random_book_line); }
+bool read_book(const Board& board, const char* file_name) {
+  return read_book_choosing(board, file_name, random_book_line);
+}
 
 // Loads a book file with the line written last drawn from `seed`.
-bool read_book_seeded(const char* file_name, unsigned seed) {
-  return read_book_choosing(file_name, [seed](int line_count) { return book_line_for_seed(line_count, seed); });
+bool read_book_seeded(const Board& board, const char* file_name, unsigned seed) {
+  return read_book_choosing(board, file_name, [seed](int line_count) { return book_line_for_seed(line_count, seed); });
 }
 
 // Loads a book file with the line written last chosen by `choose`.  False when
 // the position is not the start position, the file is missing or any record is
-// faulty; the position is left as it was in every case.
-bool read_book_choosing(const char* file_name, const BookLineChooser& choose) {
+// faulty.  The lines are replayed on a copy of the board.
+bool read_book_choosing(const Board& start, const char* file_name, const BookLineChooser& choose) {
   // Step 1. The book serves games from the standard start position only.
-  if (position.key != START_POSITION_KEY || side_to_move != WHITE ||
+  const Position& position = start.position;
+  if (position.key != START_POSITION_KEY || start.side_to_move != WHITE ||
       (position.castle_flags & START_CASTLE_FLAGS_MASK) != START_CASTLE_FLAGS || position.ep_square != 0)
     return false;
+  auto board = std::make_unique<Board>(start);
 
   // Step 2. Open the file and read the line count.
   std::ifstream in(file_name, std::ios::in | std::ios::binary);
@@ -216,7 +225,7 @@ bool read_book_choosing(const char* file_name, const BookLineChooser& choose) {
       chosen_read = true;
       continue;
     }
-    if (!replay_book_line(line, length)) {
+    if (!replay_book_line(*board, line, length)) {
       tt_generation = saved_generation;
       return false;
     }
@@ -225,7 +234,7 @@ bool read_book_choosing(const char* file_name, const BookLineChooser& choose) {
   // Step 6. The chosen line last; the file must hold exactly N complete
   // records and nothing after them.
   bool loaded = false;
-  if (chosen_read && chosen_length > 0) loaded = replay_book_line(chosen, chosen_length);
+  if (chosen_read && chosen_length > 0) loaded = replay_book_line(*board, chosen, chosen_length);
   tt_generation = saved_generation;
   return loaded && expected == 0 && !truncated;
 }

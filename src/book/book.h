@@ -15,22 +15,23 @@
 inline constexpr const char BOOK_FILE_NAME[] = "Welkor.book";
 constexpr int BOOK_MAX_LINE = 64;
 
-// Loads a book file into the table; false on any fault.  The line written
-// last is drawn with random_book_line.
-[[nodiscard]] bool read_book(const char* file_name);
+// Loads a book file into the table for a game from `board`, which must hold
+// the start position; false on any fault.  The line written last is drawn
+// with random_book_line.
+[[nodiscard]] bool read_book(const Board& board, const char* file_name);
 // The same with the line written last drawn from the given seed
 // (book_line_for_seed), so that a load can be repeated exactly.
-[[nodiscard]] bool read_book_seeded(const char* file_name, unsigned seed);
+[[nodiscard]] bool read_book_seeded(const Board& board, const char* file_name, unsigned seed);
 // The same with the line written last chosen by `choose`, which gets the line
 // count N and returns a line number from 1 to N.
 using BookLineChooser = std::function<int(int line_count)>;
-[[nodiscard]] bool read_book_choosing(const char* file_name, const BookLineChooser& choose);
+[[nodiscard]] bool read_book_choosing(const Board& board, const char* file_name, const BookLineChooser& choose);
 // Draws the line written last from a seed: N - (rand() mod N) after srand(seed).
 [[nodiscard]] int book_line_for_seed(int line_count, unsigned seed);
 // Draws the line written last seeded with the calendar time, time(nullptr).
 [[nodiscard]] int random_book_line(int line_count);
 // Plays one line on the board and writes its book entries.
-[[nodiscard]] bool replay_book_line(const Move* words, int count);
+[[nodiscard]] bool replay_book_line(Board& board, const Move* words, int count);
 
 // Reading a book file record by record (the loader and welkor-tool share it).
 enum class BookRecordStatus : std::uint8_t { Complete, EndOfFile, Truncated, BadLength };
@@ -40,5 +41,5 @@ enum class BookRecordStatus : std::uint8_t { Complete, EndOfFile, Truncated, Bad
 // byte of 0 or above BOOK_MAX_LINE, Truncated when the words are cut short.
 [[nodiscard]] BookRecordStatus book_read_record(std::istream& in, Move* words, int& length);
 // Number of leading words that are legal moves played in order from the
-// current position (count when the whole line is legal); changes nothing.
-[[nodiscard]] int book_legal_prefix(const Move* words, int count);
+// board's position (count when the whole line is legal); changes nothing.
+[[nodiscard]] int book_legal_prefix(Board& board, const Move* words, int count);

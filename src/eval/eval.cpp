@@ -1,4 +1,4 @@
-// Static evaluation of the global position.
+// Static evaluation of a position.
 #include "eval/eval.h"
 
 #include "board/psq.h"
@@ -125,9 +125,8 @@ inline int rook_files(Bitboard rooks, Bitboard own_pawns, Bitboard their_pawns) 
 
 }  // namespace
 
-// Evaluates the global position from the point of view of the side to move.
-std::int16_t evaluate() {
-  const Position& p = position;
+// Evaluates a position from the point of view of the side to move.
+std::int16_t evaluate(const Position& p, unsigned side_to_move) {
   const unsigned u = p.material_units;
   const Bitboard white_pawns = p.sets[WHITE_PAWN];
   const Bitboard black_pawns = p.sets[BLACK_PAWN];

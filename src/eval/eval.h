@@ -17,5 +17,5 @@ constexpr int BISHOP_PAIR_BONUS = 12;
 constexpr int ROOK_HALF_OPEN_BONUS = 8;
 constexpr int ROOK_OPEN_BONUS = 16;
 
-// Static value of the global position from the side to move's point of view.
-std::int16_t evaluate();
+// Static value of a position from the point of view of `side_to_move`.
+std::int16_t evaluate(const Position& p, unsigned side_to_move);

@@ -28,7 +28,7 @@ inline void record_direct(CheckInfo& info, unsigned t, CheckKind kind) {
 // Records the discovered checkers `found` along a line of kind `kind`
 // (straight or diagonal): a second checker after a direct check, else the
 // single checker with its attack set.
-inline void record_discovered(CheckInfo& info, Bitboard found, CheckKind kind) {
+inline void record_discovered(const Position& p, CheckInfo& info, Bitboard found, CheckKind kind) {
   if (info.checker_square >= 0 && info.checker_square < DOUBLE_CHECKER) {
     info.checkers |= found;
     info.check_line = 0;
@@ -39,43 +39,43 @@ inline void record_discovered(CheckInfo& info, Bitboard found, CheckKind kind) {
   const unsigned s = lowest_square(found);
   info.checkers = found;
   info.checker_square = static_cast<std::int8_t>(s);
-  info.check_line = kind == CHECK_STRAIGHT ? straight_attacks(s) : diagonal_attacks(s);
+  info.check_line = kind == CHECK_STRAIGHT ? straight_attacks(p, s) : diagonal_attacks(p, s);
   info.check_kind = kind;
 }
 
 // Looks for a slider of side `m` (other than the recorded checkers) that
 // attacks the king on `k` along a straight line; records it.
-inline bool discovered_straight(CheckInfo& info, unsigned m, unsigned k) {
-  const Position& p = position;
-  const Bitboard candidates = (p.sets[BLACK_ROOK - m] | p.sets[BLACK_QUEEN - m]) & ~info.checkers & RookReach[k];
+inline bool discovered_straight(const Position& p, CheckInfo& info, unsigned m, unsigned k) {
+  const Bitboard candidates =
+      (p.sets[piece_of(m, PieceKind::Rook)] | p.sets[piece_of(m, PieceKind::Queen)]) & ~info.checkers & RookReach[k];
   if (!candidates) return false;
-  const Bitboard found = candidates & straight_attacks(k);
+  const Bitboard found = candidates & straight_attacks(p, k);
   if (!found) return false;
-  record_discovered(info, found, CHECK_STRAIGHT);
+  record_discovered(p, info, found, CHECK_STRAIGHT);
   return true;
 }
 
 // The same along a diagonal.
-inline bool discovered_diagonal(CheckInfo& info, unsigned m, unsigned k) {
-  const Position& p = position;
-  const Bitboard candidates = (p.sets[BLACK_BISHOP - m] | p.sets[BLACK_QUEEN - m]) & ~info.checkers & BishopReach[k];
+inline bool discovered_diagonal(const Position& p, CheckInfo& info, unsigned m, unsigned k) {
+  const Bitboard candidates =
+      (p.sets[piece_of(m, PieceKind::Bishop)] | p.sets[piece_of(m, PieceKind::Queen)]) & ~info.checkers & BishopReach[k];
   if (!candidates) return false;
-  const Bitboard found = candidates & diagonal_attacks(k);
+  const Bitboard found = candidates & diagonal_attacks(p, k);
   if (!found) return false;
-  record_discovered(info, found, CHECK_DIAGONAL);
+  record_discovered(p, info, found, CHECK_DIAGONAL);
   return true;
 }
 
 // Runs the discovered-check test on the lines of `lines`, straight first,
 // stopping at the first line that finds a checker.
-inline void discovered(CheckInfo& info, unsigned m, unsigned k, unsigned lines) {
+inline void discovered(const Position& p, CheckInfo& info, unsigned m, unsigned k, unsigned lines) {
   if (lines == LINE_BOTH) {
-    const Position& p = position;
-    const Bitboard sliders = p.sets[BLACK_BISHOP - m] | p.sets[BLACK_ROOK - m] | p.sets[BLACK_QUEEN - m];
+    const Bitboard sliders = p.sets[piece_of(m, PieceKind::Bishop)] | p.sets[piece_of(m, PieceKind::Rook)] |
+                             p.sets[piece_of(m, PieceKind::Queen)];
     if (!(sliders & ~info.checkers & QueenReach[k])) return;
   }
-  if ((lines & LINE_STRAIGHT) && discovered_straight(info, m, k)) return;
-  if (lines & LINE_DIAGONAL) discovered_diagonal(info, m, k);
+  if ((lines & LINE_STRAIGHT) && discovered_straight(p, info, m, k)) return;
+  if (lines & LINE_DIAGONAL) discovered_diagonal(p, info, m, k);
 }
 
 // The line type that joins square `s` to the king on `k`, if any.
@@ -87,14 +87,14 @@ inline unsigned line_through(unsigned s, unsigned k) {
 
 // Finds a discovered check that the piece's own rule did not look for: the
 // moved piece can only have opened the line through its from-square.
-inline CheckKind remaining_lines(CheckInfo& info, Move move, unsigned m, unsigned k, unsigned examined) {
+inline CheckKind remaining_lines(const Position& p, CheckInfo& info, Move move, unsigned m, unsigned k, unsigned examined) {
   const unsigned lines = line_through(move_from(move), k) & ~examined;
-  if (lines) discovered(info, m, k, lines);
+  if (lines) discovered(p, info, m, k, lines);
   return info.check_kind;
 }
 
 // A castling checks only by its rook.
-inline CheckKind castling_check(CheckInfo& info, Move move, unsigned k) {
+inline CheckKind castling_check(const Position& p, CheckInfo& info, Move move, unsigned k) {
   Square rook;
   switch (move_kind(move)) {
     case MoveKind::BlackShortCastle:
@@ -111,7 +111,7 @@ inline CheckKind castling_check(CheckInfo& info, Move move, unsigned k) {
       break;
   }
   if (RookReach[rook] & SquareBit[k]) {
-    const Bitboard line = straight_attacks(rook);
+    const Bitboard line = straight_attacks(p, rook);
     if (line & SquareBit[k]) {
       info.checkers = SquareBit[rook];
       info.checker_square = static_cast<std::int8_t>(rook);
@@ -125,17 +125,17 @@ inline CheckKind castling_check(CheckInfo& info, Move move, unsigned k) {
 }  // namespace
 
 // Decides whether `move`, just made, checks the king of the side now to move.
-CheckKind detect_check(CheckInfo& info, Move move) {
-  const Position& p = position;
+CheckKind detect_check(const Board& board, CheckInfo& info, Move move) {
+  const Position& p = board.position;
   info.checkers = 0;
   info.check_line = 0;
   info.checker_square = NO_CHECKER;
   info.check_kind = CHECK_NONE;
 
-  const unsigned m = side_to_move ^ 1;  // the side that moved
-  const unsigned k = real_king_square(p.king_square[side_to_move]);
+  const unsigned m = board.side_to_move ^ 1;  // the side that moved
+  const unsigned k = real_king_square(p.king_square[board.side_to_move]);
   const Bitboard king = SquareBit[k];
-  if (is_castling(move)) return castling_check(info, move, k);
+  if (is_castling(move)) return castling_check(p, info, move, k);
 
   const unsigned t = move_to(move);
   const bool promotion = is_promotion(move);
@@ -145,59 +145,59 @@ CheckKind detect_check(CheckInfo& info, Move move) {
       // A pawn move, en passant included, opens at most the lines through
       // its from-square and the captured pawn's square: both are examined.
       if (PawnCaptures[m][t] & king) record_direct(info, t, CHECK_PAWN);
-      discovered(info, m, k, LINE_BOTH);
+      discovered(p, info, m, k, LINE_BOTH);
       return info.check_kind;
 
     case WHITE_KNIGHT:
     case BLACK_KNIGHT:
       if (KnightAttacks[t] & king) record_direct(info, t, CHECK_KNIGHT);
-      discovered(info, m, k, LINE_BOTH);
+      discovered(p, info, m, k, LINE_BOTH);
       return info.check_kind;
 
     case WHITE_BISHOP:
     case BLACK_BISHOP:
       if (BishopReach[t] & king) {
-        info.check_line = diagonal_attacks(t);
+        info.check_line = diagonal_attacks(p, t);
         if (info.check_line & king) record_direct(info, t, CHECK_DIAGONAL);
       }
-      discovered(info, m, k, LINE_STRAIGHT);
+      discovered(p, info, m, k, LINE_STRAIGHT);
       if (info.check_kind) return info.check_kind;
-      return remaining_lines(info, move, m, k, LINE_STRAIGHT);
+      return remaining_lines(p, info, move, m, k, LINE_STRAIGHT);
 
     case WHITE_ROOK:
     case BLACK_ROOK: {
       if (RookReach[t] & king) {
-        info.check_line = straight_attacks(t);
+        info.check_line = straight_attacks(p, t);
         if (info.check_line & king) record_direct(info, t, CHECK_STRAIGHT);
       }
       const unsigned examined = promotion ? LINE_BOTH : LINE_DIAGONAL;
-      discovered(info, m, k, examined);
+      discovered(p, info, m, k, examined);
       if (info.check_kind) return info.check_kind;
-      return remaining_lines(info, move, m, k, examined);
+      return remaining_lines(p, info, move, m, k, examined);
     }
 
     case WHITE_QUEEN:
     case BLACK_QUEEN: {
-      if (!(QueenReach[t] & king)) return remaining_lines(info, move, m, k, 0);
-      info.check_line = straight_attacks(t);
+      if (!(QueenReach[t] & king)) return remaining_lines(p, info, move, m, k, 0);
+      info.check_line = straight_attacks(p, t);
       if (info.check_line & king) {
         record_direct(info, t, CHECK_STRAIGHT);
         return info.check_kind;
       }
-      info.check_line = diagonal_attacks(t);
+      info.check_line = diagonal_attacks(p, t);
       if (info.check_line & king) {
         record_direct(info, t, CHECK_DIAGONAL);
         return info.check_kind;
       }
       const unsigned examined = promotion ? LINE_BOTH : 0;
-      if (examined) discovered(info, m, k, examined);
+      if (examined) discovered(p, info, m, k, examined);
       if (info.check_kind) return info.check_kind;
-      return remaining_lines(info, move, m, k, examined);
+      return remaining_lines(p, info, move, m, k, examined);
     }
 
     case EMPTY:
       // A king move: discovered checks by the mover's sliders only.
-      discovered(info, m, k, LINE_BOTH);
+      discovered(p, info, m, k, LINE_BOTH);
       return info.check_kind;
 
     default:

@@ -31,6 +31,6 @@ struct CheckInfo {
 constexpr std::int8_t NO_CHECKER = -1;
 constexpr std::int8_t DOUBLE_CHECKER = 64;
 
-// Decides whether `move`, just made, checks the king of the side now to move,
+// Decides whether `move`, just made on `board`, checks the king of the side now to move,
 // and fills `info`.  Returns the check kind.
-CheckKind detect_check(CheckInfo& info, Move move);
+CheckKind detect_check(const Board& board, CheckInfo& info, Move move);

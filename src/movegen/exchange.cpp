@@ -27,21 +27,21 @@ constexpr int GAIN_ENTRIES = 66;
 
 // Piece-square value of piece code `p` on `s` at the current material,
 // read unturned for both colours.
-inline int pst(Piece p, unsigned s) { return PIECE_PHASE_TABLES[p][position.material_units][s]; }
+inline int pst(unsigned units, Piece p, unsigned s) { return PIECE_PHASE_TABLES[p][units][s]; }
 
 // Finds the diagonal slider standing behind `f` on the line through `to`.
 // Removes `f` from the diagonal sliders first.
-inline Bitboard diagonal_xray(unsigned to, unsigned f, Bitboard& diagonal_sliders) {
+inline Bitboard diagonal_xray(const Position& p, unsigned to, unsigned f, Bitboard& diagonal_sliders) {
   diagonal_sliders &= ~SquareBit[f];
   const Bitboard candidates = BishopReach[to] & BishopReach[f] & diagonal_sliders;
-  return candidates ? candidates & diagonal_attacks(f) : 0;
+  return candidates ? candidates & diagonal_attacks(p, f) : 0;
 }
 
 // The same for the straight sliders.
-inline Bitboard straight_xray(unsigned to, unsigned f, Bitboard& straight_sliders) {
+inline Bitboard straight_xray(const Position& p, unsigned to, unsigned f, Bitboard& straight_sliders) {
   straight_sliders &= ~SquareBit[f];
   const Bitboard candidates = RookReach[to] & RookReach[f] & straight_sliders;
-  return candidates ? candidates & straight_attacks(f) : 0;
+  return candidates ? candidates & straight_attacks(p, f) : 0;
 }
 
 // An x-ray attacker found during the exchange joins the attackers and leaves
@@ -55,32 +55,32 @@ inline Bitboard join_xray(Bitboard found, Bitboard& attackers, Bitboard& sliders
 // Result of a sequence without a losing end: nothing gained when the first
 // gain is 0, else `value` with the positional term and, for a real capture,
 // the victim's value on the target square.
-inline std::int16_t winning_result(int first_gain, int value, int pos, Piece victim, unsigned to) {
+inline std::int16_t winning_result(unsigned units, int first_gain, int value, int pos, Piece victim, unsigned to) {
   if (first_gain == 0) return static_cast<std::int16_t>(pos - NOTHING_GAINED_BASE);
-  if (victim != EMPTY) pos += pst(victim, to);
+  if (victim != EMPTY) pos += pst(units, victim, to);
   return static_cast<std::int16_t>(value + pos - EXCHANGE_BASE);
 }
 
 }  // namespace
 
 // Scores a capture (or a promotion push) after the exchanges on `to`.
-std::int16_t exchange_score(Piece piece, Square from, Square to, Bitboard straight_sliders, Bitboard diagonal_sliders) {
-  const Position& p = position;
-  const unsigned mover_side = side_to_move;
+std::int16_t exchange_score(const Position& p, unsigned mover_side, Piece piece, Square from, Square to,
+                            Bitboard straight_sliders, Bitboard diagonal_sliders) {
+  const unsigned units = p.material_units;
   const unsigned other_side = mover_side ^ 1;
   const Piece victim = p.board[to];
 
   // Step 1. The first capture.
   int gain[GAIN_ENTRIES];
   gain[0] = PieceValue[victim];
-  int pos = -pst(piece, from);
+  int pos = -pst(units, piece, from);
 
   // Step 2. Direct attackers of both colours.
   // The slider lookups only where a slider stands on an empty-board line.
   Bitboard attackers = (KingAttacks[to] & (SquareBit[p.king_square[WHITE]] | SquareBit[p.king_square[BLACK]])) |
                        (KnightAttacks[to] & (p.sets[WHITE_KNIGHT] | p.sets[BLACK_KNIGHT]));
-  if (BishopReach[to] & diagonal_sliders) attackers |= diagonal_attacks(to) & diagonal_sliders;
-  if (RookReach[to] & straight_sliders) attackers |= straight_attacks(to) & straight_sliders;
+  if (BishopReach[to] & diagonal_sliders) attackers |= diagonal_attacks(p, to) & diagonal_sliders;
+  if (RookReach[to] & straight_sliders) attackers |= straight_attacks(p, to) & straight_sliders;
 
   // Step 3. Pawn attackers; the search for the next attacker starts at the
   // pawns only when there are any.
@@ -109,22 +109,22 @@ std::int16_t exchange_score(Piece piece, Square from, Square to, Bitboard straig
         gain[0] += PROMOTION_BONUS;
         mover = static_cast<Piece>(piece + (WHITE_QUEEN - WHITE_PAWN));
       }
-      attackers |= diagonal_xray(to, from, diagonal_sliders);
+      attackers |= diagonal_xray(p, to, from, diagonal_sliders);
       break;
     case WHITE_BISHOP:
     case BLACK_BISHOP:
-      attackers |= diagonal_xray(to, from, diagonal_sliders);
+      attackers |= diagonal_xray(p, to, from, diagonal_sliders);
       break;
     case WHITE_ROOK:
     case BLACK_ROOK:
-      attackers |= straight_xray(to, from, straight_sliders);
+      attackers |= straight_xray(p, to, from, straight_sliders);
       break;
     case WHITE_QUEEN:
     case BLACK_QUEEN: {
       straight_sliders &= ~SquareBit[from];
       diagonal_sliders &= ~SquareBit[from];
-      const Bitboard behind = straight_xray(to, from, straight_sliders);
-      attackers |= behind ? behind : diagonal_xray(to, from, diagonal_sliders);
+      const Bitboard behind = straight_xray(p, to, from, straight_sliders);
+      attackers |= behind ? behind : diagonal_xray(p, to, from, diagonal_sliders);
       break;
     }
     case WHITE_KING:
@@ -136,10 +136,10 @@ std::int16_t exchange_score(Piece piece, Square from, Square to, Bitboard straig
   }
 
   // Step 6. The mover's change of square.
-  pos += pst(mover, to);
+  pos += pst(units, mover, to);
 
   // Step 7. No recapture.
-  if (!(attackers & p.sets[BLACK_PIECES + other_side])) return winning_result(gain[0], gain[0], pos, victim, to);
+  if (!(attackers & p.sets[BLACK_PIECES + other_side])) return winning_result(units, gain[0], gain[0], pos, victim, to);
 
   // Step 8. The exchange, cheapest attacker first.
   straight_sliders &= ~attackers;
@@ -177,7 +177,7 @@ std::int16_t exchange_score(Piece piece, Square from, Square to, Bitboard straig
     // Step 8.5. Early end: the capturing side stays ahead even if it loses
     // its capturing piece.
     if (gain[i] - PieceValue[occupant] > EARLY_END_MARGIN) {
-      if (side == mover_side) return winning_result(gain[0], gain[i - 2], pos, victim, to);
+      if (side == mover_side) return winning_result(units, gain[0], gain[i - 2], pos, victim, to);
       return static_cast<std::int16_t>(PieceValue[occupant] / 2 - gain[i] + pos - LOSING_BASE);
     }
 
@@ -187,18 +187,18 @@ std::int16_t exchange_score(Piece piece, Square from, Square to, Bitboard straig
       case BLACK_PAWN:
       case WHITE_BISHOP:
       case BLACK_BISHOP:
-        join_xray(diagonal_xray(to, f, diagonal_sliders), attackers, diagonal_sliders);
+        join_xray(diagonal_xray(p, to, f, diagonal_sliders), attackers, diagonal_sliders);
         break;
       case WHITE_ROOK:
       case BLACK_ROOK:
-        join_xray(straight_xray(to, f, straight_sliders), attackers, straight_sliders);
+        join_xray(straight_xray(p, to, f, straight_sliders), attackers, straight_sliders);
         break;
       case WHITE_QUEEN:
       case BLACK_QUEEN:
         // Uncovered rooks (or bishops) must be found by the next search.
-        if (join_xray(straight_xray(to, f, straight_sliders), attackers, straight_sliders))
+        if (join_xray(straight_xray(p, to, f, straight_sliders), attackers, straight_sliders))
           next_type[side] = std::min(next_type[side], 8 - static_cast<int>(side));
-        else if (join_xray(diagonal_xray(to, f, diagonal_sliders), attackers, diagonal_sliders))
+        else if (join_xray(diagonal_xray(p, to, f, diagonal_sliders), attackers, diagonal_sliders))
           next_type[side] = std::min(next_type[side], 6 - static_cast<int>(side));
         break;
       default:
@@ -216,5 +216,5 @@ std::int16_t exchange_score(Piece piece, Square from, Square to, Bitboard straig
 
   // Step 10. The three bands.
   if (gain[0] <= -LOSING_MARGIN) return static_cast<std::int16_t>(gain[0] + pos - LOSING_BASE);
-  return winning_result(gain[0], gain[0], pos, victim, to);
+  return winning_result(units, gain[0], gain[0], pos, victim, to);
 }

@@ -123,26 +123,26 @@ constexpr unsigned move_base(unsigned from, MoveKind kind) { return from << 6 | 
 
 // Attack set of a piece of code `Code` on `s` on the current occupancy.
 template <Piece Code>
-inline Bitboard piece_attacks(unsigned s) {
+inline Bitboard piece_attacks(const Position& p, unsigned s) {
   constexpr Piece type = static_cast<Piece>((Code + 1) & ~1);  // the black code
   if constexpr (type == BLACK_KNIGHT)
     return KnightAttacks[s];
   else if constexpr (type == BLACK_BISHOP)
-    return diagonal_attacks(s);
+    return diagonal_attacks(p, s);
   else if constexpr (type == BLACK_ROOK)
-    return straight_attacks(s);
+    return straight_attacks(p, s);
   else
-    return queen_attacks(s);
+    return queen_attacks(p, s);
 }
 
 // Scores a piece capture: by value when the victim is worth at least the
 // attacker minus 50, else by exchange evaluation.
 template <Piece Code>
-inline int capture_score(unsigned from, unsigned to, Piece victim, Bitboard straight, Bitboard diagonal) {
+inline int capture_score(const Position& p, unsigned from, unsigned to, Piece victim, Bitboard straight, Bitboard diagonal) {
   constexpr int attacker = PieceValue[Code];
   const int value = PieceValue[victim];
   if (value >= attacker - CAPTURE_THRESHOLD_MARGIN) return value - (attacker + EXCHANGE_BASE);
-  return exchange_score(Code, static_cast<Square>(from), static_cast<Square>(to), straight, diagonal);
+  return exchange_score(p, Code & 1, Code, static_cast<Square>(from), static_cast<Square>(to), straight, diagonal);
 }
 
 // What every generator computes once at entry.
@@ -156,9 +156,8 @@ struct Setup {
 };
 
 template <int S>
-inline Setup make_setup() {
+inline Setup make_setup(const Position& p) {
   using T = Side<S>;
-  const Position& p = position;
   return Setup{SquareBit[p.king_square[T::O]],
                p.sets[T::OWN_SET],
                p.sets[T::OPP_SET],
@@ -170,9 +169,8 @@ inline Setup make_setup() {
 // Settles a castling the opponent has just made: its king goes from the
 // transit square to its destination and its low flag bits are cleared.
 template <int S>
-inline void settle_opponent_castling() {
+inline void settle_opponent_castling(Position& p) {
   using T = Side<S>;
-  Position& p = position;
   if (p.castle_flags & T::OPP_PENDING) {
     p.king_square[T::O] = (p.castle_flags & T::OPP_CASTLED_SHORT) ? T::OPP_SHORT_DESTINATION : T::OPP_LONG_DESTINATION;
     p.castle_flags &= T::OPP_SETTLE_MASK;
@@ -183,10 +181,9 @@ inline void settle_opponent_castling() {
 // shared by the full and the capture generator.  `Offset` is from - to.
 // Returns nullptr when a target is the opponent's king.
 template <int S, int Offset>
-inline MoveEntry* pawn_captures(MoveEntry* out, Bitboard targets, const Setup& setup) {
+inline MoveEntry* pawn_captures(const Position& p, MoveEntry* out, Bitboard targets, const Setup& setup) {
   using T = Side<S>;
   if (!targets) return out;
-  const Position& p = position;
   // Step 1. En passant.
   if (p.ep_square != 0 && (targets & SquareBit[p.ep_square]))
     append(out, EN_PASSANT_SCORE, make_move(p.ep_square + Offset, p.ep_square, MoveKind::EnPassant));
@@ -218,17 +215,17 @@ inline MoveEntry* pawn_captures(MoveEntry* out, Bitboard targets, const Setup& s
 // and then the quiet moves, for the capture list only the captures that do
 // not lose material.
 template <Piece Code, bool CapturesOnly>
-inline MoveEntry* piece_moves(MoveEntry* out, const Setup& setup) {
-  Bitboard pieces = position.sets[Code];
+inline MoveEntry* piece_moves(const Position& p, MoveEntry* out, const Setup& setup) {
+  Bitboard pieces = p.sets[Code];
   while (pieces) {
     const unsigned from = pop_square(pieces);
-    const Bitboard attacks = piece_attacks<Code>(from);
+    const Bitboard attacks = piece_attacks<Code>(p, from);
     if (attacks & setup.king_target) return nullptr;
     Bitboard captures = attacks & setup.opp;
     const unsigned capture = move_base(from, MoveKind::Capture);
     while (captures) {
       const unsigned to = pop_square(captures);
-      const int score = capture_score<Code>(from, to, position.board[to], setup.straight, setup.diagonal);
+      const int score = capture_score<Code>(p, from, to, p.board[to], setup.straight, setup.diagonal);
       if (!CapturesOnly || score >= CAPTURE_LIST_LIMIT) append(out, score, capture | to);
     }
     if constexpr (!CapturesOnly) {
@@ -242,17 +239,18 @@ inline MoveEntry* piece_moves(MoveEntry* out, const Setup& setup) {
 
 // Captures of the checker and interpositions by the pieces of code `Code`.
 template <Piece Code>
-inline MoveEntry* piece_evasions(MoveEntry* out, const Setup& setup, const CheckInfo& check, bool single) {
+inline MoveEntry* piece_evasions(const Position& p, MoveEntry* out, const Setup& setup, const CheckInfo& check,
+                                 bool single) {
   constexpr int value = PieceValue[Code];
-  Bitboard pieces = position.sets[Code];
+  Bitboard pieces = p.sets[Code];
   while (pieces) {
     const unsigned from = pop_square(pieces);
-    const Bitboard attacks = piece_attacks<Code>(from);
+    const Bitboard attacks = piece_attacks<Code>(p, from);
     if (attacks & setup.king_target) return nullptr;
     if (!single) continue;
     if (attacks & check.checkers) {
       const unsigned to = static_cast<unsigned>(check.checker_square);
-      append(out, PieceValue[position.board[to]] - (value + EXCHANGE_BASE), make_move(from, to, MoveKind::Capture));
+      append(out, PieceValue[p.board[to]] - (value + EXCHANGE_BASE), make_move(from, to, MoveKind::Capture));
     }
     Bitboard blocks = attacks & check.check_line;
     while (blocks) {
@@ -288,23 +286,22 @@ inline void quiet_pushes(MoveEntry*& out, Bitboard targets) {
 
 // Generates every pseudo-legal move of side S.
 template <int S>
-MoveEntry* all_moves(MoveEntry* out, CheckInfo*) {
+MoveEntry* all_moves(Position& p, MoveEntry* out, CheckInfo*) {
   using T = Side<S>;
-  Position& p = position;
-  const Setup setup = make_setup<S>();
+  const Setup setup = make_setup<S>(p);
   const Bitboard pawns = p.sets[T::PAWN];
 
   // Steps 1 and 2. Pawn captures towards file a, then towards file h.
-  out = pawn_captures<S, T::CAPTURE_A>(out, T::captures_a(pawns), setup);
+  out = pawn_captures<S, T::CAPTURE_A>(p, out, T::captures_a(pawns), setup);
   if (!out) return nullptr;
-  out = pawn_captures<S, T::CAPTURE_H>(out, T::captures_h(pawns), setup);
+  out = pawn_captures<S, T::CAPTURE_H>(p, out, T::captures_h(pawns), setup);
   if (!out) return nullptr;
 
   // Steps 3 to 6. Knights, queens, rooks, bishops.
-  if (!(out = piece_moves<T::KNIGHT, false>(out, setup))) return nullptr;
-  if (!(out = piece_moves<T::QUEEN, false>(out, setup))) return nullptr;
-  if (!(out = piece_moves<T::ROOK, false>(out, setup))) return nullptr;
-  if (!(out = piece_moves<T::BISHOP, false>(out, setup))) return nullptr;
+  if (!(out = piece_moves<T::KNIGHT, false>(p, out, setup))) return nullptr;
+  if (!(out = piece_moves<T::QUEEN, false>(p, out, setup))) return nullptr;
+  if (!(out = piece_moves<T::ROOK, false>(p, out, setup))) return nullptr;
+  if (!(out = piece_moves<T::BISHOP, false>(p, out, setup))) return nullptr;
 
   // Step 7. Pawn pushes: promotions, double pushes, single pushes.
   const Bitboard single = T::push(pawns) & setup.empty;
@@ -323,7 +320,7 @@ MoveEntry* all_moves(MoveEntry* out, CheckInfo*) {
   while (captures) {
     const unsigned to = pop_square(captures);
     append(out,
-           exchange_score(T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight, setup.diagonal),
+           exchange_score(p, S, T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight, setup.diagonal),
            make_move(king, to, MoveKind::Capture));
   }
   Bitboard quiet = steps & setup.empty;
@@ -335,7 +332,7 @@ MoveEntry* all_moves(MoveEntry* out, CheckInfo*) {
   // Step 9. Settle the opponent's castling, then castle.  Attacks on the
   // king's path are left to the opponent's generator.
   if (p.castle_flags & 63) {
-    settle_opponent_castling<S>();
+    settle_opponent_castling<S>(p);
     const std::uint16_t flags = p.castle_flags;
     if ((flags & T::SHORT_RIGHT) && !(flags & T::PENDING) && !(p.occupied & T::SHORT_BETWEEN))
       append(out, SHORT_CASTLE_SCORE, T::SHORT_CASTLE);
@@ -348,16 +345,15 @@ MoveEntry* all_moves(MoveEntry* out, CheckInfo*) {
 // Generates the captures, capture-promotions and queen promotions of side S
 // that do not lose material.
 template <int S>
-MoveEntry* capture_moves(MoveEntry* out, CheckInfo*) {
+MoveEntry* capture_moves(Position& p, MoveEntry* out, CheckInfo*) {
   using T = Side<S>;
-  Position& p = position;
-  const Setup setup = make_setup<S>();
+  const Setup setup = make_setup<S>(p);
   const Bitboard pawns = p.sets[T::PAWN];
 
   // Steps 1 and 2. Pawn captures, as in the full generator.
-  out = pawn_captures<S, T::CAPTURE_A>(out, T::captures_a(pawns), setup);
+  out = pawn_captures<S, T::CAPTURE_A>(p, out, T::captures_a(pawns), setup);
   if (!out) return nullptr;
-  out = pawn_captures<S, T::CAPTURE_H>(out, T::captures_h(pawns), setup);
+  out = pawn_captures<S, T::CAPTURE_H>(p, out, T::captures_h(pawns), setup);
   if (!out) return nullptr;
 
   // Step 3. Queen promotions by a push, when the new queen survives.
@@ -366,15 +362,15 @@ MoveEntry* capture_moves(MoveEntry* out, CheckInfo*) {
     const unsigned to = pop_square(promotions);
     const unsigned from = to + T::PUSH;
     const int score =
-        exchange_score(T::PAWN, static_cast<Square>(from), static_cast<Square>(to), setup.straight, setup.diagonal);
+        exchange_score(p, S, T::PAWN, static_cast<Square>(from), static_cast<Square>(to), setup.straight, setup.diagonal);
     if (score >= CAPTURE_LIST_LIMIT) append(out, score, make_move(from, to, MoveKind::PromoteQueen));
   }
 
   // Step 4. Knights, bishops, rooks, queens.
-  if (!(out = piece_moves<T::KNIGHT, true>(out, setup))) return nullptr;
-  if (!(out = piece_moves<T::BISHOP, true>(out, setup))) return nullptr;
-  if (!(out = piece_moves<T::ROOK, true>(out, setup))) return nullptr;
-  if (!(out = piece_moves<T::QUEEN, true>(out, setup))) return nullptr;
+  if (!(out = piece_moves<T::KNIGHT, true>(p, out, setup))) return nullptr;
+  if (!(out = piece_moves<T::BISHOP, true>(p, out, setup))) return nullptr;
+  if (!(out = piece_moves<T::ROOK, true>(p, out, setup))) return nullptr;
+  if (!(out = piece_moves<T::QUEEN, true>(p, out, setup))) return nullptr;
 
   // Step 5. King captures of undefended pieces.
   const unsigned king = p.king_square[S];
@@ -383,24 +379,23 @@ MoveEntry* capture_moves(MoveEntry* out, CheckInfo*) {
   while (captures) {
     const unsigned to = pop_square(captures);
     const int score =
-        exchange_score(T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight, setup.diagonal);
+        exchange_score(p, S, T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight, setup.diagonal);
     if (score >= CAPTURE_LIST_LIMIT) append(out, score, make_move(king, to, MoveKind::Capture));
   }
 
   // Step 6. Settle the opponent's castling.
-  settle_opponent_castling<S>();
+  settle_opponent_castling<S>(p);
   return out;
 }
 
 // Pawn captures of the single checker in one direction (en passant
 // included).  `Offset` is from - to.
 template <int S, int Offset>
-inline MoveEntry* pawn_evasion_captures(MoveEntry* out, Bitboard targets, const Setup& setup, const CheckInfo& check,
-                                        bool single) {
+inline MoveEntry* pawn_evasion_captures(const Position& p, MoveEntry* out, Bitboard targets, const Setup& setup,
+                                        const CheckInfo& check, bool single) {
   using T = Side<S>;
   if (targets & setup.king_target) return nullptr;
   if (!targets || !single) return out;
-  const Position& p = position;
   // Step 1. En passant, when the checker is the pawn that has just moved two.
   if (p.ep_square != 0 && check.checker_square == static_cast<int>(p.ep_square) + T::PUSH &&
       (targets & SquareBit[p.ep_square]))
@@ -426,11 +421,10 @@ inline MoveEntry* pawn_evasion_captures(MoveEntry* out, Bitboard targets, const 
 // interpositions and king moves.  Narrows check->check_line to the
 // interposition squares.
 template <int S>
-MoveEntry* evasion_moves(MoveEntry* out, CheckInfo* info) {
+MoveEntry* evasion_moves(Position& p, MoveEntry* out, CheckInfo* info) {
   using T = Side<S>;
-  Position& p = position;
   CheckInfo& check = *info;
-  const Setup setup = make_setup<S>();
+  const Setup setup = make_setup<S>(p);
   const unsigned king = p.king_square[S];
   const Bitboard pawns = p.sets[T::PAWN];
 
@@ -439,23 +433,23 @@ MoveEntry* evasion_moves(MoveEntry* out, CheckInfo* info) {
   if (!single)
     check.check_line = 0;
   else if (check.check_kind == CHECK_DIAGONAL)
-    check.check_line &= diagonal_attacks(king);
+    check.check_line &= diagonal_attacks(p, king);
   else if (check.check_kind == CHECK_STRAIGHT)
-    check.check_line &= straight_attacks(king);
+    check.check_line &= straight_attacks(p, king);
   else
     check.check_line = 0;
 
   // Steps 1 and 2. Pawn captures of the checker.
-  out = pawn_evasion_captures<S, T::CAPTURE_A>(out, T::captures_a(pawns), setup, check, single);
+  out = pawn_evasion_captures<S, T::CAPTURE_A>(p, out, T::captures_a(pawns), setup, check, single);
   if (!out) return nullptr;
-  out = pawn_evasion_captures<S, T::CAPTURE_H>(out, T::captures_h(pawns), setup, check, single);
+  out = pawn_evasion_captures<S, T::CAPTURE_H>(p, out, T::captures_h(pawns), setup, check, single);
   if (!out) return nullptr;
 
   // Step 3. Knights, bishops, rooks, queens.
-  if (!(out = piece_evasions<T::KNIGHT>(out, setup, check, single))) return nullptr;
-  if (!(out = piece_evasions<T::BISHOP>(out, setup, check, single))) return nullptr;
-  if (!(out = piece_evasions<T::ROOK>(out, setup, check, single))) return nullptr;
-  if (!(out = piece_evasions<T::QUEEN>(out, setup, check, single))) return nullptr;
+  if (!(out = piece_evasions<T::KNIGHT>(p, out, setup, check, single))) return nullptr;
+  if (!(out = piece_evasions<T::BISHOP>(p, out, setup, check, single))) return nullptr;
+  if (!(out = piece_evasions<T::ROOK>(p, out, setup, check, single))) return nullptr;
+  if (!(out = piece_evasions<T::QUEEN>(p, out, setup, check, single))) return nullptr;
 
   // Step 4. Pawn interpositions: promotions, double pushes, single pushes.
   const Bitboard push_targets = T::push(pawns) & setup.empty;
@@ -470,7 +464,7 @@ MoveEntry* evasion_moves(MoveEntry* out, CheckInfo* info) {
   while (captures) {
     const unsigned to = pop_square(captures);
     append(out,
-           exchange_score(T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight, setup.diagonal),
+           exchange_score(p, S, T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight, setup.diagonal),
            make_move(king, to, MoveKind::Capture));
   }
   Bitboard quiet = steps & setup.empty;
@@ -480,7 +474,7 @@ MoveEntry* evasion_moves(MoveEntry* out, CheckInfo* info) {
   }
 
   // Step 6. Settle the opponent's castling.
-  settle_opponent_castling<S>();
+  settle_opponent_castling<S>(p);
   return out;
 }
 
@@ -489,9 +483,8 @@ MoveEntry* evasion_moves(MoveEntry* out, CheckInfo* info) {
 // meets the opponent's king square(s).  Attacks are symmetric on one
 // occupancy, so the pieces are looked for from the target squares.
 template <int S>
-bool attacks_opponent_king() {
+bool attacks_opponent_king(const Position& p) {
   using T = Side<S>;
-  const Position& p = position;
   const Bitboard target = SquareBit[p.king_square[T::O]];
   const Bitboard pawns = p.sets[T::PAWN];
   if ((T::captures_a(pawns) | T::captures_h(pawns) | KingAttacks[p.king_square[S]]) & target) return true;
@@ -500,7 +493,7 @@ bool attacks_opponent_king() {
   const Bitboard diagonal = p.sets[T::BISHOP] | p.sets[T::QUEEN];
   for (Bitboard squares = target; squares;) {
     const unsigned s = pop_square(squares);
-    if ((KnightAttacks[s] & knights) || (straight_attacks(s) & straight) || (diagonal_attacks(s) & diagonal))
+    if ((KnightAttacks[s] & knights) || (straight_attacks(p, s) & straight) || (diagonal_attacks(p, s) & diagonal))
       return true;
   }
   return false;
@@ -508,8 +501,8 @@ bool attacks_opponent_king() {
 
 }  // namespace
 
-bool side_attacks_king(unsigned side) {
-  return side == WHITE ? attacks_opponent_king<WHITE>() : attacks_opponent_king<BLACK>();
+bool side_attacks_king(const Position& p, unsigned side) {
+  return side == WHITE ? attacks_opponent_king<WHITE>(p) : attacks_opponent_king<BLACK>(p);
 }
 
 const MoveGenerator move_generators[6] = {

@@ -34,19 +34,21 @@ constexpr int GEN_CAPTURES = 1;
 constexpr int GEN_EVASIONS = 2;
 
 // `check` is read (and narrowed) by the evasion generators only.
-using MoveGenerator = MoveEntry* (*)(MoveEntry* begin, CheckInfo* check);
+using MoveGenerator = MoveEntry* (*)(Position& p, MoveEntry* begin, CheckInfo* check);
 extern const MoveGenerator move_generators[6];
 
 // True when `side` could capture the other side's king, that is exactly
 // when its generators would return nullptr; with the side to move, a cheap
 // legality test of the previous move that writes no list and changes nothing.
-bool side_attacks_king(unsigned side);
-inline bool side_to_move_attacks_king() { return side_attacks_king(side_to_move); }
+bool side_attacks_king(const Position& p, unsigned side);
+inline bool side_to_move_attacks_king(const Board& b) { return side_attacks_king(b.position, b.side_to_move); }
 
-inline MoveEntry* generate_all(MoveEntry* begin) { return move_generators[2 * GEN_ALL + side_to_move](begin, nullptr); }
-inline MoveEntry* generate_captures(MoveEntry* begin) {
-  return move_generators[2 * GEN_CAPTURES + side_to_move](begin, nullptr);
+inline MoveEntry* generate_all(Board& b, MoveEntry* begin) {
+  return move_generators[2 * GEN_ALL + b.side_to_move](b.position, begin, nullptr);
 }
-inline MoveEntry* generate_evasions(MoveEntry* begin, CheckInfo& check) {
-  return move_generators[2 * GEN_EVASIONS + side_to_move](begin, &check);
+inline MoveEntry* generate_captures(Board& b, MoveEntry* begin) {
+  return move_generators[2 * GEN_CAPTURES + b.side_to_move](b.position, begin, nullptr);
+}
+inline MoveEntry* generate_evasions(Board& b, MoveEntry* begin, CheckInfo& check) {
+  return move_generators[2 * GEN_EVASIONS + b.side_to_move](b.position, begin, &check);
 }

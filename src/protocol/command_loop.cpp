@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "board/notation.h"
-#include "board/tables.h"
 #include "movegen/movegen.h"
 #include "protocol/engine.h"
 #include "protocol/game.h"
@@ -25,21 +24,12 @@ struct Feature {
 };
 constexpr Feature FEATURES[] = {{"done", "0"}, {"setboard", "1"}};
 
-// The game as it stood before a "setboard", put back when the text is refused.
-struct SavedGame {
-  Position position;
-  std::uint32_t side_to_move;
-  GameSnapshot snapshot;
-  std::ptrdiff_t history_top;
-  KeyRecord history[KEY_HISTORY_SIZE];
-  std::vector<GameMove> moves;
-};
-
 char token[TOKEN_BUFFER_SIZE];
 // A token read ahead that turned out to be a command of its own.
 char pending_token[TOKEN_BUFFER_SIZE];
 bool token_pending = false;
-SavedGame saved_game;
+// The game the GUI and the engine play.
+GameState game;
 
 // Stops any search; the engine then only watches the game.
 void enter_force_mode() {
@@ -50,33 +40,14 @@ void enter_force_mode() {
 // Compares exactly the leading characters of `word`.
 bool begins_with(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
 
-// Keeps the whole game state, key history included.
-void save_game() {
-  saved_game.position = position;
-  saved_game.side_to_move = side_to_move;
-  saved_game.snapshot = game_snapshot;
-  saved_game.history_top = history_top - KeyHistory;
-  std::memcpy(saved_game.history, KeyHistory, sizeof(KeyHistory));
-  saved_game.moves = game_moves;
-}
-
-// Puts back the game kept by save_game.
-void restore_game() {
-  position = saved_game.position;
-  side_to_move = saved_game.side_to_move;
-  game_snapshot = saved_game.snapshot;
-  std::memcpy(KeyHistory, saved_game.history, sizeof(KeyHistory));
-  history_top = KeyHistory + saved_game.history_top;
-  game_moves = saved_game.moves;
-}
-
 // A position the engine can play from: both kings on the board and the side
 // not to move out of check.
-bool position_playable() {
-  static MoveEntry moves[MAX_MOVES];
-  if (position.king_square[WHITE] >= 64 || position.king_square[BLACK] >= 64) return false;
-  return generate_all(moves) != nullptr;
+bool position_playable(Board& board) {
+  MoveEntry moves[MAX_MOVES];
+  if (board.position.king_square[WHITE] >= 64 || board.position.king_square[BLACK] >= 64) return false;
+  return generate_all(board, moves) != nullptr;
 }
+
 
 // The next command token: one read ahead first, else the next from the GUI.
 bool next_token() {
@@ -91,7 +62,7 @@ bool next_token() {
 // "new" and "result": the start position, the book, the engine to answer.
 void start_new_game() {
   enter_force_mode();
-  static_cast<void>(set_position(START_POSITION_FEN, true));
+  static_cast<void>(start_game(game, START_POSITION_FEN, true));
   left_book = false;
   engine_mode = EngineMode::AwaitMove;
 }
@@ -125,23 +96,23 @@ void read_setboard_command() {
   enter_force_mode();
   read_rest_of_line(stdin, token, SETBOARD_TEXT_LIMIT);
   log_line("setboard ", token);
-  save_game();
-  if (set_position(token, true) && position_playable()) {
-    drop_stale_en_passant();
+  const GameState kept = game;
+  if (start_game(game, token, true) && position_playable(game.board)) {
+    drop_stale_en_passant(game.board);
     left_book = false;
     return;
   }
   std::fputs("tellusererror Illegal position\n", stdout);
   log_line("-M: tellusererror Illegal position");
-  restore_game();
+  game = kept;
 }
 
 // "white" and "black": only the side to move changes, and with it any
 // en-passant square that the new side cannot use.
 void set_side_to_move(std::uint32_t side) {
   enter_force_mode();
-  side_to_move = side;
-  drop_stale_en_passant();
+  game.board.side_to_move = side;
+  drop_stale_en_passant(game.board);
 }
 
 // A coordinate move from the GUI: played when legal, refused otherwise.
@@ -149,12 +120,12 @@ void set_side_to_move(std::uint32_t side) {
 bool take_game_move(Move move) {
   const EngineMode mode = engine_mode;
   if (mode != EngineMode::AwaitMove && mode != EngineMode::Force) return false;
-  if (!is_legal_move(move)) {
+  if (!is_legal_move(game.board, move)) {
     std::printf("Illegal move: %s\n", token);
     return true;
   }
-  apply_game_move(move);
-  if (mode == EngineMode::AwaitMove) engine_turn();
+  apply_game_move(game, move);
+  if (mode == EngineMode::AwaitMove) engine_turn(game);
   return true;
 }
 
@@ -164,10 +135,10 @@ bool dispatch() {
     read_time_command();
     return true;
   }
-  if (const Move move = parse_coordinate_move(token); move != 0 && take_game_move(move)) return true;
+  if (const Move move = parse_coordinate_move(game.board, token); move != 0 && take_game_move(move)) return true;
   if (begins_with(token, "go")) {
     enter_force_mode();
-    engine_turn();
+    engine_turn(game);
   } else if (begins_with(token, "new")) {
     start_new_game();
   } else if (begins_with(token, "result")) {
@@ -195,11 +166,11 @@ bool dispatch() {
     std::fputs("Define __STAT\n", stdout);
   } else if (std::strcmp(token, "test") == 0) {
     enter_force_mode();
-    static_cast<void>(set_position(START_POSITION_FEN, true));
+    static_cast<void>(start_game(game, START_POSITION_FEN, true));
     left_book = false;
     set_test_budget();
     enter_force_mode();
-    engine_turn();
+    engine_turn(game);
   }
   return true;
 }
@@ -222,10 +193,9 @@ bool handshake() {
   for (const Feature& feature : FEATURES) std::printf("feature %s=%s\n", feature.name, feature.value);
   // Step 5. The engine thread, idle.
   engine_start_thread();
-  // Step 6. Tables, the transposition table and a game position to start from.
-  build_tables();
+  // Step 6. The transposition table and a game position to start from.
   tt_clear();
-  static_cast<void>(set_position(START_POSITION_FEN, false));
+  static_cast<void>(start_game(game, START_POSITION_FEN, false));
   std::fputs("feature done=1\n", stdout);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -21,6 +22,9 @@ std::thread engine_thread;
 std::mutex state_mutex;
 std::condition_variable state_changed;
 ThreadState state = ThreadState::Idle;
+// The engine's one search worker; the engine thread owns it while a search
+// runs, the main thread while the engine is idle.
+std::unique_ptr<SearchWorker> worker;
 // The search the engine thread takes up next.
 SearchLimits next_limits;
 SearchObserver* next_observer = nullptr;
@@ -34,7 +38,7 @@ void engine_thread_main() {
     const SearchLimits limits = next_limits;
     SearchObserver& observer = *next_observer;
     lock.unlock();
-    iterative_deepening(limits, observer);
+    iterative_deepening(*worker, limits, observer);
     lock.lock();
     if (state == ThreadState::Searching) state = ThreadState::Idle;
     state_changed.notify_all();
@@ -56,6 +60,7 @@ bool wait_idle(bool limited, std::uint32_t ms) {
 }  // namespace
 
 void engine_start_thread() {
+  if (!worker) worker = std::make_unique<SearchWorker>();
   {
     std::lock_guard<std::mutex> lock(state_mutex);
     state = ThreadState::Idle;
@@ -70,9 +75,10 @@ void engine_start_thread() {
   }
 }
 
-void engine_search(const SearchLimits& limits, SearchObserver& observer) {
+void engine_search(const Board& board, const SearchLimits& limits, SearchObserver& observer) {
   std::lock_guard<std::mutex> lock(state_mutex);
-  clear_search_signals();
+  worker->board = board;
+  worker->signals.clear();
   next_limits = limits;
   next_observer = &observer;
   state = ThreadState::Searching;
@@ -84,14 +90,15 @@ bool engine_wait(std::uint32_t ms) { return wait_idle(true, ms); }
 void engine_wait_idle() { static_cast<void>(wait_idle(false, 0)); }
 
 void engine_stop() {
-  search_signals.finish_iteration.store(true);
-  search_signals.stop.store(true);
+  if (!worker) return;
+  worker->signals.finish_iteration.store(true);
+  worker->signals.stop.store(true);
   engine_wait_idle();
 }
 
 void engine_end_thinking() {
-  search_signals.finish_iteration.store(true);
-  if (extra_time_due()) {
+  worker->signals.finish_iteration.store(true);
+  if (extra_time_due(worker->signals.failing_low.load())) {
     log_line("-M: FL - Extra time");
     static_cast<void>(engine_wait(extra_time_ms()));
   }
@@ -106,4 +113,10 @@ void engine_quit() {
   }
   state_changed.notify_all();
   if (engine_thread.joinable()) engine_thread.join();
+}
+
+const SearchWorker& engine_worker() { return *worker; }
+
+void engine_clear_history() {
+  if (worker) worker->history.clear();
 }

@@ -1,6 +1,7 @@
-// Engine control: the engine thread runs one search at a time on the game
-// position; the main thread starts it, waits for it and stops it through the
-// calls below and never touches the hand-over itself.
+// Engine control: the engine thread runs one search at a time, on its
+// search worker's copy of the board it was given; the main thread starts
+// it, waits for it and stops it through the calls below and never touches
+// the hand-over itself.
 //
 // The thread is either idle (waiting for a search) or searching.  A search
 // started with engine_search runs until it ends by itself (depth or node
@@ -13,11 +14,13 @@
 
 #include "search/search.h"
 
-// Starts the engine thread, idle.  Ends the program when no thread can be made.
+// Starts the engine thread, idle, with its search worker.  Ends the program
+// when no thread can be made.
 void engine_start_thread();
-// Hands a search of the game position to the engine thread and returns at
-// once.  The engine must be idle (engine_stop or a completed wait first).
-void engine_search(const SearchLimits& limits, SearchObserver& observer);
+// Hands a search of `board` (copied into the worker) to the engine thread
+// and returns at once.  The engine must be idle (engine_stop or a completed
+// wait first).
+void engine_search(const Board& board, const SearchLimits& limits, SearchObserver& observer);
 // Waits at most `ms` milliseconds for the search to end; true if it has.
 [[nodiscard]] bool engine_wait(std::uint32_t ms);
 // Waits for the search to end, however long it takes.
@@ -30,3 +33,9 @@ void engine_stop();
 void engine_end_thinking();
 // Stops any search and ends the engine thread.
 void engine_quit();
+// The worker of the last search: its answer and root list.  Read it only
+// while the engine is idle.
+[[nodiscard]] const SearchWorker& engine_worker();
+// Zeroes the worker's history counters (a new game, a new game move).  The
+// engine must be idle.
+void engine_clear_history();

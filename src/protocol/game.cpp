@@ -1,23 +1,26 @@
-// Game moves, the engine's turn and its result lines.
+// Game moves, a new game, the engine's turn and its result lines.
 #include "protocol/game.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "board/fen.h"
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "board/zobrist.h"
+#include "book/book.h"
 #include "protocol/engine.h"
 #include "protocol/log.h"
 #include "protocol/search_log.h"
+#include "protocol/setup.h"
 #include "protocol/timecontrol.h"
 #include "search/draw.h"
 #include "search/search.h"
 #include "search/stack.h"
 #include "search/tt.h"
 
-// KeyHistory records kept free above a game move: a whole search line and the
+// Key history records kept free above a game move: a whole search line and the
 // legality tests of the main thread.
 constexpr int HISTORY_HEADROOM = PLY_STACK_SIZE + 16;
 // Plies back that the repetition walk can reach: beyond 99 reversible plies
@@ -26,16 +29,14 @@ constexpr int REPETITION_REACH = 100;
 
 EngineMode engine_mode = EngineMode::AwaitMove;
 bool left_book = false;
-std::vector<GameMove> game_moves;
 
 namespace {
 
-// Move list of the main thread's legality tests (never the search's stack).
-MoveEntry legal_moves[MAX_MOVES];
+constexpr std::uint16_t ALL_RIGHTS = WhiteShort | WhiteLong | BlackShort | BlackLong;
 
 // Settles a castling at once: the king stands on its destination and the
 // castling side's rights and pending bit are gone.
-void settle_castling(Move move) {
+void settle_castling(Position& position, Move move) {
   switch (move_kind(move)) {
     case MoveKind::BlackShortCastle:
       position.king_square[BLACK] = G8;
@@ -59,25 +60,30 @@ void settle_castling(Move move) {
 }
 
 // Copies the game position into the snapshot that move reading uses.
-void refresh_snapshot() {
-  game_snapshot.ep_square = position.ep_square;
-  game_snapshot.castle_flags = position.castle_flags;
-  game_snapshot.white_king = position.king_square[WHITE];
-  game_snapshot.black_king = position.king_square[BLACK];
-  std::memcpy(game_snapshot.board, position.board, sizeof(game_snapshot.board));
-  game_snapshot.side ^= 1;
+void refresh_snapshot(Board& board) {
+  const Position& position = board.position;
+  GameSnapshot& snapshot = board.snapshot;
+  snapshot.ep_square = position.ep_square;
+  snapshot.castle_flags = position.castle_flags;
+  snapshot.white_king = position.king_square[WHITE];
+  snapshot.black_king = position.king_square[BLACK];
+  std::memcpy(snapshot.board, position.board, sizeof(snapshot.board));
+  snapshot.side ^= 1;
 }
 
 // True when the side to move has no legal move and stands in check.
-bool side_to_move_mated() { return generate_legal_moves(legal_moves) == 0 && side_to_move_in_check(); }
+bool side_to_move_mated(Board& board) {
+  MoveEntry legal_moves[MAX_MOVES];
+  return generate_legal_moves(board, legal_moves) == 0 && side_to_move_in_check(board);
+}
 
 // The move to play when the search's answer is not a legal move: the legal
 // entry of the root list with the best score, else the legal move the
 // generator orders first.  0 when there is no legal move.
-MoveEntry best_legal_fallback() {
-  const int count = generate_legal_moves(legal_moves);
+MoveEntry best_legal_fallback(Board& board, const PlyRecord& root) {
+  MoveEntry legal_moves[MAX_MOVES];
+  const int count = generate_legal_moves(board, legal_moves);
   if (count == 0) return MoveEntry{0, 0};
-  const PlyRecord& root = ply_stack[0];
   const MoveEntry* best = nullptr;
   if (root.list_begin != nullptr && root.list_end != nullptr) {
     for (const MoveEntry* e = root.list_begin; e < root.list_end; ++e) {
@@ -97,60 +103,88 @@ MoveEntry best_legal_fallback() {
 }
 
 // Result texts, by the side to move when the game ended.
-const char* mated_text() { return side_to_move == BLACK ? "1-0 {Welkor mated 0}\n" : "0-1 {Welkor mated 0}\n"; }
-const char* mates_text() { return side_to_move == BLACK ? "1-0 {Welkor mates 1}\n" : "0-1 {Welkor mates 1}\n"; }
+const char* mated_text(unsigned side_to_move) { return side_to_move == BLACK ? "1-0 {Welkor mated 0}\n" : "0-1 {Welkor mated 0}\n"; }
+const char* mates_text(unsigned side_to_move) { return side_to_move == BLACK ? "1-0 {Welkor mates 1}\n" : "0-1 {Welkor mates 1}\n"; }
 constexpr const char STALEMATE_TEXT[] = "1/2-1/2 {Draw by stalemate (1)}\n";
 constexpr const char DRAW_TEXT[] = "1/2-1/2 {Draw by ...(3)}\n";
 
 }  // namespace
 
-void drop_stale_en_passant() {
-  const unsigned ep = position.ep_square;
-  if (ep == 0) return;
-  if (en_passant_target_valid(ep)) return;
-  if (ep < 64) position.key ^= ZobristKeys[0][ep];
-  history_top->key = position.key;
-  position.ep_square = 0;
-  game_snapshot.ep_square = 0;
+void prepare_tables_for_game(const GameState& game, bool load_book) {
+  // An empty table.
+  tt_clear();
+  // The opening book serves games from the standard start position only.
+  const Position& position = game.board.position;
+  const bool standard_start =
+      position.key == START_POSITION_KEY && game.board.side_to_move == WHITE && position.castle_flags == ALL_RIGHTS;
+  if (load_book && standard_start && !read_book(game.board, BOOK_FILE_NAME)) {
+    std::printf("tellusererror BOOK ERROR!\n");
+    log_line("-\ttellusererror BOOK ERROR!\n");
+  }
+  // Book entries keep generation 0; the search writes generation 1 on.
+  tt_generation = 1;
 }
 
-void keep_key_history_room() {
-  const std::ptrdiff_t top = history_top - KeyHistory;
-  if (top + 1 + HISTORY_HEADROOM < KEY_HISTORY_SIZE) return;
-  std::ptrdiff_t keep =
-      (history_top->reversible_plies < REPETITION_REACH ? history_top->reversible_plies : REPETITION_REACH) + 2;
-  if (keep > top + 1) keep = top + 1;
-  std::memmove(KeyHistory, history_top - (keep - 1), static_cast<std::size_t>(keep) * sizeof(KeyRecord));
-  std::memset(static_cast<void*>(KeyHistory + keep), 0, static_cast<std::size_t>(top + 1 - keep) * sizeof(KeyRecord));
-  history_top = KeyHistory + (keep - 1);
-}
-
-bool apply_game_move(Move move) {
-  if (move == 0) return false;
-  // Step 1. Make the move, with room on the key history for what follows.
-  keep_key_history_room();
-  game_moves.push_back(GameMove{move, {}});
-  UndoRecord& undo = game_moves.back().undo;
-  save_undo(undo);
-  make(move, undo);
-  // Step 2. A castling is final at once.
-  if (is_castling(move)) settle_castling(move);
-  // Step 3. The game position as the notation reader sees it.
-  refresh_snapshot();
-  clear_history();
-  // Step 4. The new key to the log, in hexadecimal.
-  log_line(std::hex, static_cast<std::uint32_t>(position.key >> 32), " ",
-           static_cast<std::uint32_t>(position.key & 0xFFFFFFFFu), std::dec);
+bool start_game(GameState& game, const char* text, bool load_book) {
+  if (!set_position(game, text)) return false;
+  prepare_tables_for_game(game, load_book);
+  engine_clear_history();
   return true;
 }
 
-void engine_turn() {
+void drop_stale_en_passant(Board& board) {
+  Position& position = board.position;
+  const unsigned ep = position.ep_square;
+  if (ep == 0) return;
+  if (en_passant_target_valid(position, board.side_to_move, ep)) return;
+  if (ep < 64) position.key ^= ZobristKeys[0][ep];
+  board.history_top->key = position.key;
+  position.ep_square = 0;
+  board.snapshot.ep_square = 0;
+}
+
+void keep_key_history_room(Board& board) {
+  KeyRecord* const history = board.key_history;
+  const std::ptrdiff_t top = board.history_depth();
+  if (top + 1 + HISTORY_HEADROOM < KEY_HISTORY_SIZE) return;
+  const unsigned plies = board.history_top->reversible_plies;
+  std::ptrdiff_t keep = (plies < REPETITION_REACH ? plies : REPETITION_REACH) + 2;
+  if (keep > top + 1) keep = top + 1;
+  std::memmove(history, board.history_top - (keep - 1), static_cast<std::size_t>(keep) * sizeof(KeyRecord));
+  std::memset(static_cast<void*>(history + keep), 0, static_cast<std::size_t>(top + 1 - keep) * sizeof(KeyRecord));
+  board.history_top = history + (keep - 1);
+}
+
+bool apply_game_move(GameState& game, Move move) {
+  if (move == 0) return false;
+  Board& board = game.board;
+  // Step 1. Make the move, with room on the key history for what follows.
+  keep_key_history_room(board);
+  game.moves.push_back(GameMove{move, {}});
+  UndoRecord& undo = game.moves.back().undo;
+  save_undo(board, undo);
+  make(board, move, undo);
+  // Step 2. A castling is final at once.
+  if (is_castling(move)) settle_castling(board.position, move);
+  // Step 3. The game position as the notation reader sees it.
+  refresh_snapshot(board);
+  engine_clear_history();
+  // Step 4. The new key to the log, in hexadecimal.
+  const std::uint64_t key = board.position.key;
+  log_line(std::hex, static_cast<std::uint32_t>(key >> 32), " ", static_cast<std::uint32_t>(key & 0xFFFFFFFFu),
+           std::dec);
+  return true;
+}
+
+void engine_turn(GameState& game) {
+  Board& board = game.board;
   char text[6];
   // Step 1. A book move is played without searching.
-  const HashEntry* entry = tt_find(position.key, side_to_move);
-  if (entry != nullptr && tt_entry_generation(*entry) == 0 && tt_move(*entry) != 0 && is_legal_move(tt_move(*entry))) {
+  const HashEntry* entry = tt_find(board.position.key, board.side_to_move);
+  if (entry != nullptr && tt_entry_generation(*entry) == 0 && tt_move(*entry) != 0 &&
+      is_legal_move(board, tt_move(*entry))) {
     const Move move = tt_move(*entry);
-    apply_game_move(move);
+    apply_game_move(game, move);
     move_to_text(text, move);
     std::printf("move %s\n", text);
     log_line("-M: move(book): ", text);
@@ -167,28 +201,29 @@ void engine_turn() {
 
   // Step 3. Search on the engine thread for at most the budget.
   engine_mode = EngineMode::Think;
-  engine_search(SearchLimits{}, search_log);
+  engine_search(board, SearchLimits{}, search_log);
   static_cast<void>(engine_wait(move_budget_ms));
   engine_end_thinking();
 
   // Step 4. Take the answer; only a legal move is ever played.
-  MoveEntry answer = root_moves[0];
-  if (!is_legal_move(answer.move)) answer = best_legal_fallback();
+  const SearchWorker& worker = engine_worker();
+  MoveEntry answer = worker.root_moves()[0];
+  if (!is_legal_move(board, answer.move)) answer = best_legal_fallback(board, worker.ply_stack[0]);
 
   // Step 5. Play and print it, or announce the end of the game.
   const char* result = nullptr;
   if (answer.move == 0) {
-    result = side_to_move_in_check() ? mated_text() : STALEMATE_TEXT;
+    result = side_to_move_in_check(board) ? mated_text(board.side_to_move) : STALEMATE_TEXT;
   } else {
-    apply_game_move(answer.move);
+    apply_game_move(game, answer.move);
     move_to_text(text, answer.move);
     std::printf("move %s\n", text);
     log_line("move ", text, "\tscore: ", static_cast<int>(answer.score));
     // The claim goes with every mating move, whatever its score: a table
     // entry of the same root can leave an older mate score on the move.
-    if (side_to_move_mated())
-      result = mates_text();
-    else if (draw_by_rule(2))
+    if (side_to_move_mated(board))
+      result = mates_text(board.side_to_move);
+    else if (draw_by_rule(board, 2))
       result = DRAW_TEXT;
   }
   if (result != nullptr) std::fputs(result, stdout);

@@ -1,13 +1,11 @@
-// Game moves and the engine's turn.
+// Game moves, a new game and the engine's turn.
 //
-// The game position is the global Position between game moves.  Legality of
-// a move comes from movegen/legal.h; its tests run on the main thread while
-// the engine thread is idle, with the search stack at its base record.
+// The game lives on the main thread, in a GameState the command loop owns.
+// Legality of a move comes from movegen/legal.h; the searches run on the
+// engine thread on a copy of the game's board.
 #pragma once
 
-#include <vector>
-
-#include "board/makemove.h"
+#include "board/game_state.h"
 #include "board/types.h"
 #include "movegen/legal.h"
 
@@ -18,24 +16,26 @@ extern EngineMode engine_mode;
 
 extern bool left_book;
 
-// A move of the game and the record that takes it back.
-struct GameMove {
-  Move move;
-  UndoRecord undo;
-};
-// The moves played since the game was set up, in order.
-extern std::vector<GameMove> game_moves;
+// Prepares the shared tables for a game just set up: the transposition
+// table is emptied, the opening book loaded when `load_book` is set and the
+// game stands at the standard start position (a book that cannot be loaded
+// prints "tellusererror BOOK ERROR!"), and the search's generation starts at
+// 1 above the book's 0.
+void prepare_tables_for_game(const GameState& game, bool load_book);
+// Sets a new game up from a FEN/EPD text (set_position) and, when the text
+// is accepted, prepares the tables for it and clears the engine's history.
+[[nodiscard]] bool start_game(GameState& game, const char* text, bool load_book);
 
 // Plays a move into the game; false (and nothing happens) for 0.
-bool apply_game_move(Move move);
+bool apply_game_move(GameState& game, Move move);
 // Plays the engine's move: a book move, or a timed search on the engine thread.
-void engine_turn();
+void engine_turn(GameState& game);
 
 // Removes an en-passant square that the side to move cannot use: one left
 // behind when the GUI changed the side to move, or one a set-up text placed
 // on the wrong rank or without the pawn that passed it.
-void drop_stale_en_passant();
-// Keeps room on the KeyHistory for a game move and a full search above it:
+void drop_stale_en_passant(Board& board);
+// Keeps room on the key history for a game move and a full search above it:
 // when the stack runs high, the records that repetition and the fifty-move
 // rule can still reach are moved down to its bottom.
-void keep_key_history_room();
+void keep_key_history_room(Board& board);

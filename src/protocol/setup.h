@@ -1,9 +1,11 @@
-// Setting the game up from FEN or EPD text.
+// Setting a game up from FEN or EPD text.
 #pragma once
 
 #include "board/fen.h"
+#include "board/game_state.h"
 
-// Replaces the whole game state with the position of a FEN/EPD text.
-// Returns false when the text is not accepted; the previous position is then
-// kept.  With load_book the opening book is loaded for the start position.
-[[nodiscard]] bool set_position(const char* text, bool load_book);
+// Replaces the game with the position of a FEN/EPD text and no moves.
+// Returns false when the text is not accepted; the game is then left as it
+// was.  An EPD move operation that cannot be read refuses the text with a
+// warning line.
+[[nodiscard]] bool set_position(GameState& game, const char* text);

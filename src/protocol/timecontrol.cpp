@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "search/search.h"
-
 constexpr std::uint32_t DEFAULT_MOVES_PER_CONTROL = 40;
 // Own time (centiseconds) from which one second is held in reserve.
 constexpr std::uint32_t RESERVE_FROM = 200;
@@ -74,7 +72,7 @@ void apply_book_exit_bonus() {
   move_budget_ms = bonus < third ? bonus : static_cast<std::uint32_t>(third);
 }
 
-bool extra_time_due() { return search_signals.failing_low.load() && move_budget_ms > EXTRA_TIME_THRESHOLD_MS; }
+bool extra_time_due(bool failing_low) { return failing_low && move_budget_ms > EXTRA_TIME_THRESHOLD_MS; }
 
 std::uint32_t extra_time_ms() {
   const std::uint64_t extra = (std::uint64_t{periods()} * move_budget_ms) / 2;
@@ -83,4 +81,4 @@ std::uint32_t extra_time_ms() {
   return granted < UINT32_MAX ? static_cast<std::uint32_t>(granted) : UINT32_MAX;
 }
 
-std::uint32_t fail_low_extra_ms() { return extra_time_due() ? extra_time_ms() : 0; }
+std::uint32_t fail_low_extra_ms(bool failing_low) { return extra_time_due(failing_low) ? extra_time_ms() : 0; }

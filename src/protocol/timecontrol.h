@@ -21,11 +21,11 @@ void set_test_budget();
 // Raises the budget of the first search after the book: three times the
 // budget, at most a tenth of the period's budgets, at most a third of the clock.
 void apply_book_exit_bonus();
-// True when a fail low may have extra time: failing_low is set and the
-// budget exceeds two seconds.
-[[nodiscard]] bool extra_time_due();
+// True when a fail low may have extra time: the search is failing low and
+// the budget exceeds two seconds.
+[[nodiscard]] bool extra_time_due(bool failing_low);
 // The extra wait for a fail low: (moves per period x budget) / 2, at most
 // half of the own clock left after the budget and the one-second reserve.
 [[nodiscard]] std::uint32_t extra_time_ms();
 // Extra wait granted for a fail low, or 0 when none is due.
-std::uint32_t fail_low_extra_ms();
+std::uint32_t fail_low_extra_ms(bool failing_low);

@@ -11,9 +11,10 @@ namespace {
 constexpr std::uint16_t FIFTY_MOVE_PLIES = 100;
 
 // Decides the counter and repetition rules for a position with key `key` and
-// counter `plies` whose record is (or would be) KeyHistory[top]: the earlier
+// counter `plies` whose record is (or would be) history[top]: the earlier
 // positions with the same side to move are top - 2, top - 4, ...
-bool drawn_by_counter_or_repetition(std::uint64_t key, unsigned plies, int top, std::uint8_t count) {
+bool drawn_by_counter_or_repetition(const KeyRecord* history, std::uint64_t key, unsigned plies, int top,
+                                    std::uint8_t count) {
   if (plies < 4) return false;
   if (plies >= FIFTY_MOVE_PLIES) return true;
   // The counter never exceeds the record's index; the walk is kept inside the
@@ -21,7 +22,7 @@ bool drawn_by_counter_or_repetition(std::uint64_t key, unsigned plies, int top, 
   const int limit = std::min(static_cast<int>(plies), top);
   unsigned found = 0;
   for (int distance = 2; distance <= limit; distance += 2) {
-    if (KeyHistory[top - distance].key == key && ++found >= count) return true;
+    if (history[top - distance].key == key && ++found >= count) return true;
   }
   return false;
 }
@@ -29,23 +30,26 @@ bool drawn_by_counter_or_repetition(std::uint64_t key, unsigned plies, int top, 
 }  // namespace
 
 // Tests the position on the board for a draw by rule.
-bool draw_by_rule(std::uint8_t count) {
-  if (too_little_material(position)) return true;
-  return drawn_by_counter_or_repetition(history_top->key, history_top->reversible_plies,
-                                        static_cast<int>(history_top - KeyHistory), count);
+bool draw_by_rule(const Board& board, std::uint8_t count) {
+  if (too_little_material(board.position)) return true;
+  const KeyRecord* top = board.history_top;
+  return drawn_by_counter_or_repetition(board.key_history, top->key, top->reversible_plies, board.history_depth(),
+                                        count);
 }
 
 // Tests the position a quiet move would produce for a draw by rule.  The new
 // position is looked at as a record above the top of the history without
 // being written there, so a full history is never overrun.
-bool repeats_after(Move move, std::uint8_t count) {
-  if (move == 0 || move_kind_value(move) != 0) return false;
+bool repeats_after(const Board& board, Move move, std::uint8_t count) {
+  if (move == 0 || move_kind(move) != MoveKind::Quiet) return false;
+  const Position& position = board.position;
+  const unsigned side_to_move = board.side_to_move;
   if (too_little_material(position)) return true;
   const Square from = move_from(move);
   const Square to = move_to(move);
   const Piece piece =
       from == position.king_square[side_to_move] ? piece_of(side_to_move, PieceKind::King) : position.board[from];
   const std::uint64_t key = position.key ^ ZobristKeys[piece][from] ^ ZobristKeys[piece][to];
-  return drawn_by_counter_or_repetition(key, history_top->reversible_plies + 1u,
-                                        static_cast<int>(history_top - KeyHistory) + 1, count);
+  return drawn_by_counter_or_repetition(board.key_history, key, board.history_top->reversible_plies + 1u,
+                                        board.history_depth() + 1, count);
 }

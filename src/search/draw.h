@@ -5,9 +5,9 @@
 
 #include "board/types.h"
 
-// True when the position on the board has occurred `count` times before
+// True when the board's position has occurred `count` times before
 // since the last irreversible move, the fifty-move counter has reached 100,
 // or too little material is left.
-[[nodiscard]] bool draw_by_rule(std::uint8_t count);
+[[nodiscard]] bool draw_by_rule(const Board& board, std::uint8_t count);
 // The same test for the position a quiet move would produce.
-[[nodiscard]] bool repeats_after(Move move, std::uint8_t count);
+[[nodiscard]] bool repeats_after(const Board& board, Move move, std::uint8_t count);

@@ -9,16 +9,10 @@
 #include "search/stack.h"
 #include "search/tt.h"
 
-char pv_buffer[PV_BUFFER_SIZE];
 
 namespace {
 
 constexpr char STALEMATE_TEXT[] = "1/2 - 1/2 (stalemate)";
-
-// Moves of one position of the variation, checked before the move is made.
-// One list serves every level: it is read before the walk goes deeper.  The
-// move stack is not used, since the root list lives at its start.
-MoveEntry PvMoves[MAX_MOVES];
 
 inline char* append(char* out, const char* text) {
   while (*text != '\0') *out++ = *text++;
@@ -28,10 +22,12 @@ inline char* append(char* out, const char* text) {
 
 // True when the side to move's generator produces the move here.  Generation
 // settles a castling the opponent has just made; the caller puts that back.
-bool is_generated_move(Move move) {
-  const MoveEntry* end = generate_all(PvMoves);
+bool is_generated_move(Board& board, Move move) {
+  // Not the move stack: the root list lives at its start.
+  MoveEntry moves[MAX_MOVES];
+  const MoveEntry* end = generate_all(board, moves);
   if (end == nullptr) return false;
-  for (const MoveEntry* e = PvMoves; e < end; ++e)
+  for (const MoveEntry* e = moves; e < end; ++e)
     if (e->move == move) return true;
   return false;
 }
@@ -40,13 +36,15 @@ bool is_generated_move(Move move) {
 
 // Writes at most n moves of the principal variation held in slot 0 of the
 // table, each followed by a blank, and leaves the position as it found it.
-void pv_text(char* buffer, unsigned n) {
+void pv_text(SearchWorker& worker, char* buffer, unsigned n) {
   *buffer = '\0';
   if (n == 0) return;
+  Board& board = worker.board;
+  Position& position = board.position;
 
   // Step 1. Only slot 0 counts.
-  const HashEntry* entry = tt_find(position.key, side_to_move);
-  if (entry == nullptr || entry != tt_slot0(position.key, side_to_move)) {
+  const HashEntry* entry = tt_find(position.key, board.side_to_move);
+  if (entry == nullptr || entry != tt_slot0(position.key, board.side_to_move)) {
     append(buffer, "NOE ");
     return;
   }
@@ -65,10 +63,11 @@ void pv_text(char* buffer, unsigned n) {
   // Step 3. A slot without a move, a move that is not one of this position
   // (an entry of a colliding key), or no room left to go deeper ends the line.
   if (move == 0) return;
-  if (current_ply + 1 >= ply_stack + PLY_STACK_SIZE || history_top + 1 >= KeyHistory + KEY_HISTORY_SIZE) return;
+  if (worker.current_ply + 1 >= worker.ply_stack + PLY_STACK_SIZE || board.history_depth() + 1 >= KEY_HISTORY_SIZE)
+    return;
   const Square kings[2] = {position.king_square[0], position.king_square[1]};
   const std::uint16_t flags = position.castle_flags;
-  const bool playable = is_generated_move(move);
+  const bool playable = is_generated_move(board, move);
   if (!playable) {
     position.king_square[0] = kings[0];
     position.king_square[1] = kings[1];
@@ -81,12 +80,12 @@ void pv_text(char* buffer, unsigned n) {
   *out++ = ' ';
   *out = '\0';
   UndoRecord undo;
-  save_undo(undo);
-  make(move, undo);
-  ++current_ply;
-  pv_text(out, n - 1);
-  --current_ply;
-  unmake(move, undo);
+  save_undo(board, undo);
+  make(board, move, undo);
+  ++worker.current_ply;
+  pv_text(worker, out, n - 1);
+  --worker.current_ply;
+  unmake(board, move, undo);
   position.king_square[0] = kings[0];
   position.king_square[1] = kings[1];
   position.castle_flags = flags;

@@ -3,7 +3,9 @@
 #pragma once
 
 constexpr int PV_BUFFER_SIZE = 1024;
-extern char pv_buffer[PV_BUFFER_SIZE];
 
-// Writes at most n moves of the principal variation, NUL-terminated.
-void pv_text(char* buffer, unsigned n);
+struct SearchWorker;
+
+// Writes at most n moves of the principal variation from the worker's board,
+// NUL-terminated, and leaves the board as it found it.
+void pv_text(SearchWorker& worker, char* buffer, unsigned n);

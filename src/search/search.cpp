@@ -1,8 +1,9 @@
 // Iterative deepening, the root search, the alpha-beta search and the
 // quiescence search.
 //
-// Every node works in its PlyRecord: the root in record 0, a main-search node
-// of remaining depth d in record iteration_depth - d, quiescence level q in
+// Every search runs on a SearchWorker.  Every node works in its PlyRecord:
+// the root in record 0, a main-search node of remaining depth d in record
+// iteration_depth - d, quiescence level q in
 // record iteration_depth - q.  The deepest iteration (63) therefore fills the
 // whole stack: records 0-62 for the root and main search and 63-71 for the
 // quiescence levels 0 to -8; the positions after the moves of level -8 are
@@ -26,11 +27,6 @@
 #include "search/stack.h"
 #include "search/tt.h"
 
-MoveEntry* const root_moves = move_stack;
-unsigned iteration_depth = 2;
-std::uint64_t search_nodes = 0;
-SearchSignals search_signals;
-
 namespace {
 
 constexpr std::int16_t WIDEST_ALPHA = -MATE_BASE;     // -8100
@@ -40,14 +36,26 @@ constexpr unsigned FIRST_ITERATION = 2;
 // The deepest iteration fills the stack exactly.
 static_assert(DEEPEST_ITERATION == PLY_STACK_SIZE - 1 + QS_LAST_LEVEL);
 
-// The node count at which the current search stops (its node limit).
-std::uint64_t node_stop = UINT64_MAX;
-
-inline bool stop_now() { return search_signals.stop.load(std::memory_order_relaxed); }
+inline bool stop_now(const SearchWorker& w) { return w.signals.stop.load(std::memory_order_relaxed); }
 
 // Counts a node; reaching the node limit stops the search.
-inline void count_node() {
-  if (++search_nodes >= node_stop) search_signals.stop.store(true, std::memory_order_relaxed);
+inline void count_node(SearchWorker& w) {
+  if (++w.nodes >= w.node_stop) w.signals.stop.store(true, std::memory_order_relaxed);
+}
+
+// The table's questions about the worker's position.
+inline ProbeResult probe(const SearchWorker& w, int depth, std::int16_t& alpha, std::int16_t& beta) {
+  return tt_probe(w.board.position.key, w.board.side_to_move, depth, alpha, beta);
+}
+inline void store_bound(const SearchWorker& w, int depth, std::int16_t score, Move move) {
+  tt_store_bound(w.board.position.key, w.board.side_to_move, depth, score, move);
+}
+inline void store_result(const SearchWorker& w, int depth, std::int16_t score, Bound bound, Move move) {
+  tt_store_result(w.board.position.key, w.board.side_to_move, depth, score, bound, move);
+}
+
+inline void select_next(SearchWorker& w, PlyRecord& record, SelectState& state, OrderVariant variant) {
+  select_next_move(record, state, variant, w.history.counts[w.board.side_to_move]);
 }
 
 inline std::int16_t neg(std::int16_t v) { return static_cast<std::int16_t>(-v); }
@@ -63,10 +71,10 @@ void check_invariant(bool holds, const char* what) {
 // Decides whether the side to move, which has no legal move, is in check:
 // from the move that led here when there is one, else by looking at the
 // king directly (a position just set up has no previous move).
-bool side_to_move_in_check(PlyRecord& record) {
-  if (history_top > KeyHistory && history_top[-1].move != 0)
-    return detect_check(record.check_info, history_top[-1].move) != CHECK_NONE;
-  const bool in_check = king_in_check(side_to_move);
+bool side_to_move_in_check(const Board& board, PlyRecord& record) {
+  if (board.history_top > board.key_history && board.history_top[-1].move != 0)
+    return detect_check(board, record.check_info, board.history_top[-1].move) != CHECK_NONE;
+  const bool in_check = king_in_check(board.position, board.side_to_move);
   // Only whether the king stands in check is known here, not by what.
   record.check_info.check_kind = in_check ? CHECK_STRAIGHT : CHECK_NONE;
   return in_check;
@@ -79,55 +87,61 @@ inline bool main_killer_kind(Move m) { return move_kind(m) == MoveKind::Quiet ||
 // Plays m, searches the child one ply deeper (the capture search below the
 // last main-search ply) with the negated window and takes m back; returns
 // the child's value from this node's side.
-inline std::int16_t search_move(Move m, UndoRecord& undo, int depth, std::int16_t alpha, std::int16_t beta) {
-  make(m, undo);
-  ++current_ply;
-  current_ply->list_begin = nullptr;
-  const std::int16_t v =
-      neg(depth == 1 ? quiescence(0, neg(beta), neg(alpha)) : alpha_beta(depth - 1, neg(beta), neg(alpha)));
-  --current_ply;
-  unmake(m, undo);
+inline std::int16_t search_move(SearchWorker& w, Move m, UndoRecord& undo, int depth, std::int16_t alpha,
+                                std::int16_t beta) {
+  make(w.board, m, undo);
+  ++w.current_ply;
+  w.current_ply->list_begin = nullptr;
+  const std::int16_t v = neg(depth == 1 ? quiescence(w, 0, neg(beta), neg(alpha))
+                                        : alpha_beta(w, depth - 1, neg(beta), neg(alpha)));
+  --w.current_ply;
+  unmake(w.board, m, undo);
   return v;
 }
 
 // A cutoff in the root or main search: killer (ordinary moves and
 // castlings), history by depth squared, the lower bound into the table.
-inline void record_cutoff(PlyRecord& record, Move m, int depth, std::int16_t v) {
+inline void record_cutoff(SearchWorker& w, PlyRecord& record, Move m, int depth, std::int16_t v) {
   if (main_killer_kind(m)) record_killer(record, m);
-  add_history(side_to_move, m, static_cast<unsigned>(depth));
-  tt_store_bound(depth, v, m);
+  w.history.add(w.board.side_to_move, m, static_cast<unsigned>(depth));
+  store_bound(w, depth, v, m);
 }
 
 inline bool strictly_inside(std::int16_t v, std::int16_t alpha, std::int16_t beta) { return alpha < v && v < beta; }
 
 }  // namespace
 
-void clear_search_signals() {
-  search_signals.stop.store(false);
-  search_signals.finish_iteration.store(false);
+SearchWorker::SearchWorker() { reset_stack(); }
+
+void SearchWorker::reset_stack() {
+  current_ply = ply_stack;
+  reset_ply_records(ply_stack);
 }
 
-// Searches the current position with increasing depth; the answer is left in
-// root_moves[0] and returned.
-Move iterative_deepening(const SearchLimits& limits, SearchObserver& observer) {
+// Searches the worker's board with increasing depth; the answer is left in
+// root_moves()[0] and returned.
+Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObserver& observer) {
   // Step 1. The search starts at the base of the stack with a fresh root list.
-  check_invariant(current_ply == ply_stack, "search stack not at its base record when a search starts");
-  PlyRecord& root = ply_stack[0];
+  check_invariant(w.current_ply == w.ply_stack, "search stack not at its base record when a search starts");
+  const Board& board = w.board;
+  MoveEntry* const root_moves = w.root_moves();
+  unsigned& iteration_depth = w.iteration_depth;
+  PlyRecord& root = w.ply_stack[0];
   root_moves[0].move = 0;
   root.list_begin = nullptr;
   root.check_info.check_kind = CHECK_NONE;
-  std::atomic<bool>& failing_low = search_signals.failing_low;
+  std::atomic<bool>& failing_low = w.signals.failing_low;
   failing_low.store(false, std::memory_order_relaxed);
   iteration_depth = FIRST_ITERATION;
   std::int16_t alpha = WIDEST_ALPHA;
   std::int16_t beta = WIDEST_BETA;
   const unsigned limit = limits.depth > DEEPEST_ITERATION ? DEEPEST_ITERATION : limits.depth;
-  const std::uint64_t first_node = search_nodes;
-  node_stop = limits.nodes == 0 || limits.nodes > UINT64_MAX - search_nodes ? UINT64_MAX : search_nodes + limits.nodes;
+  const std::uint64_t first_node = w.nodes;
+  w.node_stop = limits.nodes == 0 || limits.nodes > UINT64_MAX - w.nodes ? UINT64_MAX : w.nodes + limits.nodes;
   const auto started = std::chrono::steady_clock::now();
 
   // Step 2. A table entry of the root chooses the first iteration and window.
-  if (const HashEntry* e = tt_find(position.key, side_to_move)) {
+  if (const HashEntry* e = tt_find(board.position.key, board.side_to_move)) {
     if (tt_depth(*e) >= FIRST_ITERATION) {
       const std::int16_t s = tt_score(*e);
       switch (tt_bound(*e)) {
@@ -148,7 +162,7 @@ Move iterative_deepening(const SearchLimits& limits, SearchObserver& observer) {
     }
     root_moves[0].move = tt_move(*e);
     root_moves[0].score = tt_score(*e);
-    if (repeats_after(tt_move(*e), 2)) {
+    if (repeats_after(board, tt_move(*e), 2)) {
       iteration_depth = FIRST_ITERATION;
       alpha = DRAW_SCORE;
       beta = ASPIRATION_MARGIN;
@@ -157,14 +171,14 @@ Move iterative_deepening(const SearchLimits& limits, SearchObserver& observer) {
 
   // Step 3. The position, for the observer.
   char fen[128];
-  fen_write(fen);
+  fen_write(board, fen);
   observer.search_started(fen);
 
   // Step 4. Iterations.
   while (iteration_depth <= limit) {
-    std::int16_t v = root_search(alpha, beta);
+    std::int16_t v = root_search(w, alpha, beta);
     if (!strictly_inside(v, alpha, beta)) {
-      if (stop_now()) break;
+      if (stop_now(w)) break;
       if (v <= alpha) {
         alpha = WIDEST_ALPHA;
         beta = static_cast<std::int16_t>(v + 1);
@@ -173,22 +187,22 @@ Move iterative_deepening(const SearchLimits& limits, SearchObserver& observer) {
         alpha = static_cast<std::int16_t>(v - 1);
         beta = WIDEST_BETA;
       }
-      v = root_search(alpha, beta);
+      v = root_search(w, alpha, beta);
       if (!strictly_inside(v, alpha, beta)) {
-        if (stop_now()) break;
-        v = root_search(WIDEST_ALPHA, WIDEST_BETA);
+        if (stop_now(w)) break;
+        v = root_search(w, WIDEST_ALPHA, WIDEST_BETA);
         failing_low.store(false, std::memory_order_relaxed);
       }
     }
-    if (stop_now()) break;
+    if (stop_now(w)) break;
     failing_low.store(false, std::memory_order_relaxed);
 
-    pv_text(pv_buffer, iteration_depth);
+    pv_text(w, w.pv, iteration_depth);
     const auto elapsed = std::chrono::steady_clock::now() - started;
     observer.iteration_done(IterationReport{
-        iteration_depth, v, search_nodes - first_node,
+        iteration_depth, v, w.nodes - first_node,
         static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()),
-        pv_buffer});
+        w.pv});
 
     const int depth = static_cast<int>(iteration_depth);
     if (v <= depth - MATE_BASE || v >= MATE_BASE - depth) {
@@ -197,7 +211,7 @@ Move iterative_deepening(const SearchLimits& limits, SearchObserver& observer) {
     }
     alpha = static_cast<std::int16_t>(v - ASPIRATION_MARGIN);
     beta = static_cast<std::int16_t>(v + ASPIRATION_MARGIN);
-    if (search_signals.finish_iteration.load(std::memory_order_relaxed)) {
+    if (w.signals.finish_iteration.load(std::memory_order_relaxed)) {
       observer.iteration_finished_on_request();
       break;
     }
@@ -205,8 +219,8 @@ Move iterative_deepening(const SearchLimits& limits, SearchObserver& observer) {
   }
 
   // Step 5. Final choice: slot 0 of the root's bucket has the last word.
-  const HashEntry* e = tt_find(position.key, side_to_move);
-  if (e != nullptr && e == tt_slot0(position.key, side_to_move)) {
+  const HashEntry* e = tt_find(board.position.key, board.side_to_move);
+  if (e != nullptr && e == tt_slot0(board.position.key, board.side_to_move)) {
     if (tt_move(*e) != root_moves[0].move) observer.answer_changed(failing_low.load(std::memory_order_relaxed));
     root_moves[0].move = tt_move(*e);
     root_moves[0].score = tt_score(*e);
@@ -218,26 +232,27 @@ Move iterative_deepening(const SearchLimits& limits, SearchObserver& observer) {
 }
 
 // Searches every root move for one iteration of depth iteration_depth and
-// moves the best to the front of root_moves.
-std::int16_t root_search(std::int16_t alpha, std::int16_t beta) {
-  count_node();
-  PlyRecord& record = ply_stack[0];
-  const int depth = static_cast<int>(iteration_depth);
+// moves the best to the front of the root list.
+std::int16_t root_search(SearchWorker& w, std::int16_t alpha, std::int16_t beta) {
+  count_node(w);
+  PlyRecord& record = w.ply_stack[0];
+  MoveEntry* const root_moves = w.root_moves();
+  const int depth = static_cast<int>(w.iteration_depth);
 
   // Step 1. Table.  The root is always searched, even when it repeats an
   // earlier position or is drawn by rule: the move played must be a searched
   // one, and repetitions are scored from the first ply below the root on.
-  const ProbeResult probe = tt_probe(depth, alpha, beta);
-  if (probe.cutoff) return probe.score;
+  const ProbeResult hit = probe(w, depth, alpha, beta);
+  if (hit.cutoff) return hit.score;
 
   // Step 2. The root list, generated once per search.
   if (record.list_begin == nullptr) {
     root_moves[0].move = 0;
-    MoveEntry* end = generate_all(root_moves);
+    MoveEntry* end = generate_all(w.board, root_moves);
     if (end == nullptr) return KING_CAPTURE_SCORE;
     record.list_begin = root_moves;
     record.list_end = end;
-    save_undo(undo_of(record));
+    save_undo(w.board, w.undo_of(record));
   }
 
   // Step 3. Order.
@@ -245,17 +260,17 @@ std::int16_t root_search(std::int16_t alpha, std::int16_t beta) {
   MoveEntry* best_entry = nullptr;
   Move best_move = 0;
   Bound bound = BOUND_UPPER;
-  mark_ordering_moves(record, probe.hash_move, OrderVariant::Main);
+  mark_ordering_moves(record, hit.hash_move, OrderVariant::Main);
   record.list_cursor = record.list_begin;
   SelectState state;
 
   // Step 4. Every root move.
   while (record.list_cursor < record.list_end) {
-    select_next_move(record, state, OrderVariant::Main);
+    select_next(w, record, state, OrderVariant::Main);
     MoveEntry* entry = record.list_cursor;
     const Move m = entry->move;
-    const std::int16_t v = search_move(m, undo_of(record), depth, alpha, beta);
-    if (stop_now()) return best;
+    const std::int16_t v = search_move(w, m, w.undo_of(record), depth, alpha, beta);
+    if (stop_now(w)) return best;
     entry->score = v;
     if (v > best) {
       best = v;
@@ -264,7 +279,7 @@ std::int16_t root_search(std::int16_t alpha, std::int16_t beta) {
       if (v > alpha) {
         if (v >= beta) {
           // Step 6. Cutoff.
-          record_cutoff(record, m, depth, v);
+          record_cutoff(w, record, m, depth, v);
           std::swap(*entry, root_moves[0]);
           return v;
         }
@@ -280,52 +295,52 @@ std::int16_t root_search(std::int16_t alpha, std::int16_t beta) {
   // is emptied: later iterations must never make the result word.
   if (best == -KING_CAPTURE_SCORE) {
     record.list_end = record.list_begin;
-    if (side_to_move_in_check(record)) {
+    if (side_to_move_in_check(w.board, record)) {
       root_moves[0] = MoveEntry{static_cast<std::int16_t>(-MATE_BASE), MOVE_MATED};
-      tt_store_result(depth, static_cast<std::int16_t>(-MATE_BASE), BOUND_EXACT, MOVE_MATED);
+      store_result(w, depth, static_cast<std::int16_t>(-MATE_BASE), BOUND_EXACT, MOVE_MATED);
       return static_cast<std::int16_t>(-MATE_BASE);
     }
     root_moves[0] = MoveEntry{DRAW_SCORE, MOVE_STALEMATE};
-    tt_store_result(depth, DRAW_SCORE, BOUND_EXACT, MOVE_STALEMATE);
+    store_result(w, depth, DRAW_SCORE, BOUND_EXACT, MOVE_STALEMATE);
     return DRAW_SCORE;
   }
-  tt_store_result(depth, best, bound, best_move);
+  store_result(w, depth, best, bound, best_move);
   std::swap(*best_entry, root_moves[0]);
   return best;
 }
 
 // Fail-soft alpha-beta search of the node at current_ply with `depth` plies
 // to go.
-std::int16_t alpha_beta(int depth, std::int16_t alpha, std::int16_t beta) {
-  count_node();
-  PlyRecord& record = *current_ply;
+std::int16_t alpha_beta(SearchWorker& w, int depth, std::int16_t alpha, std::int16_t beta) {
+  count_node(w);
+  PlyRecord& record = *w.current_ply;
 
   // Step 1. Table.
-  ProbeResult probe = tt_probe(depth, alpha, beta);
-  if (probe.cutoff) return probe.score;
-  Move hash_move = probe.hash_move;
+  ProbeResult hit = probe(w, depth, alpha, beta);
+  if (hit.cutoff) return hit.score;
+  Move hash_move = hit.hash_move;
 
   // Step 2. The list; an internal deepening call at this ply reuses its
   // caller's.
   if (record.list_begin == nullptr) {
-    MoveEntry* begin = current_ply[-1].list_end;
-    MoveEntry* end = generate_all(begin);
+    MoveEntry* begin = w.current_ply[-1].list_end;
+    MoveEntry* end = generate_all(w.board, begin);
     if (end == nullptr) return KING_CAPTURE_SCORE;
     record.list_begin = begin;
     record.list_end = end;
-    save_undo(undo_of(record));
+    save_undo(w.board, w.undo_of(record));
   }
 
   // Step 3. Draw by rule: one earlier occurrence right below the root, two
   // deeper.
-  const int ply = static_cast<int>(iteration_depth) - depth;
-  if (draw_by_rule(ply <= 1 ? 1 : 2)) return DRAW_SCORE;
+  const int ply = static_cast<int>(w.iteration_depth) - depth;
+  if (draw_by_rule(w.board, ply <= 1 ? 1 : 2)) return DRAW_SCORE;
 
   // Step 4. Internal iterative deepening when the table knows too little.
-  if (probe.entry_depth < depth - 2) {
-    alpha_beta(depth - 2, alpha, beta);
-    probe = tt_probe(depth, alpha, beta);
-    hash_move = probe.cutoff ? MOVE_HASH_CUTOFF : probe.hash_move;
+  if (hit.entry_depth < depth - 2) {
+    alpha_beta(w, depth - 2, alpha, beta);
+    hit = probe(w, depth, alpha, beta);
+    hash_move = hit.cutoff ? MOVE_HASH_CUTOFF : hit.hash_move;
   }
 
   // Step 5. Order.
@@ -338,17 +353,17 @@ std::int16_t alpha_beta(int depth, std::int16_t alpha, std::int16_t beta) {
 
   // Step 6. Every move with the node's current window.
   while (record.list_cursor < record.list_end) {
-    select_next_move(record, state, OrderVariant::Main);
+    select_next(w, record, state, OrderVariant::Main);
     MoveEntry* entry = record.list_cursor;
     const Move m = entry->move;
-    const std::int16_t v = search_move(m, undo_of(record), depth, alpha, beta);
-    if (stop_now()) return best;
+    const std::int16_t v = search_move(w, m, w.undo_of(record), depth, alpha, beta);
+    if (stop_now(w)) return best;
     entry->score = v;
     if (v > best) {
       if (v > alpha) {
         if (v >= beta) {
           // Step 9. Cutoff.
-          record_cutoff(record, m, depth, v);
+          record_cutoff(w, record, m, depth, v);
           return v;
         }
         alpha = v;
@@ -362,43 +377,43 @@ std::int16_t alpha_beta(int depth, std::int16_t alpha, std::int16_t beta) {
 
   // Step 7. No move kept the king: mate or stalemate.
   if (best == -KING_CAPTURE_SCORE) {
-    if (side_to_move_in_check(record)) {
+    if (side_to_move_in_check(w.board, record)) {
       const auto score = static_cast<std::int16_t>(ply - MATE_BASE);
-      tt_store_result(depth, score, BOUND_EXACT, MOVE_MATED);
+      store_result(w, depth, score, BOUND_EXACT, MOVE_MATED);
       return score;
     }
-    tt_store_result(depth, DRAW_SCORE, BOUND_EXACT, MOVE_STALEMATE);
+    store_result(w, depth, DRAW_SCORE, BOUND_EXACT, MOVE_STALEMATE);
     return DRAW_SCORE;
   }
 
   // Step 8. Result.
-  tt_store_result(depth, best, bound, best_move);
+  store_result(w, depth, best, bound, best_move);
   return best;
 }
 
 // Searches captures, or every evasion when in check, below the horizon;
 // level counts down from 0 to QS_LAST_LEVEL.
-std::int16_t quiescence(int level, std::int16_t alpha, std::int16_t beta) {
-  count_node();
-  PlyRecord& record = *current_ply;
+std::int16_t quiescence(SearchWorker& w, int level, std::int16_t alpha, std::int16_t beta) {
+  count_node(w);
+  PlyRecord& record = *w.current_ply;
 
   // Step 1. Table: every entry of the position takes part.
-  const ProbeResult probe = tt_probe(level, alpha, beta);
-  if (probe.cutoff) return probe.score;
+  const ProbeResult hit = probe(w, level, alpha, beta);
+  if (hit.cutoff) return hit.score;
 
   // Step 2. The list starts where the parent's ends.
-  MoveEntry* begin = current_ply[-1].list_end;
+  MoveEntry* begin = w.current_ply[-1].list_end;
   record.list_begin = begin;
   Move best_move = 0;
 
   // Step 3. Check, from the move that led here.
-  detect_check(record.check_info, current_ply[-1].list_cursor->move);
+  detect_check(w.board, record.check_info, w.current_ply[-1].list_cursor->move);
   const bool in_check = record.check_info.check_kind != CHECK_NONE;
 
   std::int16_t best;
   if (in_check) {
     // Step 4. Evasions; no stand pat.
-    MoveEntry* end = generate_evasions(begin, record.check_info);
+    MoveEntry* end = generate_evasions(w.board, begin, record.check_info);
     if (end == nullptr) {
       record.list_begin = nullptr;
       return KING_CAPTURE_SCORE;
@@ -407,13 +422,13 @@ std::int16_t quiescence(int level, std::int16_t alpha, std::int16_t beta) {
     best = -KING_CAPTURE_SCORE;
   } else {
     // Step 5. Captures and stand pat.
-    MoveEntry* end = generate_captures(begin);
+    MoveEntry* end = generate_captures(w.board, begin);
     if (end == nullptr) {
       record.list_begin = nullptr;
       return KING_CAPTURE_SCORE;
     }
     record.list_end = end;
-    best = evaluate();
+    best = evaluate(w.board.position, w.board.side_to_move);
     if (best > alpha) {
       if (best >= beta) return best;
       alpha = best;
@@ -422,36 +437,36 @@ std::int16_t quiescence(int level, std::int16_t alpha, std::int16_t beta) {
   }
 
   // Step 6. Order.
-  save_undo(undo_of(record));
-  mark_ordering_moves(record, probe.hash_move, OrderVariant::Quiescence);
+  save_undo(w.board, w.undo_of(record));
+  mark_ordering_moves(record, hit.hash_move, OrderVariant::Quiescence);
   Bound bound = BOUND_UPPER;
   record.list_cursor = record.list_begin;
   SelectState state;
 
   // Step 7. Every move, best score first.
   while (record.list_cursor < record.list_end) {
-    select_next_move(record, state, OrderVariant::Quiescence);
+    select_next(w, record, state, OrderVariant::Quiescence);
     MoveEntry* entry = record.list_cursor;
     const Move m = entry->move;
-    UndoRecord& undo = undo_of(record);
-    make(m, undo);
+    UndoRecord& undo = w.undo_of(record);
+    make(w.board, m, undo);
     std::int16_t v;
     if (level == QS_LAST_LEVEL) {
       // The last level has no record below it: its children are only evaluated.
-      v = neg(evaluate());
+      v = neg(evaluate(w.board.position, w.board.side_to_move));
     } else {
-      ++current_ply;
-      v = too_little_material(position) ? DRAW_SCORE : neg(quiescence(level - 1, neg(beta), neg(alpha)));
-      --current_ply;
+      ++w.current_ply;
+      v = too_little_material(w.board.position) ? DRAW_SCORE : neg(quiescence(w, level - 1, neg(beta), neg(alpha)));
+      --w.current_ply;
     }
-    unmake(m, undo);
+    unmake(w.board, m, undo);
     entry->score = v;
     if (v > best) {
       if (v > alpha) {
         if (v >= beta) {
           // Step 9. Cutoff.
           record_killer(record, m);
-          tt_store_bound(0, v, m);
+          store_bound(w, 0, v, m);
           return v;
         }
         alpha = v;
@@ -465,10 +480,10 @@ std::int16_t quiescence(int level, std::int16_t alpha, std::int16_t beta) {
 
   // Step 8. Mated, or the result.
   if (best == -KING_CAPTURE_SCORE) {
-    const auto score = static_cast<std::int16_t>(static_cast<int>(iteration_depth) - level - MATE_BASE);
-    tt_store_result(0, score, BOUND_EXACT, MOVE_MATED);
+    const auto score = static_cast<std::int16_t>(static_cast<int>(w.iteration_depth) - level - MATE_BASE);
+    store_result(w, 0, score, BOUND_EXACT, MOVE_MATED);
     return score;
   }
-  tt_store_result(in_check ? 1 : 0, best, bound, best_move);
+  store_result(w, in_check ? 1 : 0, best, bound, best_move);
   return best;
 }

@@ -4,8 +4,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "board/makemove.h"
 #include "board/types.h"
 #include "movegen/movegen.h"
+#include "search/report.h"
+#include "search/stack.h"
 
 constexpr std::int16_t KING_CAPTURE_SCORE = 8190;
 constexpr std::int16_t MATE_BASE = 8100;
@@ -31,10 +34,13 @@ struct SearchSignals {
   std::atomic<bool> stop{false};              // end now, keep the best move so far
   std::atomic<bool> finish_iteration{false};  // end when the current iteration completes
   std::atomic<bool> failing_low{false};       // set by the search: the best move's score dropped
+
+  // Clears the stop and finish requests before a search starts.
+  void clear() {
+    stop.store(false);
+    finish_iteration.store(false);
+  }
 };
-extern SearchSignals search_signals;
-// Clears the stop and finish requests before a search starts.
-void clear_search_signals();
 
 // One completed iteration.
 struct IterationReport {
@@ -65,17 +71,41 @@ class SearchObserver {
   virtual void search_done(bool /*from_table*/, std::int16_t /*score*/) {}
 };
 
-// The root list: the first list of the move stack.  root_moves[0] is the
-// search's answer.
-extern MoveEntry* const root_moves;
-extern unsigned iteration_depth;
+// Everything one search changes: its own copy of the board, the line's ply
+// records and undo records, the move lists, the killers and history, the
+// iteration, the node count and the principal variation's text.  The
+// transposition table is the one thing searches share.  A worker is large
+// (about 1.2 MB): keep it on the heap.  Killers and history carry over from
+// one search of a worker to the next.
+struct SearchWorker {
+  Board board;
+  PlyRecord ply_stack[PLY_STACK_SIZE];
+  PlyRecord* current_ply = ply_stack;
+  UndoRecord undo_stack[PLY_STACK_SIZE];  // the moves of ply_stack[i] use undo_stack[i]
+  MoveEntry move_stack[MOVE_STACK_SIZE];
+  HistoryTable history{};  // zero in a new worker
+  unsigned iteration_depth = 2;
+  std::uint64_t nodes = 0;      // calls of root_search, alpha_beta and quiescence
+  std::uint64_t node_stop = 0;  // the count at which the search stops (its node limit)
+  SearchSignals signals;
+  char pv[PV_BUFFER_SIZE] = {};
 
-// Calls of root_search, alpha_beta and quiescence; for tools only.
-extern std::uint64_t search_nodes;
+  SearchWorker();
+  SearchWorker(const SearchWorker&) = delete;
+  SearchWorker& operator=(const SearchWorker&) = delete;
 
-// Searches the current position within the limits, reporting to the
-// observer; the answer is left in root_moves[0].
-Move iterative_deepening(const SearchLimits& limits, SearchObserver& observer);
-std::int16_t root_search(std::int16_t alpha, std::int16_t beta);
-std::int16_t alpha_beta(int depth, std::int16_t alpha, std::int16_t beta);
-std::int16_t quiescence(int level, std::int16_t alpha, std::int16_t beta);
+  // The root list, the first list of the move stack; root_moves()[0] is the
+  // search's answer.
+  MoveEntry* root_moves() { return move_stack; }
+  const MoveEntry* root_moves() const { return move_stack; }
+  UndoRecord& undo_of(const PlyRecord& record) { return undo_stack[&record - ply_stack]; }
+  // Puts current_ply at the base record and clears every record's killers and list.
+  void reset_stack();
+};
+
+// Searches the worker's board within the limits, reporting to the observer;
+// the answer is left in root_moves()[0].
+Move iterative_deepening(SearchWorker& worker, const SearchLimits& limits, SearchObserver& observer);
+std::int16_t root_search(SearchWorker& worker, std::int16_t alpha, std::int16_t beta);
+std::int16_t alpha_beta(SearchWorker& worker, int depth, std::int16_t alpha, std::int16_t beta);
+std::int16_t quiescence(SearchWorker& worker, int level, std::int16_t alpha, std::int16_t beta);

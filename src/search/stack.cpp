@@ -1,15 +1,9 @@
-// Search stack, move stack, killers, history and the lazy move selection.
+// Killers, history and the lazy move selection.
 #include "search/stack.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
-
-PlyRecord ply_stack[PLY_STACK_SIZE];
-PlyRecord* current_ply = ply_stack;
-UndoRecord undo_stack[PLY_STACK_SIZE];
-MoveEntry move_stack[MOVE_STACK_SIZE];
-std::uint32_t history_table[2][4096];
 
 namespace {
 
@@ -17,8 +11,8 @@ inline std::int16_t add_bonus(std::int16_t score, int bonus) {
   return static_cast<std::int16_t>(std::min(static_cast<int>(score) + bonus, 32767));
 }
 
-inline std::uint32_t history_key(unsigned side, const MoveEntry& e) {
-  return history_table[side][e.move & 0xFFF] + static_cast<std::uint32_t>(static_cast<std::int32_t>(e.score)) +
+inline std::uint32_t history_key(const std::uint32_t (&side_history)[4096], const MoveEntry& e) {
+  return side_history[e.move & 0xFFF] + static_cast<std::uint32_t>(static_cast<std::int32_t>(e.score)) +
          HISTORY_KEY_BIAS;
 }
 
@@ -84,7 +78,8 @@ void mark_ordering_moves(PlyRecord& record, Move hash_move, OrderVariant variant
 
 // Brings the next move to search to the cursor: best score first, then, once
 // only weak moves are left (main search), history keys.
-void select_next_move(PlyRecord& record, SelectState& state, OrderVariant variant) {
+void select_next_move(PlyRecord& record, SelectState& state, OrderVariant variant,
+                      const std::uint32_t (&side_history)[4096]) {
   MoveEntry* const cursor = record.list_cursor;
   MoveEntry* const end = record.list_end;
 
@@ -104,9 +99,8 @@ void select_next_move(PlyRecord& record, SelectState& state, OrderVariant varian
   state.score_phase = false;
   state.keys_begin = cursor;
   state.key_slot = 0;
-  const unsigned side = side_to_move;
   const int count = static_cast<int>(end - cursor);
-  for (int i = 0; i < count; ++i) record.order_keys[i] = history_key(side, cursor[i]);
+  for (int i = 0; i < count; ++i) record.order_keys[i] = history_key(side_history, cursor[i]);
   pick_greatest_key(record, 0);
 }
 
@@ -117,16 +111,10 @@ void record_killer(PlyRecord& record, Move move) {
   record.killer1 = move;
 }
 
-// Adds depth x depth to the history counter of the side and move.
-void add_history(unsigned side, Move move, unsigned depth) { history_table[side][move & 0xFFF] += depth * depth; }
+void HistoryTable::clear() { std::memset(counts, 0, sizeof(counts)); }
 
-// Zeroes the history counters of both sides.
-void clear_history() { std::memset(history_table, 0, sizeof(history_table)); }
-
-// Puts current_ply at the base record and clears every record's killers and list.
-void reset_search_stack() {
-  current_ply = ply_stack;
-  for (PlyRecord& r : ply_stack) {
+void reset_ply_records(PlyRecord (&records)[PLY_STACK_SIZE]) {
+  for (PlyRecord& r : records) {
     r.killer1 = 0;
     r.killer2 = 0;
     r.list_begin = nullptr;

@@ -1,9 +1,10 @@
 // Search stack and move ordering.
 //
 // One PlyRecord per ply of the current line: the killers, the node's check
-// information, its move list in the shared move_stack and the sort keys of
-// the history phase; beside it, the undo record of the node's moves.  The root uses record 0; its list (root_moves) starts
-// the move stack and every child's list begins where its parent's ends.
+// information, its move list in the worker's move stack and the sort keys of
+// the history phase; beside it, the undo record of the node's moves.  The
+// root uses record 0; its list (the root list) starts the move stack and
+// every child's list begins where its parent's ends.
 #pragma once
 
 #include <cstdint>
@@ -25,20 +26,18 @@ struct PlyRecord {
   std::uint32_t order_keys[MAX_MOVES];
 };
 
-extern PlyRecord ply_stack[PLY_STACK_SIZE];
-extern PlyRecord* current_ply;
-
-// The undo records of the line's moves, one per PlyRecord: the moves of the
-// node at ply_stack[i] are made and taken back with undo_stack[i].
-extern UndoRecord undo_stack[PLY_STACK_SIZE];
-inline UndoRecord& undo_of(const PlyRecord& record) { return undo_stack[&record - ply_stack]; }
-
 // Room for the lists of the longest line, back to back.
 constexpr int MOVE_STACK_SIZE = PLY_STACK_SIZE * MAX_MOVES;
-extern MoveEntry move_stack[MOVE_STACK_SIZE];
 
-// [side][from-to], black half first.
-extern std::uint32_t history_table[2][4096];
+// History counters by side and from-to square pair, black half first.
+struct HistoryTable {
+  std::uint32_t counts[2][4096];
+
+  // Adds depth x depth to the counter of the side and move.
+  void add(unsigned side, Move move, unsigned depth) { counts[side][move & 0xFFF] += depth * depth; }
+  // Zeroes the counters of both sides.
+  void clear();
+};
 
 constexpr std::int16_t HASH_MOVE_SCORE = 30000;
 constexpr std::int16_t KILLER1_SCORE = -9998;
@@ -59,13 +58,12 @@ struct SelectState {
 
 // Rewrites the scores of the hash move and the killers in the record's list.
 void mark_ordering_moves(PlyRecord& record, Move hash_move, OrderVariant variant);
-// Brings the next move to search to the record's list_cursor.
-void select_next_move(PlyRecord& record, SelectState& state, OrderVariant variant);
+// Brings the next move to search to the record's list_cursor; the history
+// phase orders by the counters of the side to move, `side_history`.
+void select_next_move(PlyRecord& record, SelectState& state, OrderVariant variant,
+                      const std::uint32_t (&side_history)[4096]);
 // Killer update after a cutoff (the caller applies the per-search rule of
 // which moves qualify).
 void record_killer(PlyRecord& record, Move move);
-// Adds depth x depth to the history counter of the side and move.
-void add_history(unsigned side, Move move, unsigned depth);
-void clear_history();
-// Puts current_ply at the base record and clears every record's killers and list.
-void reset_search_stack();
+// Clears every record's killers and list.
+void reset_ply_records(PlyRecord (&records)[PLY_STACK_SIZE]);

@@ -56,10 +56,10 @@ HashEntry* tt_find(std::uint64_t key, unsigned side) {
 // Returns slot 0 of the position's bucket, whatever it holds.
 HashEntry* tt_slot0(std::uint64_t key, unsigned side) { return &bucket_of(key, side).slot[0]; }
 
-// Looks the current position up for a node of the given depth.
-ProbeResult tt_probe(int depth, std::int16_t& alpha, std::int16_t& beta) {
+// Looks a position up for a node of the given depth.
+ProbeResult tt_probe(std::uint64_t key, unsigned side, int depth, std::int16_t& alpha, std::int16_t& beta) {
   ProbeResult r{false, 0, 0, 0};
-  const HashEntry* e = tt_find(position.key, side_to_move);
+  const HashEntry* e = tt_find(key, side);
   if (e == nullptr) return r;
   r.hash_move = tt_move(*e);
   // A book entry carries a move, not a searched score.
@@ -95,9 +95,8 @@ ProbeResult tt_probe(int depth, std::int16_t& alpha, std::int16_t& beta) {
 }
 
 // Stores a lower bound after a cutoff.
-void tt_store_bound(int depth, std::int16_t score, Move move) {
-  const std::uint64_t key = position.key;
-  HashBucket& b = bucket_of(key, side_to_move);
+void tt_store_bound(std::uint64_t key, unsigned side, int depth, std::int16_t score, Move move) {
+  HashBucket& b = bucket_of(key, side);
   HashEntry& s0 = b.slot[0];
   if (holds(s0, key)) {
     if (depth > static_cast<int>(tt_depth(s0))) write_entry(s0, key, depth, score, BOUND_LOWER, move);
@@ -112,9 +111,8 @@ void tt_store_bound(int depth, std::int16_t score, Move move) {
 }
 
 // Stores the result of a completed node (exact or upper bound).
-void tt_store_result(int depth, std::int16_t score, Bound bound, Move move) {
-  const std::uint64_t key = position.key;
-  HashBucket& b = bucket_of(key, side_to_move);
+void tt_store_result(std::uint64_t key, unsigned side, int depth, std::int16_t score, Bound bound, Move move) {
+  HashBucket& b = bucket_of(key, side);
   HashEntry& s0 = b.slot[0];
   const bool exact = bound == BOUND_EXACT;
   if (holds(s0, key)) {
@@ -135,10 +133,9 @@ void tt_store_result(int depth, std::int16_t score, Bound bound, Move move) {
   }
 }
 
-// Writes a book move for the current position into slot 0 of its bucket.
-void tt_store_book(Move move) {
-  const std::uint64_t key = position.key;
-  HashEntry& s0 = bucket_of(key, side_to_move).slot[0];
+// Writes a book move for a position into slot 0 of its bucket.
+void tt_store_book(std::uint64_t key, unsigned side, Move move) {
+  HashEntry& s0 = bucket_of(key, side).slot[0];
   s0.word1 = key_low_check(key) | move;
   s0.word2 = key_high_check(key);
   s0.word3 &= ~(0x1FFu << 9);

@@ -55,8 +55,12 @@ void tt_clear();
 HashEntry* tt_find(std::uint64_t key, unsigned side);
 // Slot 0 of the position's bucket, whatever it holds.
 HashEntry* tt_slot0(std::uint64_t key, unsigned side);
-// Probes the current position at `depth`; may narrow alpha and beta.
-ProbeResult tt_probe(int depth, std::int16_t& alpha, std::int16_t& beta);
-void tt_store_bound(int depth, std::int16_t score, Move move);
-void tt_store_result(int depth, std::int16_t score, Bound bound, Move move);
-void tt_store_book(Move move);
+// Probes the position of `key` with `side` to move at `depth`; may narrow
+// alpha and beta.
+ProbeResult tt_probe(std::uint64_t key, unsigned side, int depth, std::int16_t& alpha, std::int16_t& beta);
+// Stores a lower bound after a cutoff.
+void tt_store_bound(std::uint64_t key, unsigned side, int depth, std::int16_t score, Move move);
+// Stores the result of a completed node (exact or upper bound).
+void tt_store_result(std::uint64_t key, unsigned side, int depth, std::int16_t score, Bound bound, Move move);
+// Writes a book move for the position into slot 0 of its bucket.
+void tt_store_book(std::uint64_t key, unsigned side, Move move);

@@ -10,20 +10,17 @@
 #include "board/board_helpers.h"
 #include "board/material.h"
 #include "board/position.h"
-#include "protocol/setup.h"
 
 namespace {
 
-using board_test::BoardTest;
-using board_test::read_perft_file;
+using kit::read_perft_file;
 
-class FenTest : public BoardTest {
+class FenTest : public kit::GameTest {
  protected:
-  static void set_up(const std::string& fen) { ASSERT_TRUE(set_position(fen.c_str(), false)) << fen; }
-  static std::string written() {
+  std::string written() const {
     char buffer[FEN_BUFFER_SIZE];
     std::memset(buffer, 'x', sizeof(buffer));
-    fen_write(buffer);
+    fen_write(board, buffer);
     EXPECT_NE(std::memchr(buffer, '\0', sizeof(buffer)), nullptr);
     return buffer;
   }
@@ -73,7 +70,7 @@ TEST_F(FenTest, EnPassantTargetValidity) {
   };
   for (const Case& c : cases) {
     set_up(c.fen);
-    EXPECT_EQ(en_passant_target_valid(c.square), c.valid) << c.fen;
+    EXPECT_EQ(en_passant_target_valid(position, board.side_to_move, c.square), c.valid) << c.fen;
   }
 }
 

@@ -6,12 +6,11 @@
 #include <random>
 
 #include "board_helpers.h"
-#include "protocol/setup.h"
 
 namespace {
-using namespace board_test;
+using namespace kit;
 
-class KeysTest : public BoardTest {};
+class KeysTest : public GameTest {};
 
 // The castling rights of a line, followed by the rules of chess, and the
 // keys of the rights lost so far.
@@ -19,9 +18,10 @@ struct RightsModel {
   unsigned rights;         // rights not yet used or lost
   std::uint64_t lost_key;  // XOR of the keys of the rights lost
 
-  // Updates the model for a move about to be made.
-  void apply(Move m) {
-    const unsigned side = side_to_move;
+  // Updates the model for a move about to be made on `board`.
+  void apply(const Board& board, Move m) {
+    const Position& position = board.position;
+    const unsigned side = board.side_to_move;
     const unsigned own = side == WHITE ? (WhiteShort | WhiteLong) : (BlackShort | BlackLong);
     unsigned lost = 0;
     if (is_castling(m)) {
@@ -51,13 +51,14 @@ TEST_F(KeysTest, SetupBuildsRotationsAndKeyFromScratch) {
   int positions = 0;
   for (const auto& c : read_perft_file()) {
     SCOPED_TRACE(c.fen);
-    ASSERT_TRUE(set_position(c.fen.c_str(), false));
+    set_up(c.fen);
     EXPECT_EQ(position.rot_files, rotate_files(position.occupied));
     EXPECT_EQ(position.rot_diag_a1h8, rotate_a1h8(position.occupied));
     EXPECT_EQ(position.rot_diag_a8h1, rotate_a8h1(position.occupied));
-    EXPECT_EQ(position.key, scratch_key());
-    EXPECT_EQ(KeyHistory[0].key, position.key);
-    EXPECT_TRUE(position_ok());
+    EXPECT_EQ(position.key, scratch_key(position));
+    EXPECT_EQ(board.history_depth(), 0);
+    EXPECT_EQ(board.key_history[0].key, position.key);
+    EXPECT_TRUE(position_ok(board));
     ++positions;
   }
   EXPECT_GT(positions, 200);
@@ -71,49 +72,47 @@ TEST_F(KeysTest, IncrementalKeyMatchesScratchKeyAlongRandomLines) {
   long moves_checked = 0;
   for (const auto& c : read_perft_file()) {
     SCOPED_TRACE(c.fen);
-    ASSERT_TRUE(set_position(c.fen.c_str(), false));
-    const Position start = position;
-    const unsigned start_side = side_to_move;
-    for (int game = 0; game < 4; ++game) {
+    set_up(c.fen);
+    const Board start = board;
+    for (int line = 0; line < 4; ++line) {
       RightsModel model{position.castle_flags & 0x1Bu, 0};
-      std::vector<Move> line;
       for (int ply = 0; ply < 40; ++ply) {
-        const auto moves = legal_moves();
+        const auto moves = legal_moves(board);
         if (moves.empty()) break;
         const Move m = moves[random() % moves.size()];
-        model.apply(m);
+        model.apply(board, m);
         play(m);
-        line.push_back(m);
-        ASSERT_EQ(position.key, scratch_key() ^ model.lost_key) << "after " << move_text(m) << " at ply " << ply;
-        ASSERT_EQ(history_top->key, position.key);
-        settle_castling();
+        ASSERT_EQ(position.key, scratch_key(position) ^ model.lost_key)
+            << "after " << move_text(m) << " at ply " << ply;
+        ASSERT_EQ(board.history_top->key, position.key);
+        settle_castling(position);
         const unsigned f = position.castle_flags;
         const unsigned held = f & 0x1B & ~((f & WhitePending ? 3u : 0u) | (f & BlackPending ? 0x18u : 0u));
         ASSERT_EQ(held, model.rights) << "after " << move_text(m);
         ++moves_checked;
       }
-      while (!line.empty()) {
-        take_back(line.back());
-        line.pop_back();
-      }
+      while (!game.moves.empty()) take_back();
       // Unmaking the whole line restores the setup exactly.
-      expect_same_state(start, start_side, KeyHistory, "line taken back");
+      kit::expect_same_board(start, board, "line taken back");
     }
   }
   EXPECT_GT(moves_checked, 20000);
 }
 
-// Plays a line of coordinate moves (all legal) from a setup.
+// Plays a line of coordinate moves (all legal) from a setup, in a game of
+// its own.
 std::uint64_t key_after(const char* fen, std::initializer_list<const char*> moves) {
-  EXPECT_TRUE(set_position(fen, false));
+  GameState game;
+  EXPECT_TRUE(read_game(game, fen)) << fen;
   for (const char* text : moves) {
     Move found = 0;
-    for (Move m : legal_moves())
+    for (Move m : legal_moves(game.board))
       if (move_text(m) == text) found = m;
     EXPECT_NE(found, 0) << text;
-    play(found);
+    if (found == 0) break;
+    play(game, found);
   }
-  return position.key;
+  return game.board.position.key;
 }
 
 TEST_F(KeysTest, TranspositionsShareTheirKey) {
@@ -138,17 +137,15 @@ TEST_F(KeysTest, TranspositionsShareTheirKey) {
   };
   for (const Case& c : cases) {
     const std::uint64_t a = key_after(c.fen, c.first);
-    current_ply = ply_stack;
     const std::uint64_t b = key_after(c.fen, c.second);
-    current_ply = ply_stack;
     EXPECT_EQ(a == b, c.same) << c.fen;
   }
 }
 
 TEST_F(KeysTest, SidesWithTheSamePiecesShareTheKey) {
-  ASSERT_TRUE(set_position("4k3/8/8/3p4/8/8/8/4K3 w - -", false));
+  set_up("4k3/8/8/3p4/8/8/8/4K3 w - -");
   const std::uint64_t white = position.key;
-  ASSERT_TRUE(set_position("4k3/8/8/3p4/8/8/8/4K3 b - -", false));
+  set_up("4k3/8/8/3p4/8/8/8/4K3 b - -");
   EXPECT_EQ(position.key, white);
 }
 

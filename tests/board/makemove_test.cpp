@@ -2,55 +2,59 @@
 // must restore every field of the position.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "board_helpers.h"
-#include "protocol/setup.h"
 
 namespace {
-using namespace board_test;
-
-class MakeMoveTest : public BoardTest {};
-
-void setup(const char* fen) { ASSERT_TRUE(set_position(fen, false)) << fen; }
+using namespace kit;
 
 std::uint64_t z(unsigned row, unsigned square) { return ZobristKeys[row][square]; }
 
-// Sets `fen` up and plays `move`; `check(before, side)` then looks at the
-// position after it, given the position and side to move before it.  Every
-// invariant must hold after the move, and taking it back must restore every
-// field.
-template <typename Check>
-void play_and_take_back(const char* fen, Move move, const char* what, Check check) {
-  setup(fen);
-  const Position before = position;
-  const unsigned side = side_to_move;
-  play(move);
-  check(before, side);
-  EXPECT_TRUE(position_ok(before.castle_flags));
-  take_back(move);
-  expect_same_state(before, side, KeyHistory, what);
-}
+class MakeMoveTest : public GameTest {
+ protected:
+  // Sets `fen` up and plays `move`; `check(before, side)` then looks at the
+  // position after it, given the position and side to move before it.  Every
+  // invariant must hold after the move, and taking it back must restore every
+  // field of the board.
+  template <typename Check>
+  void play_and_take_back(const char* fen, Move move, const char* what, Check check) {
+    set_up(fen);
+    const Board before = board;
+    play(move);
+    check(before.position, before.side_to_move);
+    EXPECT_TRUE(position_ok(board, before.position.castle_flags));
+    take_back();
+    expect_taken_back(before, what);
+  }
+
+  void expect_taken_back(const Board& before, const std::string& what) {
+    kit::expect_same_board(before, board, what);
+  }
+};
 
 TEST_F(MakeMoveTest, EveryMoveOfTheStartPositionRoundTrips) {
-  setup(START_POSITION_FEN);
-  const Position before = position;
-  const KeyRecord* top = history_top;
-  const auto moves = pseudo_moves();
+  set_up(START_POSITION_FEN);
+  const Board before = board;
+  const auto moves = pseudo_moves(board);
   ASSERT_EQ(moves.size(), 20u);
   for (Move m : moves) {
     play(m);
-    EXPECT_TRUE(position_ok()) << move_text(m);
-    EXPECT_EQ(position.key, scratch_key()) << move_text(m);
-    EXPECT_EQ(history_top, top + 1);
-    EXPECT_EQ(top->move, m);
-    EXPECT_EQ(history_top->key, position.key);
-    EXPECT_EQ(side_to_move, static_cast<std::uint32_t>(BLACK));
-    take_back(m);
-    expect_same_state(before, WHITE, top, move_text(m).c_str());
+    EXPECT_TRUE(position_ok(board)) << move_text(m);
+    EXPECT_EQ(position.key, scratch_key(position)) << move_text(m);
+    EXPECT_EQ(board.history_depth(), 1);
+    EXPECT_EQ(board.key_history[0].move, m);
+    EXPECT_EQ(board.key_history[0].key, before.position.key);
+    EXPECT_EQ(board.history_top->key, position.key);
+    EXPECT_EQ(board.side_to_move, static_cast<std::uint32_t>(BLACK));
+    take_back();
+    expect_taken_back(before, move_text(m));
   }
 }
 
 TEST_F(MakeMoveTest, DoublePushSetsTheEnPassantSquareForOnePly) {
-  setup(START_POSITION_FEN);
+  set_up(START_POSITION_FEN);
   const std::uint64_t start = position.key;
   play(make_move(E2, E4, MoveKind::Quiet));
   EXPECT_EQ(position.ep_square, E3);
@@ -59,15 +63,17 @@ TEST_F(MakeMoveTest, DoublePushSetsTheEnPassantSquareForOnePly) {
   play(make_move(G8, F6, MoveKind::Quiet));
   EXPECT_EQ(position.ep_square, 0);
   EXPECT_EQ(position.key, start ^ z(WHITE_PAWN, E2) ^ z(WHITE_PAWN, E4) ^ z(BLACK_KNIGHT, G8) ^ z(BLACK_KNIGHT, F6));
-  EXPECT_EQ(history_top->key, position.key);
-  take_back(make_move(G8, F6, MoveKind::Quiet));
+  EXPECT_EQ(board.history_top->key, position.key);
+  take_back();
   EXPECT_EQ(position.ep_square, 44);
-  take_back(make_move(E2, E4, MoveKind::Quiet));
+  EXPECT_EQ(position.key, start ^ z(WHITE_PAWN, E2) ^ z(WHITE_PAWN, E4) ^ z(0, 44));
+  take_back();
+  EXPECT_EQ(position.ep_square, 0);
   EXPECT_EQ(position.key, start);
 }
 
 TEST_F(MakeMoveTest, ReversiblePlyCounter) {
-  setup("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/RN2K2R w KQkq -");
+  set_up("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/RN2K2R w KQkq -");
   struct Step {
     Move move;
     unsigned plies;
@@ -81,8 +87,8 @@ TEST_F(MakeMoveTest, ReversiblePlyCounter) {
   };
   for (const Step& s : steps) {
     play(s.move);
-    EXPECT_EQ(history_top->reversible_plies, s.plies) << move_text(s.move);
-    EXPECT_TRUE(position_ok()) << move_text(s.move);
+    EXPECT_EQ(board.history_top->reversible_plies, s.plies) << move_text(s.move);
+    EXPECT_TRUE(position_ok(board)) << move_text(s.move);
   }
 }
 
@@ -122,7 +128,7 @@ TEST_F(MakeMoveTest, CastlingMovesKingRookFlagsAndKey) {
       EXPECT_TRUE(own & SquareBit[c.rook_to]);
       EXPECT_FALSE(own & SquareBit[c.king_from]);
       EXPECT_FALSE(own & SquareBit[c.rook_from]);
-      EXPECT_EQ(history_top->reversible_plies, 0);
+      EXPECT_EQ(board.history_top->reversible_plies, 0);
     });
   }
 }
@@ -162,7 +168,7 @@ TEST_F(MakeMoveTest, RightsLostByRookAndKingMovesAndCornerCaptures) {
     SCOPED_TRACE(move_text(c.move));
     play_and_take_back(c.fen, c.move, "round trip", [&](const Position&, unsigned) {
       EXPECT_EQ(position.castle_flags, c.flags_after);
-      std::uint64_t expected = scratch_key();
+      std::uint64_t expected = scratch_key(position);
       for (std::uint16_t r : {WhiteShort, WhiteLong, BlackShort, BlackLong})
         if (c.rights_keyed & r) expected ^= castle_right_key(r);
       EXPECT_EQ(position.key, expected);
@@ -174,15 +180,15 @@ TEST_F(MakeMoveTest, CornerCaptureDuringPendingCastlingChangesNoFlag) {
   // Black has just castled short (king on its transit square, rook on f8);
   // its short right bit stays set under the pending bit, and a piece taken
   // on h8 must leave the flags alone.
-  setup("5rkn/8/8/8/8/8/1B6/4K3 w - -");
+  set_up("5rkn/8/8/8/8/8/1B6/4K3 w - -");
   position.castle_flags = BlackShort | BlackPending | BlackCastledShort;
   position.king_square[BLACK] = TRANSIT_BLACK_SHORT;
-  ASSERT_TRUE(position_ok());
+  ASSERT_TRUE(position_ok(board));
   const std::uint64_t key = position.key;
   play(make_move(B2, H8, MoveKind::Capture));
   EXPECT_EQ(position.castle_flags, BlackShort | BlackPending | BlackCastledShort);
   EXPECT_EQ(position.key, key ^ z(WHITE_BISHOP, B2) ^ z(WHITE_BISHOP, H8) ^ z(BLACK_KNIGHT, H8));
-  EXPECT_TRUE(position_ok());
+  EXPECT_TRUE(position_ok(board));
 }
 
 TEST_F(MakeMoveTest, EnPassantCaptureRemovesTheVictimEverywhere) {
@@ -211,8 +217,8 @@ TEST_F(MakeMoveTest, EnPassantCaptureRemovesTheVictimEverywhere) {
       EXPECT_FALSE(position.rot_diag_a1h8 & RotBitA1H8[c.victim]);
       EXPECT_FALSE(position.rot_diag_a8h1 & RotBitA8H1[c.victim]);
       EXPECT_EQ(position.material_units, before.material_units - 1);
-      EXPECT_EQ(played_undo().back().captured_piece, c.victim_code);
-      EXPECT_EQ(position.key, scratch_key());
+      EXPECT_EQ(game.moves.back().undo.captured_piece, c.victim_code);
+      EXPECT_EQ(position.key, scratch_key(position));
     });
   }
 }
@@ -240,13 +246,13 @@ TEST_F(MakeMoveTest, PromotionsChangeMaterialByTheirUnits) {
     SCOPED_TRACE(move_text(c.move));
     play_and_take_back(c.fen, c.move, "promotion round trip", [&](const Position& before, unsigned side) {
       const Piece pawn = static_cast<Piece>(BLACK_PAWN - side);
-      EXPECT_EQ(played_undo().back().units_change, c.units_change);
+      EXPECT_EQ(game.moves.back().undo.units_change, c.units_change);
       EXPECT_EQ(position.material_units, before.material_units + c.units_change);
       EXPECT_EQ(position.board[move_to(c.move)], c.promoted);
       EXPECT_EQ(position.board[move_from(c.move)], EMPTY);
-      EXPECT_EQ(played_undo().back().saved_piece_set, before.sets[pawn]);
-      EXPECT_EQ(position.key, scratch_key());
-      EXPECT_EQ(history_top->reversible_plies, 0);
+      EXPECT_EQ(game.moves.back().undo.saved_piece_set, before.sets[pawn]);
+      EXPECT_EQ(position.key, scratch_key(position));
+      EXPECT_EQ(board.history_top->reversible_plies, 0);
     });
   }
 }
@@ -260,28 +266,25 @@ TEST_F(MakeMoveTest, RoundTripsOverThePerftPositions) {
   long checked = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fen);
-    setup(c.fen.c_str());
+    set_up(c.fen);
     const std::uint16_t rights = position.castle_flags;
-    settle_castling();
-    const Position root = position;
-    const unsigned root_side = side_to_move;
-    for (Move m : pseudo_moves()) {
+    settle_castling(position);
+    const Board root = board;
+    for (Move m : pseudo_moves(board)) {
       play(m);
-      ASSERT_TRUE(position_ok(rights)) << move_text(m);
-      settle_castling();
-      const Position child = position;
-      const unsigned child_side = side_to_move;
-      const KeyRecord* child_top = history_top;
-      for (Move reply : pseudo_moves()) {
+      ASSERT_TRUE(position_ok(board, rights)) << move_text(m);
+      settle_castling(position);
+      const Board child = board;
+      for (Move reply : pseudo_moves(board)) {
         play(reply);
-        ASSERT_TRUE(position_ok(rights)) << move_text(m) << " " << move_text(reply);
-        take_back(reply);
+        ASSERT_TRUE(position_ok(board, rights)) << move_text(m) << " " << move_text(reply);
+        take_back();
+        expect_taken_back(child, "reply " + move_text(m) + " " + move_text(reply));
         if (::testing::Test::HasFailure()) return;
-        expect_same_state(child, child_side, child_top, "reply");
         ++checked;
       }
-      take_back(m);
-      expect_same_state(root, root_side, KeyHistory, "move");
+      take_back();
+      expect_taken_back(root, "move " + move_text(m));
       if (::testing::Test::HasFailure()) return;
     }
   }
@@ -294,13 +297,13 @@ TEST_F(MakeMoveTest, RoundTripsOverThePerftPositions) {
 TEST_F(MakeMoveTest, ShallowPerftCountsMatch) {
   for (const auto& c : read_perft_file()) {
     SCOPED_TRACE(c.fen);
-    setup(c.fen.c_str());
+    set_up(c.fen);
     std::uint64_t depth1 = 0, depth2 = 0;
-    for (Move m : legal_moves()) {
+    for (Move m : legal_moves(board)) {
       ++depth1;
       play(m);
-      depth2 += legal_moves().size();
-      take_back(m);
+      depth2 += legal_moves(board).size();
+      take_back();
     }
     ASSERT_GE(c.counts.size(), 2u);
     EXPECT_EQ(depth1, c.counts[0]);
@@ -309,37 +312,46 @@ TEST_F(MakeMoveTest, ShallowPerftCountsMatch) {
 }
 
 TEST_F(MakeMoveTest, KeyHistoryRecordsFollowMakeAndUnmake) {
-  setup(START_POSITION_FEN);
+  set_up(START_POSITION_FEN);
   const Move line[] = {make_move(G1, F3, MoveKind::Quiet), make_move(G8, F6, MoveKind::Quiet),
                        make_move(E2, E4, MoveKind::Quiet), make_move(F6, E4, MoveKind::Capture)};
   const unsigned plies[] = {1, 2, 0, 0};
+  std::uint64_t keys[5] = {position.key};
   for (int i = 0; i < 4; ++i) {
     play(line[i]);
-    EXPECT_EQ(KeyHistory[i].move, line[i]);
-    EXPECT_EQ(history_top, KeyHistory + i + 1);
-    EXPECT_EQ(KeyHistory[i + 1].key, position.key);
-    EXPECT_EQ(KeyHistory[i + 1].reversible_plies, plies[i]);
+    keys[i + 1] = position.key;
+    EXPECT_EQ(board.key_history[i].move, line[i]);
+    EXPECT_EQ(board.history_depth(), i + 1);
+    EXPECT_EQ(board.key_history[i + 1].key, position.key);
+    EXPECT_EQ(board.key_history[i + 1].reversible_plies, plies[i]);
+    // The game's undo record of the move holds the key it was made from.
+    ASSERT_EQ(game.moves.size(), static_cast<std::size_t>(i + 1));
+    EXPECT_EQ(game.moves[i].move, line[i]);
+    EXPECT_EQ(game.moves[i].undo.saved_key, keys[i]);
   }
+  // The records below the top are untouched by the moves above them.
+  for (int i = 0; i <= 4; ++i) EXPECT_EQ(board.key_history[i].key, keys[i]) << i;
   for (int i = 3; i >= 0; --i) {
-    take_back(line[i]);
-    EXPECT_EQ(history_top, KeyHistory + i);
-    EXPECT_EQ(position.key, KeyHistory[i].key);
+    take_back();
+    EXPECT_EQ(board.history_depth(), i);
+    EXPECT_EQ(position.key, keys[i]);
+    EXPECT_EQ(board.key_history[i].key, keys[i]);
   }
 }
 
 TEST_F(MakeMoveTest, UnmakeOfAResultWordStopsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  setup(START_POSITION_FEN);
+  set_up(START_POSITION_FEN);
   UndoRecord undo;
-  save_undo(undo);
-  EXPECT_DEATH(unmake(0x3000, undo), "result word");
-  EXPECT_DEATH(unmake(0x3041, undo), "result word");
+  save_undo(board, undo);
+  EXPECT_DEATH(unmake(board, 0x3000, undo), "result word");
+  EXPECT_DEATH(unmake(board, 0x3041, undo), "result word");
 }
 
 // save_undo keeps what unmake restores, the mover's colour set among it.
 TEST(MakeUnmake, SaveUndoCopiesWhatUnmakeRestores) {
-  const Position saved_position = position;
-  const std::uint32_t saved_side = side_to_move;
+  auto board = std::make_unique<Board>();
+  Position& position = board->position;
   position.occupied = 0x1111;
   position.rot_files = 0x2222;
   position.rot_diag_a1h8 = 0x3333;
@@ -350,9 +362,9 @@ TEST(MakeUnmake, SaveUndoCopiesWhatUnmakeRestores) {
   position.castle_flags = 0x1B;
   position.ep_square = 44;
   for (unsigned side : {0u, 1u}) {
-    side_to_move = side;
+    board->side_to_move = side;
     UndoRecord r;
-    save_undo(r);
+    save_undo(*board, r);
     EXPECT_EQ(r.saved_occupied, 0x1111u);
     EXPECT_EQ(r.saved_rot_files, 0x2222u);
     EXPECT_EQ(r.saved_rot_diag_a1h8, 0x3333u);
@@ -362,8 +374,6 @@ TEST(MakeUnmake, SaveUndoCopiesWhatUnmakeRestores) {
     EXPECT_EQ(r.saved_castle_flags, 0x1B);
     EXPECT_EQ(r.saved_ep_square, 44);
   }
-  position = saved_position;
-  side_to_move = saved_side;
 }
 
 }  // namespace

@@ -11,12 +11,11 @@
 
 #include "board_helpers.h"
 #include "movegen/legal.h"
-#include "protocol/setup.h"
 
 namespace {
-using namespace board_test;
+using namespace kit;
 
-class NotationTest : public BoardTest {};
+class NotationTest : public GameTest {};
 
 // A text read in a position, and the move word it must give (0: no move).
 struct ReadCase {
@@ -27,18 +26,28 @@ struct ReadCase {
 
 struct Reader {
   const char* name;
-  Move (*read)(const char*);
+  Move (*read)(Board&, const char*);
 };
 
-// Every reader gives every case its word.
+// Every reader gives every case its word, and reading leaves the board as
+// it was.
 template <std::size_t N>
 void expect_reads(const ReadCase (&cases)[N], std::initializer_list<Reader> readers) {
+  GameState game;
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(std::string(c.fen) + " / " + c.text);
-    ASSERT_TRUE(set_position(c.fen, false));
-    for (const Reader& r : readers) EXPECT_EQ(r.read(c.text), c.expected) << r.name;
+    ASSERT_TRUE(read_game(game, c.fen));
+    const Board before = game.board;
+    for (const Reader& r : readers) {
+      EXPECT_EQ(r.read(game.board, c.text), c.expected) << r.name;
+      expect_same_board(before, game.board, r.name);
+    }
   }
 }
+
+Move read_snapshot(Board& board, const char* text) { return parse_coordinate_move(board, text); }
+Move read_live(Board& board, const char* text) { return parse_coordinate_move_live(board, text); }
+Move read_san(Board& board, const char* text) { return parse_san_move(board, text); }
 
 TEST_F(NotationTest, MoveToText) {
   struct Case {
@@ -127,32 +136,32 @@ TEST_F(NotationTest, ParseCoordinateMove) {
       {castles, "quit", 0},
       {castles, "new", 0},
   };
-  expect_reads(cases, {{"snapshot", parse_coordinate_move}, {"live", parse_coordinate_move_live}});
+  expect_reads(cases, {{"snapshot", read_snapshot}, {"live", read_live}});
 }
 
 TEST_F(NotationTest, SnapshotAndLiveReadersUseTheirOwnPosition) {
-  ASSERT_TRUE(set_position("r3k2r/8/8/8/8/8/4P3/R3K2R w KQkq -", false));
+  set_up("r3k2r/8/8/8/8/8/4P3/R3K2R w KQkq -");
   // The search changes the live position only.
   play(make_move(E2, E4, MoveKind::Quiet));
   play(make_move(E8, F8, MoveKind::Quiet));
   // e4: a pawn on the live board only; the black rights are gone only there.
-  EXPECT_EQ(parse_coordinate_move("e2e3"), make_move(E2, E3, MoveKind::Quiet));
-  EXPECT_EQ(parse_coordinate_move_live("e2e3"), make_move(E2, E3, MoveKind::Quiet));
-  EXPECT_EQ(parse_coordinate_move("e8g8"), BLACK_SHORT_CASTLE_MOVE);
-  EXPECT_EQ(parse_coordinate_move_live("e8g8"), make_move(E8, G8, MoveKind::Quiet));
-  EXPECT_EQ(parse_coordinate_move("e4e5q"), make_move(E4, E5, MoveKind::Quiet));
-  EXPECT_EQ(parse_coordinate_move_live("e4e5q"), make_move(E4, E5, MoveKind::PromoteQueen));
+  EXPECT_EQ(parse_coordinate_move(board, "e2e3"), make_move(E2, E3, MoveKind::Quiet));
+  EXPECT_EQ(parse_coordinate_move_live(board, "e2e3"), make_move(E2, E3, MoveKind::Quiet));
+  EXPECT_EQ(parse_coordinate_move(board, "e8g8"), BLACK_SHORT_CASTLE_MOVE);
+  EXPECT_EQ(parse_coordinate_move_live(board, "e8g8"), make_move(E8, G8, MoveKind::Quiet));
+  EXPECT_EQ(parse_coordinate_move(board, "e4e5q"), make_move(E4, E5, MoveKind::Quiet));
+  EXPECT_EQ(parse_coordinate_move_live(board, "e4e5q"), make_move(E4, E5, MoveKind::PromoteQueen));
 }
 
 // Every legal move of every perft position survives text and back.
 TEST_F(NotationTest, CoordinateRoundTripOverThePerftPositions) {
   long moves = 0;
   for (const auto& c : read_perft_file()) {
-    ASSERT_TRUE(set_position(c.fen.c_str(), false));
-    for (Move m : legal_moves()) {
+    set_up(c.fen);
+    for (Move m : legal_moves(board)) {
       const std::string text = move_text(m);
-      EXPECT_EQ(parse_coordinate_move(text.c_str()), m) << c.fen << " " << text;
-      EXPECT_EQ(parse_coordinate_move_live(text.c_str()), m) << c.fen << " " << text;
+      EXPECT_EQ(parse_coordinate_move(board, text.c_str()), m) << c.fen << " " << text;
+      EXPECT_EQ(parse_coordinate_move_live(board, text.c_str()), m) << c.fen << " " << text;
       ++moves;
     }
   }
@@ -231,7 +240,7 @@ TEST_F(NotationTest, ParseSanMove) {
       {START_POSITION_FEN, "Nf3!!!!!!e4e4e4e4", make_move(G1, F3, MoveKind::Quiet)},
       {START_POSITION_FEN, "Nf3!!!!!e", 0},
   };
-  expect_reads(cases, {{"SAN", [](const char* text) { return parse_san_move(text); }}});
+  expect_reads(cases, {{"SAN", read_san}});
 }
 
 // With a filter, SAN names the one candidate the filter accepts: a legality
@@ -244,7 +253,7 @@ TEST_F(NotationTest, ParseSanMoveWithAFilter) {
     SanMoveFilter filter;
     Move expected;
   };
-  const SanMoveFilter refuse_all = [](Move) { return false; };
+  const SanMoveFilter refuse_all = [](Board&, Move) { return false; };
   const Case cases[] = {
       {"4k3/8/8/8/8/8/8/1N2KN1r w - -", "Nd2", nullptr, 0},
       {"4k3/8/8/8/8/8/8/1N2KN1r w - -", "Nd2", is_legal_move, make_move(B1, D2, MoveKind::Quiet)},
@@ -256,8 +265,11 @@ TEST_F(NotationTest, ParseSanMoveWithAFilter) {
       {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "exd6", is_legal_move, make_move(E5, D6, MoveKind::EnPassant)},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(set_position(c.fen, false)) << c.fen;
-    EXPECT_EQ(parse_san_move(c.text, c.filter), c.expected) << c.fen << " " << c.text;
+    set_up(c.fen);
+    const Board before = board;
+    EXPECT_EQ(parse_san_move(board, c.text, c.filter), c.expected) << c.fen << " " << c.text;
+    // A filter that tries the move on the board takes it back.
+    kit::expect_same_board(before, board, std::string(c.fen) + " " + c.text);
   }
 }
 
@@ -270,12 +282,12 @@ TEST_F(NotationTest, TestSuiteMovesReadAsLegalMoves) {
     while (std::getline(in, line)) {
       const auto bm = line.find(" bm ");
       if (bm == std::string::npos) continue;
-      ASSERT_TRUE(set_position(line.substr(0, bm).c_str(), false)) << line;
-      const auto moves = legal_moves();
+      set_up(line.substr(0, bm));
+      const auto moves = legal_moves(board);
       std::istringstream list(line.substr(bm + 4, line.find(';', bm) - bm - 4));
       std::string san;
       while (list >> san) {
-        const Move m = parse_san_move(san.c_str());
+        const Move m = parse_san_move(board, san.c_str());
         EXPECT_NE(std::find(moves.begin(), moves.end(), m), moves.end()) << line << " : " << san;
         ++read;
       }

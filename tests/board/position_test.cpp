@@ -8,14 +8,13 @@
 #include <functional>
 #include <string>
 
-#include "protocol/setup.h"
 #include "board_helpers.h"
 #include "movegen/movegen.h"
 
 namespace {
-using namespace board_test;
+using namespace kit;
 
-class PositionTest : public BoardTest {};
+class PositionTest : public GameTest {};
 
 constexpr std::uint16_t RIGHT_BITS = WhiteShort | WhiteLong | BlackShort | BlackLong;
 
@@ -152,70 +151,70 @@ TEST_F(PositionTest, NamesEveryPlantedCorruption) {
   };
   for (const Corruption& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(set_position(c.fen, false)) << c.fen;
+    set_up(c.fen);
     if (c.castle_first != 0) play(c.castle_first);
-    ASSERT_EQ(fault_text(position_fault(position, side_to_move)), "none");
+    ASSERT_EQ(fault_text(position_fault(position, board.side_to_move)), "none");
     Position changed = position;
-    unsigned side = side_to_move;
+    unsigned side = board.side_to_move;
     c.change(changed, side);
     EXPECT_EQ(fault_text(position_fault(changed, side)), fault_text(c.fault));
     EXPECT_EQ(position_is_ok(changed, side), c.fault == nullptr);
     // The check reads only what it is given.
-    EXPECT_EQ(fault_text(position_fault(position, side_to_move)), "none");
-    if (c.castle_first != 0) take_back(c.castle_first);
+    EXPECT_EQ(fault_text(position_fault(position, board.side_to_move)), "none");
+    if (c.castle_first != 0) take_back();
   }
 }
 
 // The key of a right lost since the setup: with the setup's rights given it
 // must be in the key exactly, without them either key could be right.
 TEST_F(PositionTest, KeyOfLostRightsAgainstTheSetupRights) {
-  ASSERT_TRUE(set_position(CASTLING_FEN, false));
+  set_up(CASTLING_FEN);
   const std::uint16_t setup_rights = position.castle_flags & RIGHT_BITS;
   ASSERT_EQ(setup_rights, RIGHT_BITS);
   play(make_move(H1, H5, MoveKind::Quiet));  // the rook leaves: White's short right is lost
   ASSERT_EQ(position.castle_flags & WhiteShort, 0);
-  EXPECT_TRUE(position_is_ok(position, side_to_move, setup_rights));
-  EXPECT_TRUE(position_is_ok(position, side_to_move));
+  EXPECT_TRUE(position_is_ok(position, board.side_to_move, setup_rights));
+  EXPECT_TRUE(position_is_ok(position, board.side_to_move));
 
   Position unkeyed = position;
   unkeyed.key ^= castle_right_key(WhiteShort);
-  EXPECT_EQ(fault_text(position_fault(unkeyed, side_to_move, setup_rights)), "key");
+  EXPECT_EQ(fault_text(position_fault(unkeyed, board.side_to_move, setup_rights)), "key");
   // A game set up without that right has this key.
-  EXPECT_EQ(fault_text(position_fault(unkeyed, side_to_move, setup_rights & ~WhiteShort)), "none");
-  EXPECT_EQ(fault_text(position_fault(unkeyed, side_to_move)), "none");
+  EXPECT_EQ(fault_text(position_fault(unkeyed, board.side_to_move, setup_rights & ~WhiteShort)), "none");
+  EXPECT_EQ(fault_text(position_fault(unkeyed, board.side_to_move)), "none");
 
   // A right the setup did not grant cannot be held.
-  EXPECT_EQ(fault_text(position_fault(position, side_to_move, WhiteShort | WhiteLong)), "castle flags");
+  EXPECT_EQ(fault_text(position_fault(position, board.side_to_move, WhiteShort | WhiteLong)), "castle flags");
   // The key of a right still held is refused either way.
   Position held = position;
   held.key ^= castle_right_key(BlackShort);
-  EXPECT_EQ(fault_text(position_fault(held, side_to_move, setup_rights)), "key");
-  EXPECT_EQ(fault_text(position_fault(held, side_to_move)), "key");
-  take_back(make_move(H1, H5, MoveKind::Quiet));
+  EXPECT_EQ(fault_text(position_fault(held, board.side_to_move, setup_rights)), "key");
+  EXPECT_EQ(fault_text(position_fault(held, board.side_to_move)), "key");
+  take_back();
 }
 
 // Walks the legal tree through the engine's generators; checks the position
 // after every make (a castling still pending), after the generator settled
 // it, and after every unmake.  Returns the number of legal leaves.
-std::uint64_t walk(int depth, std::uint16_t rights, std::string& fault, long& checked) {
+std::uint64_t walk(Board& board, int depth, std::uint16_t rights, std::string& fault, long& checked) {
   MoveEntry list[MAX_MOVES];
-  MoveEntry* const end = generate_all(list);
+  MoveEntry* const end = generate_all(board, list);
   if (end == nullptr) return 0;  // the previous move left its king capturable
   auto check = [&](const char* when, Move m) {
-    if (const char* f = position_fault(position, side_to_move, rights); f != nullptr && fault.empty())
+    if (const char* f = position_fault(board.position, board.side_to_move, rights); f != nullptr && fault.empty())
       fault = std::string(f) + " " + when + " " + move_text(m);
     ++checked;
   };
-  check("after generation, last move", history_top > KeyHistory ? (history_top - 1)->move : Move{0});
+  check("after generation, last move", board.history_depth() > 0 ? (board.history_top - 1)->move : Move{0});
   if (depth == 0) return 1;
   UndoRecord undo;
-  save_undo(undo);
+  save_undo(board, undo);
   std::uint64_t leaves = 0;
   for (const MoveEntry* e = list; e != end && fault.empty(); ++e) {
-    make(e->move, undo);
+    make(board, e->move, undo);
     check("after make of", e->move);
-    leaves += walk(depth - 1, rights, fault, checked);
-    unmake(e->move, undo);
+    leaves += walk(board, depth - 1, rights, fault, checked);
+    unmake(board, e->move, undo);
     check("after unmake of", e->move);
   }
   return leaves;
@@ -227,14 +226,16 @@ TEST_F(PositionTest, AcceptsEveryPositionOfAPerftWalk) {
   long checked = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fen);
-    ASSERT_TRUE(set_position(c.fen.c_str(), false));
+    set_up(c.fen);
     const std::uint16_t rights = position.castle_flags & RIGHT_BITS;
+    const Board before = board;
     std::string fault;
-    const std::uint64_t leaves = walk(2, rights, fault, checked);
+    const std::uint64_t leaves = walk(board, 2, rights, fault, checked);
     ASSERT_EQ(fault, "");
     ASSERT_GE(c.counts.size(), 2u);
     EXPECT_EQ(leaves, c.counts[1]);
-    EXPECT_EQ(current_ply, ply_stack);
+    // The walk leaves the game's board as it found it.
+    kit::expect_same_board(before, board, "after the walk");
   }
   EXPECT_GT(checked, 150000);
 }

@@ -1,4 +1,5 @@
-// Setting positions up from FEN and EPD text.
+// Setting a game up from FEN and EPD text (set_position), and a new game
+// on top of it (start_game: the table, the book and the generation).
 #include "protocol/setup.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +11,27 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 
 #include "board_helpers.h"
+#include "protocol/chess_oracle.h"
+#include "protocol/game.h"
 #include "protocol/log.h"
+#include "search/tt.h"
 
 namespace {
-using namespace board_test;
+using namespace kit;
 
-class SetupTest : public BoardTest {};
+class SetupTest : public GameTest {
+ protected:
+  // Sets the game up through the function under test.
+  void set(const char* text) { ASSERT_TRUE(set_position(game, text)) << text; }
+};
 
 TEST_F(SetupTest, StartPosition) {
-  ASSERT_TRUE(set_position(START_POSITION_FEN, false));
+  set(START_POSITION_FEN);
   const Position& p = position;
+  const GameSnapshot& game_snapshot = board.snapshot;
   EXPECT_EQ(p.material_units, 78);
   EXPECT_EQ(p.castle_flags, 27);
   EXPECT_EQ(p.ep_square, 0);
@@ -39,13 +47,15 @@ TEST_F(SetupTest, StartPosition) {
   EXPECT_EQ(p.sets[BLACK_PIECES], 0xFFFF000000000000ull);
   EXPECT_TRUE(p.sets[WHITE_PIECES] & SquareBit[E1]);
   EXPECT_TRUE(p.sets[BLACK_PIECES] & SquareBit[E8]);
-  EXPECT_EQ(side_to_move, static_cast<std::uint32_t>(WHITE));
-  EXPECT_EQ(p.key, scratch_key());
-  EXPECT_EQ(history_top, KeyHistory);
-  EXPECT_EQ(KeyHistory[0].key, p.key);
-  EXPECT_EQ(KeyHistory[0].reversible_plies, 0);
-  EXPECT_EQ(KeyHistory[0].move, 0);
-  EXPECT_TRUE(position_ok());
+  EXPECT_EQ(board.side_to_move, static_cast<std::uint32_t>(WHITE));
+  EXPECT_EQ(p.key, scratch_key(p));
+  EXPECT_EQ(p.key, START_POSITION_KEY);
+  EXPECT_EQ(board.history_depth(), 0);
+  EXPECT_EQ(board.key_history[0].key, p.key);
+  EXPECT_EQ(board.key_history[0].reversible_plies, 0);
+  EXPECT_EQ(board.key_history[0].move, 0);
+  EXPECT_TRUE(game.moves.empty());
+  EXPECT_TRUE(position_ok(board));
   EXPECT_EQ(std::memcmp(game_snapshot.board, p.board, 64), 0);
   EXPECT_EQ(game_snapshot.castle_flags, 27);
   EXPECT_EQ(game_snapshot.ep_square, 0);
@@ -75,11 +85,10 @@ TEST_F(SetupTest, EquivalentTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.variant);
-    ASSERT_TRUE(set_position(c.reference, false));
-    const Position expected = position;
-    const std::uint32_t side = side_to_move;
-    ASSERT_TRUE(set_position(c.variant, false));
-    expect_same_state(expected, side, KeyHistory, c.variant);
+    set(c.reference);
+    const GameState expected = game;
+    set(c.variant);
+    expect_same_game(expected, game, c.variant);
   }
 }
 
@@ -104,11 +113,12 @@ TEST_F(SetupTest, CastlingField) {
       {"R2nk2r/8/8/8/8/8/8/R3KN1r w KQkq -", 10},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(set_position(c.fen, false)) << c.fen;
+    set(c.fen);
     EXPECT_EQ(position.castle_flags, c.flags) << c.fen;
-    EXPECT_EQ(game_snapshot.castle_flags, c.flags) << c.fen;
+    EXPECT_EQ(board.snapshot.castle_flags, c.flags) << c.fen;
     // Rights never enter the key at setup.
-    EXPECT_EQ(position.key, scratch_key()) << c.fen;
+    EXPECT_EQ(position.key, scratch_key(position)) << c.fen;
+    EXPECT_TRUE(position_ok(board, c.flags)) << c.fen;
   }
 }
 
@@ -139,14 +149,15 @@ TEST_F(SetupTest, EnPassantField) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
-    ASSERT_TRUE(set_position(c.fen, false));
+    set(c.fen);
     EXPECT_EQ(position.ep_square, c.ep);
-    EXPECT_EQ(game_snapshot.ep_square, c.ep);
-    EXPECT_EQ(position.key, scratch_key());
+    EXPECT_EQ(board.snapshot.ep_square, c.ep);
+    EXPECT_EQ(position.key, scratch_key(position));
+    EXPECT_EQ(board.key_history[0].key, position.key);
     if (c.ep) {
       std::uint64_t without = position.key ^ ZobristKeys[0][c.ep];
       position.ep_square = 0;
-      EXPECT_EQ(without, scratch_key());
+      EXPECT_EQ(without, scratch_key(position));
     }
   }
 }
@@ -155,38 +166,10 @@ TEST_F(SetupTest, SideToMove) {
   const char* cases[][2] = {{"w", "1"}, {"W", "1"}, {"b", "0"}, {"B", "0"}};
   for (const auto& c : cases) {
     const std::string fen = std::string("4k3/8/8/8/8/8/8/4K3 ") + c[0] + " - -";
-    ASSERT_TRUE(set_position(fen.c_str(), false)) << fen;
-    EXPECT_EQ(side_to_move, static_cast<std::uint32_t>(c[1][0] - '0')) << fen;
-    EXPECT_EQ(game_snapshot.side, side_to_move) << fen;
+    set(fen.c_str());
+    EXPECT_EQ(board.side_to_move, static_cast<std::uint32_t>(c[1][0] - '0')) << fen;
+    EXPECT_EQ(board.snapshot.side, board.side_to_move) << fen;
   }
-}
-
-// The whole game state, for comparing before and after a rejected text.
-struct GameCopy {
-  Position position;
-  std::uint32_t side;
-  KeyRecord history[KEY_HISTORY_SIZE];
-  KeyRecord* top;
-  GameSnapshot snapshot;
-};
-
-void copy_game(GameCopy& g) {
-  g.position = position;
-  g.side = side_to_move;
-  std::memcpy(g.history, KeyHistory, sizeof(KeyHistory));
-  g.top = history_top;
-  g.snapshot = game_snapshot;
-}
-
-void expect_game_kept(const GameCopy& g, const char* text) {
-  expect_same_state(g.position, g.side, g.top, text);
-  EXPECT_EQ(std::memcmp(g.history, KeyHistory, sizeof(KeyHistory)), 0) << text;
-  EXPECT_EQ(std::memcmp(g.snapshot.board, game_snapshot.board, 64), 0) << text;
-  EXPECT_EQ(g.snapshot.castle_flags, game_snapshot.castle_flags) << text;
-  EXPECT_EQ(g.snapshot.ep_square, game_snapshot.ep_square) << text;
-  EXPECT_EQ(g.snapshot.white_king, game_snapshot.white_king) << text;
-  EXPECT_EQ(g.snapshot.black_king, game_snapshot.black_king) << text;
-  EXPECT_EQ(g.snapshot.side, game_snapshot.side) << text;
 }
 
 TEST_F(SetupTest, RejectedTextsKeepThePreviousGame) {
@@ -216,23 +199,37 @@ TEST_F(SetupTest, RejectedTextsKeepThePreviousGame) {
       "QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQR3/8/8/8/k6K b - -",              // 257 material units
       "QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQ5/8/8/PP6/k6K b - -",               // 245, 261 once promoted
   };
+  const char* in_progress = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
   for (const char* text : rejected) {
     SCOPED_TRACE(text);
-    // A game in progress: a setup and two moves played on it.
-    current_ply = ply_stack;
-    ASSERT_TRUE(set_position("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", false));
-    play(make_move(E1, F1, MoveKind::Quiet));
-    play(make_move(E8, D8, MoveKind::Quiet));
-    game_snapshot.side = side_to_move;
-    GameCopy before;
-    copy_game(before);
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(set_position(text, true));
-    const std::string out = testing::internal::GetCapturedStdout();
-    expect_game_kept(before, text);
-    // Only the unreadable move is reported, and the book is never read.
+    // A game in progress: a new game and two game moves played in it, an
+    // entry of its search in the table and a generation past the first.
+    ASSERT_TRUE(start(game, in_progress));
+    ASSERT_TRUE(apply_game_move(game, make_move(E1, F1, MoveKind::Quiet)));
+    ASSERT_TRUE(apply_game_move(game, make_move(E8, D8, MoveKind::Quiet)));
+    tt_generation = 5;
+    tt_store_result(position.key, board.side_to_move, 3, 42, BOUND_EXACT, make_move(F1, G1, MoveKind::Quiet));
+    const GameState before = game;
     const bool unreadable = std::string(text).find("bm Zz9") != std::string::npos;
-    EXPECT_EQ(out, unreadable ? "Warning cannot recognize move: Zz9\r\n" : "");
+    // Only the unreadable move is reported.
+    const std::string warning = unreadable ? "Warning cannot recognize move: Zz9\r\n" : "";
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(set_position(game, text));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), warning);
+    expect_same_game(before, game, "set_position");
+
+    // A new game from the text is refused the same way, before the table,
+    // the book (never read) and the generation are touched.
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(start_game(game, text, true));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), warning);
+    expect_same_game(before, game, "start_game");
+    EXPECT_EQ(tt_generation, 5);
+    const HashEntry* entry = tt_find(position.key, board.side_to_move);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(tt_move(*entry), make_move(F1, G1, MoveKind::Quiet));
+    EXPECT_EQ(tt_score(*entry), 42);
   }
 }
 
@@ -249,9 +246,9 @@ TEST_F(SetupTest, MaterialCountUpToItsLimitIsAccepted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fen);
-    current_ply = ply_stack;
-    ASSERT_TRUE(set_position(c.fen, false));
+    set(c.fen);
     EXPECT_EQ(position.material_units, c.units);
+    EXPECT_TRUE(position_ok(board));
   }
 }
 
@@ -285,9 +282,18 @@ TEST_F(SetupTest, EpdMoveOperations) {
   for (const Case& c : cases) {
     const std::string text = std::string(fen) + c.text;
     SCOPED_TRACE(text);
+    // A refused text leaves the game at the previous position.
+    set("4k3/8/8/8/8/8/8/4K3 b - -");
+    const GameState before = game;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(set_position(text.c_str(), false), c.accepted);
+    EXPECT_EQ(set_position(game, text.c_str()), c.accepted);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+    if (c.accepted) {
+      EXPECT_EQ(position.key, START_POSITION_KEY);
+      EXPECT_EQ(board.side_to_move, static_cast<std::uint32_t>(WHITE));
+    } else {
+      expect_same_game(before, game, "refused");
+    }
   }
 }
 
@@ -300,9 +306,9 @@ TEST_F(SetupTest, TestSuitesAreAccepted) {
     while (std::getline(in, line)) {
       if (line.empty()) continue;
       testing::internal::CaptureStdout();
-      EXPECT_TRUE(set_position(line.c_str(), false)) << line;
+      EXPECT_TRUE(set_position(game, line.c_str())) << line;
       EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << line;
-      EXPECT_TRUE(position_ok()) << line;
+      EXPECT_TRUE(position_ok(board)) << line;
       ++lines;
     }
   }
@@ -346,15 +352,47 @@ TEST_F(SetupTest, BookErrorOnlyForTheStandardStartPosition) {
     SCOPED_TRACE(c.fen);
     log_open("Welkor.log");
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(set_position(c.fen, c.load_book));
+    tt_generation = 3;
+    EXPECT_TRUE(start_game(game, c.fen, c.load_book));
+    EXPECT_EQ(tt_generation, 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.reported ? "tellusererror BOOK ERROR!\n" : "");
-    {
-      std::lock_guard<std::mutex> lock(log_mutex);
-      log_stream.close();
-    }
+    close_log();
     std::ifstream log("Welkor.log");
     const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_EQ(logged, c.reported ? "-\ttellusererror BOOK ERROR!\n\n" : "");
+  }
+}
+
+// A text accepted by set_position changes the game only; start_game also
+// empties the table and starts the search's generation at 1 above the
+// book's 0, and its game is the one set_position gives.
+TEST_F(SetupTest, OnlyANewGameResetsTheTable) {
+  const char* fens[] = {"4k3/8/8/8/8/8/8/4K3 w - -", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq -",
+                        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"};
+  const Move stored = make_move(E1, E2, MoveKind::Quiet);
+  for (const char* fen : fens) {
+    SCOPED_TRACE(fen);
+    GameState set_up_only;
+    ASSERT_TRUE(set_position(set_up_only, fen));
+    const Position& p = set_up_only.board.position;
+    const unsigned side = set_up_only.board.side_to_move;
+    tt_generation = 9;
+    tt_store_result(p.key, side, 4, -17, BOUND_UPPER, stored);
+
+    // set_position again, over the stored entry: the table is left alone.
+    ASSERT_TRUE(set_position(set_up_only, fen));
+    EXPECT_EQ(tt_generation, 9);
+    const HashEntry* kept = tt_find(p.key, side);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(tt_move(*kept), stored);
+
+    // A new game from the same text: the same game, an empty table.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(start_game(game, fen, true));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    expect_same_game(set_up_only, game, "start_game against set_position");
+    EXPECT_EQ(tt_generation, 1);
+    EXPECT_EQ(tt_find(p.key, side), nullptr);
   }
 }
 

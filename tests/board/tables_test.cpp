@@ -19,12 +19,15 @@ Bitboard bits(std::initializer_list<int> squares) {
   return b;
 }
 
-// Puts an occupancy into the global position with its three rotations.
-void set_occupancy(Bitboard occupied) {
-  position.occupied = occupied;
-  position.rot_files = rotate_files(occupied);
-  position.rot_diag_a1h8 = rotate_a1h8(occupied);
-  position.rot_diag_a8h1 = rotate_a8h1(occupied);
+// A position holding only an occupancy and its three rotations: all that
+// the slider lookups read.
+Position with_occupancy(Bitboard occupied) {
+  Position p{};
+  p.occupied = occupied;
+  p.rot_files = rotate_files(occupied);
+  p.rot_diag_a1h8 = rotate_a1h8(occupied);
+  p.rot_diag_a8h1 = rotate_a8h1(occupied);
+  return p;
 }
 
 bool on_board(int file, int row) { return file >= 0 && file < 8 && row >= 0 && row < 8; }
@@ -86,7 +89,7 @@ TEST_F(TablesTest, SliderLookupsOnChosenOccupancies) {
   struct Case {
     const char* what;
     Bitboard occupied;
-    Bitboard (*lookup)(unsigned);
+    Bitboard (*lookup)(const Position&, unsigned);
     int square;
     Bitboard expected;
   };
@@ -116,8 +119,7 @@ TEST_F(TablesTest, SliderLookupsOnChosenOccupancies) {
        bits({C3, C4, C5, D3, D5, E3, E4, E5})},
   };
   for (const Case& c : cases) {
-    set_occupancy(c.occupied);
-    EXPECT_EQ(c.lookup(c.square), c.expected) << c.what;
+    EXPECT_EQ(c.lookup(with_occupancy(c.occupied), c.square), c.expected) << c.what;
   }
 }
 
@@ -129,13 +131,13 @@ TEST_F(TablesTest, RotatedLookupsEqualRayWalksOnRandomOccupancies) {
     if (trial % 3 == 0) occupied &= rng();
     if (trial % 3 == 1) occupied &= rng() & rng();
     if (trial % 7 == 0) occupied |= rng();
-    set_occupancy(occupied);
+    const Position p = with_occupancy(occupied);
     for (int s = 0; s < 64; ++s) {
-      ASSERT_EQ(rank_attacks(s), rays(s, occupied, EAST, WEST)) << "square " << s << " occupancy " << occupied;
-      ASSERT_EQ(file_attacks(s), rays(s, occupied, NORTH, SOUTH)) << "square " << s << " occupancy " << occupied;
-      ASSERT_EQ(diag_a1h8_attacks(s), rays(s, occupied, NORTH_EAST, SOUTH_WEST))
+      ASSERT_EQ(rank_attacks(p, s), rays(s, occupied, EAST, WEST)) << "square " << s << " occupancy " << occupied;
+      ASSERT_EQ(file_attacks(p, s), rays(s, occupied, NORTH, SOUTH)) << "square " << s << " occupancy " << occupied;
+      ASSERT_EQ(diag_a1h8_attacks(p, s), rays(s, occupied, NORTH_EAST, SOUTH_WEST))
           << "square " << s << " occupancy " << occupied;
-      ASSERT_EQ(diag_a8h1_attacks(s), rays(s, occupied, NORTH_WEST, SOUTH_EAST))
+      ASSERT_EQ(diag_a8h1_attacks(p, s), rays(s, occupied, NORTH_WEST, SOUTH_EAST))
           << "square " << s << " occupancy " << occupied;
     }
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,13 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "board/board_helpers.h"
 #include "board/makemove.h"
 #include "board/notation.h"
-#include "board/tables.h"
 #include "book/book_files.h"
 #include "movegen/movegen.h"
-#include "protocol/setup.h"
-#include "search/stack.h"
+#include "protocol/game.h"
 #include "search/tt.h"
 
 namespace {
@@ -30,105 +30,33 @@ namespace fs = std::filesystem;
 
 using Line = std::vector<Move>;
 
-// Everything a load must leave as it found it.
-struct GameState {
-  Position pos;
-  std::uint32_t side;
-  KeyRecord* top;
-  PlyRecord* ply;
-  KeyRecord history[8];
-  std::uint16_t generation;
-};
+// The key-history records at the bottom of a board, above its top too: a
+// line replayed on the board writes there and must put them back.
+constexpr int RAW_RECORDS = 16;
+using RawHistory = std::array<KeyRecord, RAW_RECORDS>;
 
-GameState capture_state() {
-  GameState s;
-  std::memset(&s, 0, sizeof(s));
-  s.pos = position;
-  s.side = side_to_move;
-  s.top = history_top;
-  s.ply = current_ply;
-  std::memcpy(s.history, KeyHistory, sizeof(s.history));
-  s.generation = tt_generation;
-  return s;
+RawHistory raw_history(const Board& board) {
+  RawHistory records;
+  std::memcpy(records.data(), board.key_history, sizeof(records));
+  return records;
 }
 
-// Compares every field of the position and the game counters.
-void expect_same_state(const GameState& a, const GameState& b) {
-  EXPECT_EQ(a.pos.occupied, b.pos.occupied);
-  EXPECT_EQ(a.pos.rot_files, b.pos.rot_files);
-  EXPECT_EQ(a.pos.rot_diag_a1h8, b.pos.rot_diag_a1h8);
-  EXPECT_EQ(a.pos.rot_diag_a8h1, b.pos.rot_diag_a8h1);
-  for (int i = 0; i < 13; ++i) EXPECT_EQ(a.pos.sets[i], b.pos.sets[i]) << "set " << i;
-  EXPECT_EQ(a.pos.key, b.pos.key);
-  EXPECT_EQ(0, std::memcmp(a.pos.board, b.pos.board, sizeof(a.pos.board)));
-  EXPECT_EQ(a.pos.king_square[0], b.pos.king_square[0]);
-  EXPECT_EQ(a.pos.king_square[1], b.pos.king_square[1]);
-  EXPECT_EQ(a.pos.castle_flags, b.pos.castle_flags);
-  EXPECT_EQ(a.pos.ep_square, b.pos.ep_square);
-  EXPECT_EQ(a.pos.material_units, b.pos.material_units);
-  EXPECT_EQ(a.side, b.side);
-  EXPECT_EQ(a.top, b.top);
-  EXPECT_EQ(a.ply, b.ply);
-  EXPECT_EQ(0, std::memcmp(a.history, b.history, sizeof(a.history)));
-  EXPECT_EQ(a.generation, b.generation);
-}
-
-// Sets up the start position without a book, the search stack at its base.
-void start_position() {
-  build_tables();
-  reset_search_stack();
-  ASSERT_TRUE(set_position(START_POSITION_FEN, false));
+void expect_same_raw_history(const RawHistory& expected, const RawHistory& actual) {
+  for (int i = 0; i < RAW_RECORDS; ++i) {
+    EXPECT_EQ(expected[i].key, actual[i].key) << "raw key record " << i;
+    EXPECT_EQ(expected[i].move, actual[i].move) << "raw key record " << i;
+    EXPECT_EQ(expected[i].reversible_plies, actual[i].reversible_plies) << "raw key record " << i;
+  }
 }
 
 // True when the move is generated for the side to move.
-bool generated(Move move) {
+bool generated(Board& board, Move move) {
   MoveEntry list[MAX_MOVES];
-  const MoveEntry* end = generate_all(list);
+  const MoveEntry* end = generate_all(board, list);
   if (end == nullptr) return false;
   for (const MoveEntry* e = list; e != end; ++e)
     if (e->move == move) return true;
   return false;
-}
-
-// The undo records of the moves on the board, last on top.
-std::vector<UndoRecord> played_undo;
-
-void play(Move move) {
-  played_undo.emplace_back();
-  save_undo(played_undo.back());
-  make(move, played_undo.back());
-}
-
-void take_back(const Line& line) {
-  for (auto it = line.rbegin(); it != line.rend(); ++it) {
-    unmake(*it, played_undo.back());
-    played_undo.pop_back();
-  }
-}
-
-// The move words of a line of coordinate moves from the current position.
-Line words_of(const std::string& text) {
-  Line line;
-  std::istringstream in(text);
-  std::string token;
-  while (in >> token) {
-    const Move m = parse_coordinate_move_live(token.c_str());
-    EXPECT_TRUE(generated(m)) << token;
-    play(m);
-    line.push_back(m);
-  }
-  take_back(line);
-  return line;
-}
-
-// The book entry of the position after the moves, 0 when there is none.
-Move book_move_after(const Line& prefix) {
-  for (Move m : prefix) play(m);
-  const HashEntry* e = tt_find(position.key, side_to_move);
-  Move result = 0;
-  if (e != nullptr && tt_entry_generation(*e) == 0) result = tt_move(*e);
-  take_back(prefix);
-  return result;
 }
 
 using book_test::TempDir;
@@ -152,28 +80,19 @@ std::string book_bytes(const std::string& header, const std::vector<Line>& lines
 int forced_line = 1;
 int force_line(int) { return forced_line; }
 
-// Loads the book at `path`, choosing line `chosen` (0: the loader's own
-// random choice, drawn from `seed` when one is given), and checks that the
-// load, whether it succeeds or fails, leaves the position, the history and
-// the table generation as they were.  Returns the loader's answer.
-bool load_keeping_state(const std::string& path, int chosen = 0, std::optional<unsigned> seed = std::nullopt) {
-  const GameState before = capture_state();
-  bool loaded = false;
-  if (chosen == 0 && seed) {
-    loaded = read_book_seeded(path.c_str(), *seed);
-  } else if (chosen == 0) {
-    loaded = read_book(path.c_str());
-  } else {
-    forced_line = chosen;
-    loaded = read_book_choosing(path.c_str(), force_line);
-  }
-  expect_same_state(before, capture_state());
-  return loaded;
-}
-
-class BookTest : public ::testing::Test {
+class BookTest : public kit::GameTest {
  protected:
-  void SetUp() override { start_position(); }
+  void SetUp() override {
+    kit::GameTest::SetUp();
+    fresh_start();
+  }
+
+  // Sets the start position up with every key-history record above it
+  // cleared, so that a record a replay leaves behind shows.
+  void fresh_start() {
+    std::memset(board.key_history, 0, sizeof(board.key_history));
+    set_up(START_POSITION_FEN);
+  }
 
   // Writes a sound book of `lines` (the count line, then the records) to
   // `name` in the test's folder and returns its path.
@@ -181,6 +100,52 @@ class BookTest : public ::testing::Test {
     const std::string path = dir.file(name);
     write_file(path, book_bytes(std::to_string(lines.size()) + "\n", lines));
     return path;
+  }
+
+  // The move words of a line of coordinate moves from the game's position.
+  Line words_of(const std::string& text) {
+    Line line;
+    std::istringstream in(text);
+    std::string token;
+    while (in >> token) {
+      const Move m = parse_coordinate_move_live(board, token.c_str());
+      EXPECT_TRUE(generated(board, m)) << token;
+      play(m);
+      line.push_back(m);
+    }
+    for (std::size_t i = 0; i < line.size(); ++i) take_back();
+    return line;
+  }
+
+  // The book entry of the position after the moves, 0 when there is none.
+  Move book_move_after(const Line& prefix) {
+    for (Move m : prefix) play(m);
+    const HashEntry* e = tt_find(position.key, board.side_to_move);
+    Move result = 0;
+    if (e != nullptr && tt_entry_generation(*e) == 0) result = tt_move(*e);
+    for (std::size_t i = 0; i < prefix.size(); ++i) take_back();
+    return result;
+  }
+
+  // Loads the book at `path`, choosing line `chosen` (0: the loader's own
+  // random choice, drawn from `seed` when one is given), and checks that the
+  // load, whether it succeeds or fails, leaves the board and the table
+  // generation as they were.  Returns the loader's answer.
+  bool load_keeping_state(const std::string& path, int chosen = 0, std::optional<unsigned> seed = std::nullopt) {
+    const Board before = board;
+    const std::uint16_t generation = tt_generation;
+    bool loaded = false;
+    if (chosen == 0 && seed) {
+      loaded = read_book_seeded(board, path.c_str(), *seed);
+    } else if (chosen == 0) {
+      loaded = read_book(board, path.c_str());
+    } else {
+      forced_line = chosen;
+      loaded = read_book_choosing(board, path.c_str(), force_line);
+    }
+    kit::expect_same_board(before, board, "after a load of " + path);
+    EXPECT_EQ(tt_generation, generation);
+    return loaded;
   }
 
   TempDir dir;
@@ -299,10 +264,10 @@ TEST_F(BookTest, PositionReachedByTwoMoveOrdersGetsOneEntry) {
   // The same position by both routes: one key.
   for (Move m : route_a) play(m);
   const std::uint64_t key_a = position.key;
-  take_back(route_a);
+  for (std::size_t i = 0; i < route_a.size(); ++i) take_back();
   for (Move m : route_b) play(m);
   const std::uint64_t key_b = position.key;
-  take_back(route_b);
+  for (std::size_t i = 0; i < route_b.size(); ++i) take_back();
   ASSERT_EQ(key_a, key_b);
 
   const std::string path = write_book("transpose.book", {a, b});
@@ -406,13 +371,12 @@ TEST_F(BookTest, OnlyTheStandardStartPositionLoadsTheBook) {
       "r1bqkbnr/pppppppp/2n5/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq -",
   };
   for (const char* fen : others) {
-    reset_search_stack();
-    ASSERT_TRUE(set_position(fen, false)) << fen;
+    set_up(fen);
     tt_clear();
     EXPECT_FALSE(load_keeping_state(path)) << fen;
-    EXPECT_EQ(tt_find(position.key, side_to_move), nullptr) << fen;
+    EXPECT_EQ(tt_find(position.key, board.side_to_move), nullptr) << fen;
   }
-  start_position();
+  set_up(START_POSITION_FEN);
   EXPECT_TRUE(load_keeping_state(path));
   EXPECT_EQ(book_move_after({}), line[0]);
 }
@@ -426,14 +390,12 @@ TEST_F(BookTest, SetupLoadsTheBookForTheStartPositionOnly) {
   fs::current_path(dir.path);
 
   testing::internal::CaptureStdout();
-  reset_search_stack();
-  const bool other_ok = set_position("rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq -", true);
-  const bool other_has_entry = tt_find(position.key, side_to_move) != nullptr;
+  const bool other_ok = start_game(game, "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq -", true);
+  const bool other_has_entry = tt_find(position.key, board.side_to_move) != nullptr;
   const std::string other_output = testing::internal::GetCapturedStdout();
 
   testing::internal::CaptureStdout();
-  reset_search_stack();
-  const bool start_ok = set_position(START_POSITION_FEN, true);
+  const bool start_ok = start_game(game, START_POSITION_FEN, true);
   const Move start_move = book_move_after({});
   const std::string start_output = testing::internal::GetCapturedStdout();
 
@@ -449,26 +411,40 @@ TEST_F(BookTest, SetupLoadsTheBookForTheStartPositionOnly) {
 
 TEST_F(BookTest, ReplayChecksEveryWordAndRestoresTheBoard) {
   const Line line = words_of("e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 d2d4 g8f6 g1f3 c7c6 f1c4 c8f5");
+  ASSERT_LT(static_cast<int>(line.size()) + 2, RAW_RECORDS);
+  // The records words_of left above the top are the ones the replay writes.
+  fresh_start();
   tt_clear();
   tt_generation = 0;
-  const GameState before = capture_state();
-  ASSERT_TRUE(replay_book_line(line.data(), static_cast<int>(line.size())));
-  expect_same_state(before, capture_state());
+  const Board before = board;
+  const RawHistory raw_before = raw_history(board);
+  ASSERT_TRUE(replay_book_line(board, line.data(), static_cast<int>(line.size())));
+  kit::expect_same_board(before, board, "after a replay");
+  expect_same_raw_history(raw_before, raw_history(board));
+  EXPECT_EQ(tt_generation, 0);
   EXPECT_EQ(book_move_after({line[0], line[1]}), line[2]);
-  EXPECT_EQ(book_legal_prefix(line.data(), static_cast<int>(line.size())), static_cast<int>(line.size()));
+  const Board before_prefix = board;
+  const RawHistory raw_before_prefix = raw_history(board);
+  EXPECT_EQ(book_legal_prefix(board, line.data(), static_cast<int>(line.size())), static_cast<int>(line.size()));
+  kit::expect_same_board(before_prefix, board, "after the legal prefix");
+  expect_same_raw_history(raw_before_prefix, raw_history(board));
 
   // The same line with one word spoiled at every ply in turn.
   for (std::size_t bad = 0; bad < line.size(); ++bad) {
     Line spoiled = line;
     spoiled[bad] = static_cast<Move>(spoiled[bad] ^ 0x2000);  // a kind the generator never gives it
     tt_clear();
-    const GameState start = capture_state();
-    EXPECT_FALSE(replay_book_line(spoiled.data(), static_cast<int>(spoiled.size()))) << "ply " << bad;
-    expect_same_state(start, capture_state());
+    const Board start = board;
+    const RawHistory raw_start = raw_history(board);
+    EXPECT_FALSE(replay_book_line(board, spoiled.data(), static_cast<int>(spoiled.size()))) << "ply " << bad;
+    kit::expect_same_board(start, board, "after a failed replay");
+    expect_same_raw_history(raw_start, raw_history(board));
     EXPECT_EQ(book_move_after({}), 0) << "a failing line writes nothing";
-    EXPECT_EQ(book_legal_prefix(spoiled.data(), static_cast<int>(spoiled.size())), static_cast<int>(bad));
+    EXPECT_EQ(book_legal_prefix(board, spoiled.data(), static_cast<int>(spoiled.size())), static_cast<int>(bad));
+    kit::expect_same_board(start, board, "after the legal prefix of a spoiled line");
+    expect_same_raw_history(raw_start, raw_history(board));
   }
-  EXPECT_FALSE(replay_book_line(line.data(), BOOK_MAX_LINE + 1));
+  EXPECT_FALSE(replay_book_line(board, line.data(), BOOK_MAX_LINE + 1));
   tt_generation = 1;
 }
 

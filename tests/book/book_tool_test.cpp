@@ -6,15 +6,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "board/tables.h"
+#include "board/board_helpers.h"
 #include "book/book.h"
 #include "book/book_files.h"
-#include "protocol/setup.h"
-#include "search/stack.h"
 #include "search/tt.h"
 
 namespace {
@@ -270,14 +269,13 @@ TEST(BookTool, ShippedBookBuildsAndLoads) {
     EXPECT_LE(plies, 24) << line;
   }
 
-  build_tables();
-  reset_search_stack();
-  ASSERT_TRUE(set_position(START_POSITION_FEN, false));
+  auto game = std::make_unique<GameState>();
+  ASSERT_TRUE(kit::read_game(*game, START_POSITION_FEN));
   tt_clear();
-  const std::uint64_t key = position.key;
-  ASSERT_TRUE(read_book(book.c_str()));
-  EXPECT_EQ(position.key, key);
-  const HashEntry* e = tt_find(position.key, side_to_move);
+  const Board before = game->board;
+  ASSERT_TRUE(read_book(game->board, book.c_str()));
+  kit::expect_same_board(before, game->board, "after the load");
+  const HashEntry* e = tt_find(game->board.position.key, game->board.side_to_move);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(tt_entry_generation(*e), 0u);
   EXPECT_NE(tt_move(*e), 0);

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "board/board_helpers.h"
 #include "board/psq.h"
 #include "board/tables.h"
 #include "eval/eval.h"
 #include "eval/suite_positions.h"
-#include "protocol/setup.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ Fen turned(const Fen& f) {
 // White's view of the part of the score that the mirror does not preserve:
 // for each pawn, its table entry minus the entry of the same square seen
 // from the other wing.
-int wing_asymmetry() {
+int wing_asymmetry(const Position& position) {
   const PieceSquareTable t = PHASE_TABLES[KIND_PAWN][position.material_units];
   int sum = 0;
   for (int s = 0; s < 64; ++s) {
@@ -91,28 +91,40 @@ void PrintTo(const DataFile& file, std::ostream* out) {
 
 class EvalMirrorTest : public ::testing::TestWithParam<DataFile> {
  protected:
-  void SetUp() override { build_tables(); }
+  void SetUp() override { kit::prepare(); }
+
+  // The score of a position text, read the engine's way, from the view of
+  // its side to move.
+  static ::testing::AssertionResult score_of(const Fen& f, int& score) {
+    GameState game;
+    if (!kit::read_game(game, f.text())) return ::testing::AssertionFailure() << "refused: " << f.text();
+    score = evaluate(game.board.position, game.board.side_to_move);
+    return ::testing::AssertionSuccess();
+  }
 };
 
 TEST_P(EvalMirrorTest, TwinsScoreAlike) {
   const std::vector<Fen> positions = read_positions(GetParam().name);
   ASSERT_GT(positions.size(), 20u);
   int scored = 0, corrected = 0;
+  GameState game;
   for (const Fen& f : positions) {
-    ASSERT_TRUE(set_position(f.text().c_str(), false)) << f.text();
-    const int score = evaluate();
-    const int sign = side_to_move == WHITE ? 1 : -1;
-    const int asymmetry = wing_asymmetry();
+    ASSERT_TRUE(kit::read_game(game, f.text())) << f.text();
+    const int score = evaluate(game.board.position, game.board.side_to_move);
+    const int sign = game.board.side_to_move == WHITE ? 1 : -1;
+    const int asymmetry = wing_asymmetry(game.board.position);
     scored += score != 0;
     corrected += asymmetry != 0;
 
     const Fen m = mirrored(f);
-    ASSERT_TRUE(set_position(m.text().c_str(), false)) << m.text();
-    EXPECT_EQ(score, evaluate() + sign * asymmetry) << f.text() << "  mirrored: " << m.text();
+    int mirrored_score = 0;
+    ASSERT_TRUE(score_of(m, mirrored_score));
+    EXPECT_EQ(score, mirrored_score + sign * asymmetry) << f.text() << "  mirrored: " << m.text();
 
     const Fen t = turned(f);
-    ASSERT_TRUE(set_position(t.text().c_str(), false)) << t.text();
-    EXPECT_EQ(score, evaluate()) << f.text() << "  turned: " << t.text();
+    int turned_score = 0;
+    ASSERT_TRUE(score_of(t, turned_score));
+    EXPECT_EQ(score, turned_score) << f.text() << "  turned: " << t.text();
   }
   // The oracle must have had something to compare.
   EXPECT_GT(scored, static_cast<int>(positions.size()) / 2);

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "board/board_helpers.h"
 #include "board/psq.h"
 #include "board/tables.h"
 #include "eval/eval.h"
 #include "eval/placement_fixture.h"
 #include "eval/suite_positions.h"
-#include "protocol/setup.h"
 #include "search/child_walk.h"
-#include "search/stack.h"
+#include "search/search_helpers.h"
 
 namespace {
 
@@ -35,22 +35,22 @@ RuleCounts fired;
 
 int rank_of_square(int s) { return 8 - row_of(s); }
 
-bool holds(Piece code, int file, int rank) {
+bool holds(const Position& position, Piece code, int file, int rank) {
   return file >= 0 && file < 8 && rank >= 1 && rank <= 8 && position.board[square_of(file, rank)] == code;
 }
 
 // True when `code` stands on one of the files [first, last] at a rank for
 // which `rank_ok` holds.
 template <typename RankTest>
-bool on_files(Piece code, int first, int last, RankTest rank_ok) {
+bool on_files(const Position& position, Piece code, int first, int last, RankTest rank_ok) {
   for (int f = first; f <= last; ++f)
     for (int r = 1; r <= 8; ++r)
-      if (rank_ok(r) && holds(code, f, r)) return true;
+      if (rank_ok(r) && holds(position, code, f, r)) return true;
   return false;
 }
 
 // Shelter of one colour's king, from that colour's view.
-int shelter_reference(int side) {
+int shelter_reference(const Position& position, int side) {
   const Bitboard king = SquareBit[position.king_square[side]];
   const int back = side == WHITE ? 1 : 8;
   const int pawn_rank = side == WHITE ? 2 : 7;
@@ -64,18 +64,18 @@ int shelter_reference(int side) {
     bool king_there = false, rook_there = false;
     for (int f = w.first; f <= w.last; ++f) {
       king_there |= (king & SquareBit[square_of(f, back)]) != 0;
-      rook_there |= holds(rook, f, back);
+      rook_there |= holds(position, rook, f, back);
     }
     if (!king_there || rook_there) continue;
-    for (int f = w.first; f <= w.last; ++f) sum += holds(pawn, f, pawn_rank) ? 4 : 0;
-    if (holds(pawn, w.corner_first, pawn_rank) || holds(pawn, w.corner_last, pawn_rank)) sum += 2;
+    for (int f = w.first; f <= w.last; ++f) sum += holds(position, pawn, f, pawn_rank) ? 4 : 0;
+    if (holds(position, pawn, w.corner_first, pawn_rank) || holds(position, pawn, w.corner_last, pawn_rank)) sum += 2;
     ++fired.shelter;
   }
   return sum;
 }
 
 // The structure terms of the pawn on `s`, from its colour's view.
-int pawn_reference(int side, int s) {
+int pawn_reference(const Position& position, int side, int s) {
   const Piece own = side == WHITE ? WHITE_PAWN : BLACK_PAWN;
   const Piece theirs = side == WHITE ? BLACK_PAWN : WHITE_PAWN;
   const Piece rook = side == WHITE ? WHITE_ROOK : BLACK_ROOK;
@@ -86,22 +86,22 @@ int pawn_reference(int side, int s) {
   const int advance = side == WHITE ? r - 1 : 8 - r;
 
   int v = 0;
-  if (!on_files(own, f - 1, f - 1, any) && !on_files(own, f + 1, f + 1, any)) {
+  if (!on_files(position, own, f - 1, f - 1, any) && !on_files(position, own, f + 1, f + 1, any)) {
     v -= 20;
     ++fired.isolated;
   }
-  const bool their_pawn_ahead = on_files(theirs, f - 1, f + 1, ahead);
-  if (on_files(own, f, f, ahead) || on_files(own, f, f, behind)) {
+  const bool their_pawn_ahead = on_files(position, theirs, f - 1, f + 1, ahead);
+  if (on_files(position, own, f, f, ahead) || on_files(position, own, f, f, behind)) {
     v -= 8;
     ++fired.doubled;
-    if (!on_files(own, f, f, ahead) && !their_pawn_ahead) {
+    if (!on_files(position, own, f, f, ahead) && !their_pawn_ahead) {
       v += 8 * advance;
       ++fired.doubled_passed;
     }
   } else if (!their_pawn_ahead) {
     v += 8 * advance;
     ++fired.passed;
-    if (on_files(rook, f, f, behind)) {
+    if (on_files(position, rook, f, f, behind)) {
       v += 15;
       ++fired.rook_behind;
     }
@@ -110,13 +110,13 @@ int pawn_reference(int side, int s) {
 }
 
 // The file terms of the rook on `s`, from its colour's view.
-int rook_reference(int side, int s) {
+int rook_reference(const Position& position, int side, int s) {
   const Piece own = side == WHITE ? WHITE_PAWN : BLACK_PAWN;
   const Piece theirs = side == WHITE ? BLACK_PAWN : WHITE_PAWN;
   const int f = file_of(s);
   const auto any = [](int) { return true; };
-  if (on_files(own, f, f, any)) return 0;
-  if (on_files(theirs, f, f, any)) {
+  if (on_files(position, own, f, f, any)) return 0;
+  if (on_files(position, theirs, f, f, any)) {
     ++fired.half_open;
     return 8;
   }
@@ -125,8 +125,7 @@ int rook_reference(int side, int s) {
 }
 
 // The evaluation rules, square by square, from the side to move's view.
-int reference_evaluate() {
-  const Position& p = position;
+int reference_evaluate(const Position& p, unsigned side_to_move) {
   const unsigned u = p.material_units;
   bool pawns = false;
   for (int s = 0; s < 64; ++s) pawns |= p.board[s] == WHITE_PAWN || p.board[s] == BLACK_PAWN;
@@ -137,7 +136,7 @@ int reference_evaluate() {
 
   const PieceSquareTable king = PHASE_TABLES[KIND_KING][u];
   int score = king[p.king_square[WHITE]] - king[p.king_square[BLACK]];
-  if (u >= 36) score += shelter_reference(WHITE) - shelter_reference(BLACK);
+  if (u >= 36) score += shelter_reference(p, WHITE) - shelter_reference(p, BLACK);
 
   bool bishop_on[2][2] = {};  // [colour][square colour]
   for (int s = 0; s < 64; ++s) {
@@ -150,7 +149,7 @@ int reference_evaluate() {
     switch (code) {
       case WHITE_PAWN:
       case BLACK_PAWN:
-        v = PHASE_TABLES[KIND_PAWN][u][entry] + 100 + pawn_reference(side, s);
+        v = PHASE_TABLES[KIND_PAWN][u][entry] + 100 + pawn_reference(p, side, s);
         break;
       case WHITE_KNIGHT:
       case BLACK_KNIGHT:
@@ -163,7 +162,7 @@ int reference_evaluate() {
         break;
       case WHITE_ROOK:
       case BLACK_ROOK:
-        v = PHASE_TABLES[KIND_ROOK][u][entry] + 500 + rook_reference(side, s);
+        v = PHASE_TABLES[KIND_ROOK][u][entry] + 500 + rook_reference(p, side, s);
         break;
       default:
         v = PHASE_TABLES[KIND_QUEEN][u][entry] + 920;
@@ -223,7 +222,7 @@ std::string random_placement(std::mt19937& rng, int& white_king, int& black_king
 class EvalReferenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    build_tables();
+    kit::prepare();
     fired = RuleCounts{};
   }
 };
@@ -234,15 +233,16 @@ TEST_F(EvalReferenceTest, RandomPlacementsScoreAsTheRulesSay) {
   for (int i = 0; i < 20000; ++i) {
     int white_king = 0, black_king = 0;
     const std::string placement = random_placement(rng, white_king, black_king);
-    eval_fixture::place(placement, static_cast<int>(rng() % 2));
+    Position position = eval_fixture::place(placement);
+    const unsigned side = static_cast<unsigned>(rng() % 2);
     // A king that has just castled stands on its transit square.
     if (rng() % 8 == 0 && (white_king == G1 || white_king == C1))
       position.king_square[WHITE] = white_king == G1 ? TRANSIT_WHITE_SHORT : TRANSIT_WHITE_LONG;
     if (rng() % 8 == 0 && (black_king == G8 || black_king == C8))
       position.king_square[BLACK] = black_king == G8 ? TRANSIT_BLACK_SHORT : TRANSIT_BLACK_LONG;
-    ASSERT_EQ(evaluate(), reference_evaluate()) << placement << (side_to_move == WHITE ? " w" : " b") << " kings "
-                                                << int{position.king_square[WHITE]} << " "
-                                                << int{position.king_square[BLACK]};
+    ASSERT_EQ(evaluate(position, side), reference_evaluate(position, side))
+        << placement << (side == WHITE ? " w" : " b") << " kings " << int{position.king_square[WHITE]} << " "
+        << int{position.king_square[BLACK]};
     ++compared;
     with_units_36 += position.material_units >= 36;
     low_units += position.material_units < 15;
@@ -264,19 +264,26 @@ TEST_F(EvalReferenceTest, RandomPlacementsScoreAsTheRulesSay) {
 
 TEST_F(EvalReferenceTest, SuitePositionsAndTheirChildrenScoreAsTheRulesSay) {
   int compared = 0;
+  GameState game;
   for (const char* name : {"perft.epd", "wac.epd", "bk.epd"}) {
     const std::vector<eval_fixture::Fen> positions = eval_fixture::read_positions(name);
     ASSERT_FALSE(positions.empty()) << name;
     for (const eval_fixture::Fen& f : positions) {
       const std::string fen = f.text();
-      ASSERT_TRUE(set_position(fen.c_str(), false)) << fen;
-      current_ply = ply_stack;
-      ASSERT_EQ(evaluate(), reference_evaluate()) << fen;
+      ASSERT_TRUE(kit::read_game(game, fen)) << fen;
+      const Board& root = game.board;
+      ASSERT_EQ(evaluate(root.position, root.side_to_move), reference_evaluate(root.position, root.side_to_move))
+          << fen;
       ++compared;
-      for_each_child([&](Move move) {
-        EXPECT_EQ(evaluate(), reference_evaluate()) << fen << " after move " << move;
+      // The children as the search reaches them: made on a worker's copy.
+      const auto worker = kit::worker_for(root);
+      const Board& board = worker->board;
+      const int children = for_each_child(*worker, [&](Move move) {
+        EXPECT_EQ(evaluate(board.position, board.side_to_move), reference_evaluate(board.position, board.side_to_move))
+            << fen << " after move " << kit::move_text(move);
         ++compared;
       });
+      EXPECT_GT(children, 0) << fen;
     }
   }
   EXPECT_GT(compared, 5000);

@@ -71,10 +71,9 @@ TEST_F(EvalTest, HandSummedPositions) {
       {"nine queens a side (u = 162) read the opening tables", "3qk3/8/qqqqqqqq/8/8/QQQQQQQQ/8/3Q2K1", KO[G1] - KO[E8]},
   };
   for (const Case& c : cases) {
-    place(c.placement, WHITE);
-    EXPECT_EQ(evaluate(), c.white_view) << c.what << " (White to move)";
-    place(c.placement, BLACK);
-    EXPECT_EQ(evaluate(), -c.white_view) << c.what << " (Black to move)";
+    const Position position = place(c.placement);
+    EXPECT_EQ(evaluate(position, WHITE), c.white_view) << c.what << " (White to move)";
+    EXPECT_EQ(evaluate(position, BLACK), -c.white_view) << c.what << " (Black to move)";
   }
 }
 
@@ -108,25 +107,25 @@ TEST_F(EvalTest, KingShelterTermsAppearFromThirtySixUnits) {
       {"both kings sheltered", "1k6/ppp5/8/8/8/8/5PP1/6K1", 2 * 4 + 2 - (3 * 4 + 2)},
   };
   for (const Case& c : cases) {
-    place(c.placement, WHITE);
+    Position position = place(c.placement);
     position.material_units = 35;
-    const int without = evaluate();
+    const int without = evaluate(position, WHITE);
+    EXPECT_EQ(evaluate(position, BLACK), -without) << c.what << " (Black to move, u = 35)";
     position.material_units = 36;
-    EXPECT_EQ(evaluate() - without, c.white_view) << c.what;
-    side_to_move = BLACK;
-    EXPECT_EQ(evaluate() + without, -c.white_view) << c.what << " (Black to move)";
+    EXPECT_EQ(evaluate(position, WHITE) - without, c.white_view) << c.what;
+    EXPECT_EQ(evaluate(position, BLACK) + without, -c.white_view) << c.what << " (Black to move)";
   }
 }
 
 TEST_F(EvalTest, ShelterInAPositionWithRealMaterial) {
   // u = 40; everything but the kings is mirrored, the black king is on neither wing.
-  place("r2qk3/ppp2ppp/8/8/8/8/PPP2PPP/R2Q2K1", WHITE);
-  ASSERT_EQ(position.material_units, 40);
-  EXPECT_EQ(evaluate(), KE[G1] - KE[E8] + 3 * 4 + 2);
+  const Position sheltered = place("r2qk3/ppp2ppp/8/8/8/8/PPP2PPP/R2Q2K1");
+  ASSERT_EQ(sheltered.material_units, 40);
+  EXPECT_EQ(evaluate(sheltered, WHITE), KE[G1] - KE[E8] + 3 * 4 + 2);
   // With rooks on f1 and f8, u = 50: middle king table, the white shelter is spoilt.
-  place("r2qkr2/ppp2ppp/8/8/8/8/PPP2PPP/R2Q1RK1", BLACK);
-  ASSERT_EQ(position.material_units, 50);
-  EXPECT_EQ(evaluate(), -(KM[G1] - KM[E8]));
+  const Position spoilt = place("r2qkr2/ppp2ppp/8/8/8/8/PPP2PPP/R2Q1RK1");
+  ASSERT_EQ(spoilt.material_units, 50);
+  EXPECT_EQ(evaluate(spoilt, BLACK), -(KM[G1] - KM[E8]));
 }
 
 TEST_F(EvalTest, KingsOnTransitSquaresScoreAsOnTheirDestinations) {
@@ -143,22 +142,22 @@ TEST_F(EvalTest, KingsOnTransitSquaresScoreAsOnTheirDestinations) {
   };
   for (const Transit& c : cases) {
     for (int units : {-1, 10, 40, 60, 90}) {
-      place(c.placement, WHITE);
+      Position position = place(c.placement);
       if (units >= 0) position.material_units = static_cast<std::uint8_t>(units);
       position.king_square[c.colour] = static_cast<Square>(c.destination);
-      const int on_destination = evaluate();
+      const int on_destination = evaluate(position, WHITE);
       position.king_square[c.colour] = static_cast<Square>(c.transit);
-      EXPECT_EQ(evaluate(), on_destination) << c.placement << " u " << units;
+      EXPECT_EQ(evaluate(position, WHITE), on_destination) << c.placement << " u " << units;
+      EXPECT_EQ(evaluate(position, BLACK), -on_destination) << c.placement << " u " << units << " (Black to move)";
     }
   }
 }
 
 TEST_F(EvalTest, OvercrowdedBoardsSaturateInsteadOfWrapping) {
   // 62 white queens: far beyond any game, but a text can describe it.
-  place("QQQQQQQk/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQK", WHITE);
-  EXPECT_EQ(evaluate(), 32767);
-  side_to_move = BLACK;
-  EXPECT_EQ(evaluate(), -32767);
+  const Position position = place("QQQQQQQk/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQK");
+  EXPECT_EQ(evaluate(position, WHITE), 32767);
+  EXPECT_EQ(evaluate(position, BLACK), -32767);
 }
 
 }  // namespace

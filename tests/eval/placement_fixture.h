@@ -1,7 +1,7 @@
-// Puts a FEN piece placement straight into the global position, filling the
-// fields the evaluation reads (sets, board, kings, occupancy and its
-// rotations, material units) without going through position setup; and
-// writes the placement text of a board of letters.
+// Builds a position straight from a FEN piece placement, filling the fields
+// the evaluation reads (sets, board, kings, occupancy and its rotations,
+// material units) without going through position setup; and writes the
+// placement text of a board of letters.
 #pragma once
 
 #include <cstring>
@@ -13,8 +13,10 @@
 
 namespace eval_fixture {
 
-inline void place(const std::string& placement, int side) {
-  std::memset(&position, 0, sizeof position);
+// The position of a placement; the side to move is the evaluation's
+// argument.  Throws on a placement that does not fill 64 squares.
+inline Position place(const std::string& placement) {
+  Position position{};
   unsigned units = 0;
   int s = 0;
   for (char c : placement) {
@@ -44,7 +46,7 @@ inline void place(const std::string& placement, int side) {
   position.rot_diag_a1h8 = rotate_a1h8(position.occupied);
   position.rot_diag_a8h1 = rotate_a8h1(position.occupied);
   position.material_units = static_cast<std::uint8_t>(units);
-  side_to_move = static_cast<std::uint32_t>(side);
+  return position;
 }
 
 // The FEN placement of a board of piece letters, a8 first and '.' for an

@@ -67,25 +67,28 @@ const CheckCase CASES[] = {
      "d8", Line::Straight},
 };
 
-TEST(DetectCheck, TableOfCases) {
+using DetectCheck = MovegenTest;
+
+TEST_F(DetectCheck, TableOfCases) {
   for (const CheckCase& c : CASES) {
     SCOPED_TRACE(c.name);
     Move move = 0;
-    ASSERT_TRUE(setup_and_play(c.fen, c.move, &move)) << c.move;
+    ASSERT_TRUE(set_up_and_play(c.fen, c.move, &move)) << c.move;
     CheckInfo info{~0ull, ~0ull, 7, static_cast<CheckKind>(99)};
-    const std::uint8_t kind = detect_check(info, move);
+    const std::uint8_t kind = detect_check(board, info, move);
     EXPECT_EQ(kind, c.kind);
     EXPECT_EQ(info.check_kind, c.kind);
     EXPECT_EQ(info.checker_square, c.checker_square);
     EXPECT_EQ(info.checkers, squares(c.checkers));
     if (c.kind != 0 && c.line != Line::None) {
-      EXPECT_EQ(info.check_line, brute_line_attacks(static_cast<unsigned>(c.checker_square), c.line == Line::Straight));
+      EXPECT_EQ(info.check_line,
+                brute_line_attacks(position, static_cast<unsigned>(c.checker_square), c.line == Line::Straight));
     }
     if (c.kind != 0 && c.line == Line::None) {
       EXPECT_EQ(info.check_line, 0u);
     }
-    EXPECT_EQ(c.kind != 0, brute_in_check());
-    take_back(move);
+    EXPECT_EQ(c.kind != 0, brute_in_check(board));
+    take_back();
   }
 }
 

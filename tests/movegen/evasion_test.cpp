@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "movegen/exchange.h"
 #include "movegen_support.h"
 
 namespace {
@@ -62,78 +61,78 @@ const EvasionCase CASES[] = {
      "e2 e3"},
 };
 
-TEST(Evasions, ExactListsAndNarrowedLines) {
+using Evasions = MovegenTest;
+
+TEST_F(Evasions, ExactListsAndNarrowedLines) {
   for (const EvasionCase& c : CASES) {
     SCOPED_TRACE(c.name);
     Move move = 0;
-    ASSERT_TRUE(setup_and_play(c.fen, c.move, &move)) << c.move;
+    ASSERT_TRUE(set_up_and_play(c.fen, c.move, &move)) << c.move;
     CheckInfo info{};
-    ASSERT_NE(detect_check(info, move), 0);
+    ASSERT_NE(detect_check(board, info, move), 0);
     bool refused = true;
-    const List got = list_text(generate(GEN_EVASIONS, &info, &refused));
+    const List got = list_text(generate(board, GEN_EVASIONS, &info, &refused));
     EXPECT_FALSE(refused);
     List expected = c.expected;
     for (std::string& e : expected) {
       if (e.back() != 'X') continue;
       // A king capture, scored by exchange evaluation.
-      const Position& p = position;
       const unsigned from = 8 * ('8' - e[1]) + (e[0] - 'a'), to = 8 * ('8' - e[3]) + (e[2] - 'a');
       e.pop_back();
-      e += std::to_string(exchange_score(static_cast<Piece>(12 - side_to_move), static_cast<Square>(from),
-                                         static_cast<Square>(to), p.sets[7] | p.sets[8] | p.sets[9] | p.sets[10],
-                                         p.sets[5] | p.sets[6] | p.sets[9] | p.sets[10]));
+      e += std::to_string(exchange_on(board, static_cast<Piece>(12 - board.side_to_move), static_cast<Square>(from),
+                                      static_cast<Square>(to)));
     }
     EXPECT_EQ(got, expected);
     EXPECT_EQ(info.check_line, squares(c.line_after));
-    take_back(move);
+    take_back();
   }
 }
 
-int legal_moves_count(const std::vector<MoveEntry>& list) {
+int legal_moves_count(GameState& game, const std::vector<MoveEntry>& list) {
   int n = 0;
-  for (const MoveEntry& e : list) n += legal_by_generator(e.move);
+  for (const MoveEntry& e : list) n += legal_by_generator(game, e.move);
   return n;
 }
 
-TEST(Evasions, PseudoLegalAnswersAreRefutedOneTurnLater) {
+TEST_F(Evasions, PseudoLegalAnswersAreRefutedOneTurnLater) {
   // The pinned knight's capture is listed, and the opponent's generator
   // refuses the position after it.
   Move move = 0;
-  ASSERT_TRUE(setup_and_play("4k3/8/8/8/1b5r/8/3N4/4K3 b - - 0 1", "h4e4/0", &move));
+  ASSERT_TRUE(set_up_and_play("4k3/8/8/8/1b5r/8/3N4/4K3 b - - 0 1", "h4e4/0", &move));
   CheckInfo info{};
-  detect_check(info, move);
-  const std::vector<MoveEntry> list = generate(GEN_EVASIONS, &info);
+  detect_check(board, info, move);
+  const std::vector<MoveEntry> list = generate(board, GEN_EVASIONS, &info);
   const MoveEntry* pinned = find_entry(list, "d2e4/1");
   ASSERT_NE(pinned, nullptr);
-  EXPECT_FALSE(legal_by_generator(pinned->move));
+  EXPECT_FALSE(legal_by_generator(game, pinned->move));
   const MoveEntry* step = find_entry(list, "e1d1/0");
   ASSERT_NE(step, nullptr);
-  EXPECT_TRUE(legal_by_generator(step->move));
-  take_back(move);
+  EXPECT_TRUE(legal_by_generator(game, step->move));
+  take_back();
   // King steps onto attacked squares are listed, and refused later: the
   // rook checks along the first rank and still covers f1 behind the king,
   // the bishop on c5 covers f2, the knight on c3 covers e2; only d2 is safe.
-  ASSERT_TRUE(setup_and_play("r3k3/8/8/2b5/8/2n5/8/4K3 b - - 0 1", "a8a1/0", &move));
-  detect_check(info, move);
-  const std::vector<MoveEntry> steps = generate(GEN_EVASIONS, &info);
+  ASSERT_TRUE(set_up_and_play("r3k3/8/8/2b5/8/2n5/8/4K3 b - - 0 1", "a8a1/0", &move));
+  detect_check(board, info, move);
+  const std::vector<MoveEntry> steps = generate(board, GEN_EVASIONS, &info);
   EXPECT_EQ(list_text(steps), (List{"e1f1/0/-30000", "e1f2/0/-30000", "e1e2/0/-30000", "e1d2/0/-30000"}));
-  EXPECT_EQ(legal_moves_count(steps), 1);
-  EXPECT_TRUE(legal_by_generator(steps.back().move));
-  take_back(move);
+  EXPECT_EQ(legal_moves_count(game, steps), 1);
+  EXPECT_TRUE(legal_by_generator(game, steps.back().move));
+  take_back();
 }
 
-TEST(Evasions, TheLineIsNarrowedEvenWhenTheListIsRefused) {
+TEST_F(Evasions, TheLineIsNarrowedEvenWhenTheListIsRefused) {
   Move move = 0;
   CheckInfo info{};
   // The pinned black rook has left the long diagonal with check: the white
   // bishop can take the king, and the line is narrowed all the same.
-  ASSERT_TRUE(setup_and_play("7k/6r1/8/8/8/8/8/B3K3 b - - 0 1", "g7e7/0", &move));
-  detect_check(info, move);
+  ASSERT_TRUE(set_up_and_play("7k/6r1/8/8/8/8/8/B3K3 b - - 0 1", "g7e7/0", &move));
+  detect_check(board, info, move);
   bool refused = false;
-  generate(GEN_EVASIONS, &info, &refused);
+  generate(board, GEN_EVASIONS, &info, &refused);
   EXPECT_TRUE(refused);
   EXPECT_EQ(info.check_line, squares("e2 e3 e4 e5 e6"));
-  take_back(move);
+  take_back();
 }
 
 }  // namespace

@@ -13,14 +13,7 @@ namespace {
 
 using namespace movegen_test;
 
-int pst(Piece p, unsigned s) { return pst_value(p, s); }
-
-std::int16_t exchange(Piece piece, Square from, Square to) {
-  const Position& p = position;
-  const Bitboard straight = p.sets[WHITE_ROOK] | p.sets[BLACK_ROOK] | p.sets[WHITE_QUEEN] | p.sets[BLACK_QUEEN];
-  const Bitboard diagonal = p.sets[WHITE_BISHOP] | p.sets[BLACK_BISHOP] | p.sets[WHITE_QUEEN] | p.sets[BLACK_QUEEN];
-  return exchange_score(piece, from, to, straight, diagonal);
-}
+int pst(const Position& p, Piece piece, unsigned s) { return pst_value(p, piece, s); }
 
 struct ExchangeCase {
   const char* name;
@@ -30,45 +23,63 @@ struct ExchangeCase {
   Square to;
   // The expected score, computed from the piece-square values of the set-up
   // position.
-  std::function<int()> expected;
+  std::function<int(const Position&)> expected;
 };
 
 const ExchangeCase CASES[] = {
     {"knight takes an undefended pawn", "4k3/8/3p4/8/4N3/8/8/4K3 w - - 0 1", WHITE_KNIGHT, E4, D6,
-     [] { return 100 + pst(WHITE_KNIGHT, D6) - pst(WHITE_KNIGHT, E4) + pst(BLACK_PAWN, D6) - 9500; }},
+     [](const Position& p) {
+       return 100 + pst(p, WHITE_KNIGHT, D6) - pst(p, WHITE_KNIGHT, E4) + pst(p, BLACK_PAWN, D6) - 9500;
+     }},
     {"knight takes a pawn defended by a pawn: early end for the defender", "4k3/2p5/3p4/8/4N3/8/8/4K3 w - - 0 1",
-     WHITE_KNIGHT, E4, D6, [] { return 50 - 210 + pst(WHITE_KNIGHT, D6) - pst(WHITE_KNIGHT, E4) - 30000; }},
+     WHITE_KNIGHT, E4, D6,
+     [](const Position& p) { return 50 - 210 + pst(p, WHITE_KNIGHT, D6) - pst(p, WHITE_KNIGHT, E4) - 30000; }},
     {"knight takes a knight defended by a pawn: nothing gained", "4k3/2p5/3n4/8/4N3/8/8/4K3 w - - 0 1", WHITE_KNIGHT,
-     E4, D6, [] { return pst(WHITE_KNIGHT, D6) - pst(WHITE_KNIGHT, E4) - 29985; }},
+     E4, D6, [](const Position& p) { return pst(p, WHITE_KNIGHT, D6) - pst(p, WHITE_KNIGHT, E4) - 29985; }},
     {"rook takes a pawn defended by a queen, second rook behind as x-ray", "4k3/8/8/3p3q/8/8/3R4/3RK3 w - - 0 1",
-     WHITE_ROOK, D2, D5, [] { return 100 + pst(WHITE_ROOK, D5) - pst(WHITE_ROOK, D2) + pst(BLACK_PAWN, D5) - 9500; }},
+     WHITE_ROOK, D2, D5,
+     [](const Position& p) {
+       return 100 + pst(p, WHITE_ROOK, D5) - pst(p, WHITE_ROOK, D2) + pst(p, BLACK_PAWN, D5) - 9500;
+     }},
     {"rook takes the same pawn without the second rook: loses the rook", "4k3/8/8/3p3q/8/8/3R4/4K3 w - - 0 1",
-     WHITE_ROOK, D2, D5, [] { return -400 + pst(WHITE_ROOK, D5) - pst(WHITE_ROOK, D2) - 30000; }},
-    {"king takes a defended knight", "4k3/8/8/8/1b6/8/3n4/4K3 w - - 0 1", WHITE_KING, E1, D2, [] { return -32767; }},
+     WHITE_ROOK, D2, D5,
+     [](const Position& p) { return -400 + pst(p, WHITE_ROOK, D5) - pst(p, WHITE_ROOK, D2) - 30000; }},
+    {"king takes a defended knight", "4k3/8/8/8/1b6/8/3n4/4K3 w - - 0 1", WHITE_KING, E1, D2,
+     [](const Position&) { return -32767; }},
     {"king takes an undefended knight", "4k3/8/8/8/8/8/3n4/4K3 w - - 0 1", WHITE_KING, E1, D2,
-     [] { return 310 + pst(WHITE_KING, D2) - pst(WHITE_KING, E1) + pst(BLACK_KNIGHT, D2) - 9500; }},
+     [](const Position& p) {
+       return 310 + pst(p, WHITE_KING, D2) - pst(p, WHITE_KING, E1) + pst(p, BLACK_KNIGHT, D2) - 9500;
+     }},
     {"pawn pushes to an unattacked e8", "8/4P3/8/8/8/8/k7/4K3 w - - 0 1", WHITE_PAWN, E7, E8,
-     [] { return 800 + pst(WHITE_QUEEN, E8) - pst(WHITE_PAWN, E7) - 9500; }},
+     [](const Position& p) { return 800 + pst(p, WHITE_QUEEN, E8) - pst(p, WHITE_PAWN, E7) - 9500; }},
     {"pawn pushes to e8 attacked by an undefended-against rook", "r7/4P3/8/8/8/8/k7/4K3 w - - 0 1", WHITE_PAWN, E7, E8,
-     [] { return -120 + pst(WHITE_QUEEN, E8) - pst(WHITE_PAWN, E7) - 30000; }},
+     [](const Position& p) { return -120 + pst(p, WHITE_QUEEN, E8) - pst(p, WHITE_PAWN, E7) - 30000; }},
     {"of two bishops the one on the higher square recaptures first and uncovers a bishop",
      "k7/5B2/2b1b3/3n4/4P3/8/8/7K w - - 0 1", WHITE_PAWN, E4, D5,
-     [] { return 310 + pst(WHITE_PAWN, D5) - pst(WHITE_PAWN, E4) + pst(BLACK_KNIGHT, D5) - 9500; }},
+     [](const Position& p) {
+       return 310 + pst(p, WHITE_PAWN, D5) - pst(p, WHITE_PAWN, E4) + pst(p, BLACK_KNIGHT, D5) - 9500;
+     }},
     {"a rook behind a capturing queen still recaptures", "k2q4/3r4/8/3p4/5N2/8/3Q4/3R3K w - - 0 1", WHITE_KNIGHT, F4,
-     D5, [] { return 100 + pst(WHITE_KNIGHT, D5) - pst(WHITE_KNIGHT, F4) + pst(BLACK_PAWN, D5) - 9500; }},
+     D5,
+     [](const Position& p) {
+       return 100 + pst(p, WHITE_KNIGHT, D5) - pst(p, WHITE_KNIGHT, F4) + pst(p, BLACK_PAWN, D5) - 9500;
+     }},
     {"black knight takes an undefended pawn, values read unturned", "4k3/8/8/4n3/8/3P4/8/4K3 b - - 0 1", BLACK_KNIGHT,
-     E5, D3, [] { return 100 + pst(BLACK_KNIGHT, D3) - pst(BLACK_KNIGHT, E5) + pst(WHITE_PAWN, D3) - 9500; }},
+     E5, D3,
+     [](const Position& p) {
+       return 100 + pst(p, BLACK_KNIGHT, D3) - pst(p, BLACK_KNIGHT, E5) + pst(p, WHITE_PAWN, D3) - 9500;
+     }},
     {"queen takes a pawn defended by a pawn", "4k3/2p5/3p4/8/8/8/8/3QK3 w - - 0 1", WHITE_QUEEN, D1, D6,
-     [] { return 50 - 820 + pst(WHITE_QUEEN, D6) - pst(WHITE_QUEEN, D1) - 30000; }},
+     [](const Position& p) { return 50 - 820 + pst(p, WHITE_QUEEN, D6) - pst(p, WHITE_QUEEN, D1) - 30000; }},
 };
 
-TEST(ExchangeScore, TableOfCases) {
+using ExchangeScore = MovegenTest;
+
+TEST_F(ExchangeScore, TableOfCases) {
   for (const ExchangeCase& c : CASES) {
     SCOPED_TRACE(c.name);
-    setup(c.fen);
-    const Snapshot before = snapshot();
-    EXPECT_EQ(exchange(c.piece, c.from, c.to), c.expected());
-    EXPECT_TRUE(same_state(before, snapshot()));  // imagined, never played
+    set_up(c.fen);
+    EXPECT_EQ(exchange_on(board, c.piece, c.from, c.to), c.expected(position));
   }
 }
 

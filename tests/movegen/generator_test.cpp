@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "movegen/exchange.h"
 #include "movegen_support.h"
 
 namespace {
@@ -20,11 +19,8 @@ const MoveEntry* find(const std::vector<MoveEntry>& list, const std::string& mov
   return nullptr;
 }
 
-std::string exchange_text(const char* move, Piece piece, Square from, Square to) {
-  const Position& p = position;
-  const Bitboard straight = p.sets[WHITE_ROOK] | p.sets[BLACK_ROOK] | p.sets[WHITE_QUEEN] | p.sets[BLACK_QUEEN];
-  const Bitboard diagonal = p.sets[WHITE_BISHOP] | p.sets[BLACK_BISHOP] | p.sets[WHITE_QUEEN] | p.sets[BLACK_QUEEN];
-  return std::string(move) + std::to_string(exchange_score(piece, from, to, straight, diagonal));
+std::string exchange_text(const Board& board, const char* move, Piece piece, Square from, Square to) {
+  return std::string(move) + std::to_string(exchange_on(board, piece, from, to));
 }
 
 struct ListCase {
@@ -85,45 +81,45 @@ const ListCase LIST_CASES[] = {
     {"captures: the king never takes a defended piece", "4k3/8/8/8/1b6/8/3n4/4K3 w - - 0 1", GEN_CAPTURES, {}},
 };
 
-TEST(Generators, ExactListsOfEdgeCases) {
+using Generators = MovegenTest;
+using Castling = MovegenTest;
+
+TEST_F(Generators, ExactListsOfEdgeCases) {
   for (const ListCase& c : LIST_CASES) {
     SCOPED_TRACE(c.name);
-    setup(c.fen);
+    set_up(c.fen);
     bool refused = true;
-    const List got = list_text(generate(c.kind, nullptr, &refused));
+    const List got = list_text(generate(board, c.kind, nullptr, &refused));
     EXPECT_FALSE(refused);
     EXPECT_EQ(got, c.expected);
   }
 }
 
-TEST(Generators, ExchangeScoredEntries) {
+TEST_F(Generators, ExchangeScoredEntries) {
   // A queen promotion push that survives: one entry, exchange-scored.
-  setup("k7/4P3/8/8/8/8/8/4K3 w - - 0 1");
-  EXPECT_EQ(list_text(generate(GEN_CAPTURES)), List{exchange_text("e7e8/4/", WHITE_PAWN, E7, E8)});
+  set_up("k7/4P3/8/8/8/8/8/4K3 w - - 0 1");
+  EXPECT_EQ(list_text(generate(board, GEN_CAPTURES)), List{exchange_text(board, "e7e8/4/", WHITE_PAWN, E7, E8)});
   // A knight taking an undefended pawn: by exchange, in the winning band.
-  setup("4k3/8/3p4/8/4N3/8/8/4K3 w - - 0 1");
-  const List captures = list_text(generate(GEN_CAPTURES));
-  EXPECT_EQ(captures, List{exchange_text("e4d6/1/", WHITE_KNIGHT, E4, D6)});
-  EXPECT_EQ(list_text(generate(GEN_ALL)).at(0), captures.at(0));
+  set_up("4k3/8/3p4/8/4N3/8/8/4K3 w - - 0 1");
+  const List captures = list_text(generate(board, GEN_CAPTURES));
+  EXPECT_EQ(captures, List{exchange_text(board, "e4d6/1/", WHITE_KNIGHT, E4, D6)});
+  EXPECT_EQ(list_text(generate(board, GEN_ALL)).at(0), captures.at(0));
   // The king takes an undefended knight.
-  setup("4k3/8/8/8/8/8/3n4/4K3 w - - 0 1");
-  EXPECT_EQ(list_text(generate(GEN_CAPTURES)), List{exchange_text("e1d2/1/", WHITE_KING, E1, D2)});
+  set_up("4k3/8/8/8/8/8/3n4/4K3 w - - 0 1");
+  EXPECT_EQ(list_text(generate(board, GEN_CAPTURES)), List{exchange_text(board, "e1d2/1/", WHITE_KING, E1, D2)});
 }
 
-TEST(Generators, CaptureScoresByValueOrExchange) {
-  setup("4k3/8/2b1p3/8/3N4/3q4/r3P3/R3K3 w - - 0 1");
-  const std::vector<MoveEntry> all = generate(GEN_ALL);
+TEST_F(Generators, CaptureScoresByValueOrExchange) {
+  set_up("4k3/8/2b1p3/8/3N4/3q4/r3P3/R3K3 w - - 0 1");
+  const std::vector<MoveEntry> all = generate(board, GEN_ALL);
   ASSERT_NE(find(all, "d4c6/1"), nullptr);
   EXPECT_EQ(find(all, "d4c6/1")->score, 315 - 9810);   // knight takes bishop by value
   EXPECT_EQ(find(all, "e2d3/1")->score, 920 - 9600);   // pawn takes queen
   EXPECT_EQ(find(all, "a1a2/1")->score, 500 - 10000);  // rook takes rook
   // Knight takes pawn: below the threshold, so by exchange evaluation.
-  const Position& p = position;
-  EXPECT_EQ(find(all, "d4e6/1")->score,
-            exchange_score(WHITE_KNIGHT, D4, E6, p.sets[7] | p.sets[8] | p.sets[9] | p.sets[10],
-                           p.sets[5] | p.sets[6] | p.sets[9] | p.sets[10]));
+  EXPECT_EQ(find(all, "d4e6/1")->score, exchange_on(board, WHITE_KNIGHT, D4, E6));
   // The captures generator scores them the same way.
-  const std::vector<MoveEntry> captures = generate(GEN_CAPTURES);
+  const std::vector<MoveEntry> captures = generate(board, GEN_CAPTURES);
   EXPECT_EQ(find(captures, "d4c6/1")->score, 315 - 9810);
   EXPECT_EQ(find(captures, "e2d3/1")->score, 920 - 9600);
   // Captures first for each piece (knight: c6 and e6 before its quiet moves).
@@ -132,47 +128,49 @@ TEST(Generators, CaptureScoresByValueOrExchange) {
 
 // Plays the move "e2e4/kind" of the side to move from `fen` and tells
 // whether the opponent's generator `kind` refuses the position after it.
-bool refused_after(const char* fen, const std::string& move, int kind) {
-  setup(fen);
-  const std::vector<MoveEntry> list = generate(GEN_ALL);
+bool refused_after(GameState& game, const char* fen, const std::string& move, int kind) {
+  EXPECT_TRUE(kit::read_game(game, fen)) << fen;
+  Board& board = game.board;
+  const std::vector<MoveEntry> list = generate(board, GEN_ALL);
   const MoveEntry* e = find(list, move);
   EXPECT_NE(e, nullptr) << move;
   if (e == nullptr) return false;
   const Move m = e->move;
-  play(m);
+  kit::play(game, m);
   CheckInfo info{SquareBit[A1], 0, static_cast<std::int8_t>(A1), CHECK_STRAIGHT};
   bool refused = false;
-  generate(kind, kind == GEN_EVASIONS ? &info : nullptr, &refused);
-  take_back(m);
+  generate(board, kind, kind == GEN_EVASIONS ? &info : nullptr, &refused);
+  kit::take_back(game);
   return refused;
 }
 
-TEST(Generators, ACapturableKingRefusesTheList) {
+TEST_F(Generators, ACapturableKingRefusesTheList) {
   // The pinned rook leaves: Black's queen attacks the king.  Black's knight
   // is generated before the queen, so entries were already written.
   for (int kind : {GEN_ALL, GEN_CAPTURES, GEN_EVASIONS})
-    EXPECT_TRUE(refused_after("4k3/8/8/8/8/8/8/q2RK1n1 w - - 0 1", "d1d5/0", kind)) << kind;
-  EXPECT_FALSE(refused_after("4k3/8/8/8/8/8/8/q2RK1n1 w - - 0 1", "d1c1/0", GEN_ALL));
+    EXPECT_TRUE(refused_after(game, "4k3/8/8/8/8/8/8/q2RK1n1 w - - 0 1", "d1d5/0", kind)) << kind;
+  EXPECT_FALSE(refused_after(game, "4k3/8/8/8/8/8/8/q2RK1n1 w - - 0 1", "d1c1/0", GEN_ALL));
   // The king steps next to a pawn, onto a knight's square, along a rook's line.
-  EXPECT_TRUE(refused_after("4k3/8/8/8/8/8/2p5/4K3 w - - 0 1", "e1d1/0", GEN_ALL));
-  EXPECT_FALSE(refused_after("4k3/8/8/8/8/8/2p5/4K3 w - - 0 1", "e1f1/0", GEN_ALL));
-  EXPECT_TRUE(refused_after("4k3/8/8/8/8/3n4/8/4K3 w - - 0 1", "e1f2/0", GEN_CAPTURES));
-  EXPECT_TRUE(refused_after("4k3/8/8/8/8/8/7r/4K3 w - - 0 1", "e1e2/0", GEN_ALL));
+  EXPECT_TRUE(refused_after(game, "4k3/8/8/8/8/8/2p5/4K3 w - - 0 1", "e1d1/0", GEN_ALL));
+  EXPECT_FALSE(refused_after(game, "4k3/8/8/8/8/8/2p5/4K3 w - - 0 1", "e1f1/0", GEN_ALL));
+  EXPECT_TRUE(refused_after(game, "4k3/8/8/8/8/3n4/8/4K3 w - - 0 1", "e1f2/0", GEN_CAPTURES));
+  EXPECT_TRUE(refused_after(game, "4k3/8/8/8/8/8/7r/4K3 w - - 0 1", "e1e2/0", GEN_ALL));
 }
 
 // Castles with White from `fen`, then runs Black's generator `kind`.
-bool refused_after_white_castles(const char* fen, Move castle, int kind) {
-  setup(fen);
-  const std::vector<MoveEntry> list = generate(GEN_ALL);
+bool refused_after_white_castles(GameState& game, const char* fen, Move castle, int kind) {
+  EXPECT_TRUE(kit::read_game(game, fen)) << fen;
+  Board& board = game.board;
+  const std::vector<MoveEntry> list = generate(board, GEN_ALL);
   bool generated = false;
   for (const MoveEntry& e : list) generated |= e.move == castle;
   EXPECT_TRUE(generated) << fen;
-  play(castle);
+  kit::play(game, castle);
   CheckInfo info{};
-  const bool in_check = detect_check(info, castle) != 0;
+  const bool in_check = detect_check(board, info, castle) != 0;
   bool refused = false;
-  generate(in_check ? GEN_EVASIONS : kind, in_check ? &info : nullptr, &refused);
-  take_back(castle);
+  generate(board, in_check ? GEN_EVASIONS : kind, in_check ? &info : nullptr, &refused);
+  kit::take_back(game);
   return refused;
 }
 
@@ -203,64 +201,64 @@ const CastleCase CASTLE_CASES[] = {
      WHITE_SHORT_CASTLE_MOVE, true},
 };
 
-TEST(Castling, TheOpponentsGeneratorsRefuteEveryIllegalCastling) {
+TEST_F(Castling, TheOpponentsGeneratorsRefuteEveryIllegalCastling) {
   for (const CastleCase& c : CASTLE_CASES) {
     for (int kind : {GEN_ALL, GEN_CAPTURES}) {
       SCOPED_TRACE(std::string(c.name) + (kind == GEN_ALL ? " (all)" : " (captures)"));
-      EXPECT_EQ(refused_after_white_castles(c.fen, c.castle, kind), c.refused);
+      EXPECT_EQ(refused_after_white_castles(game, c.fen, c.castle, kind), c.refused);
     }
   }
 }
 
-TEST(Castling, BlackCastlingIsRefutedTheSameWay) {
+TEST_F(Castling, BlackCastlingIsRefutedTheSameWay) {
   for (const char* fen :
        {"4k2r/3P4/8/8/8/8/8/4K3 b k - 0 1", "4k2r/8/8/8/8/8/8/4K1R1 b k - 0 1", "4k2r/6K1/8/8/8/8/8/8 b k - 0 1"}) {
-    setup(fen);
+    set_up(fen);
     play(BLACK_SHORT_CASTLE_MOVE);
     bool refused = false;
-    generate(GEN_ALL, nullptr, &refused);
+    generate(board, GEN_ALL, nullptr, &refused);
     EXPECT_TRUE(refused) << fen;
-    take_back(BLACK_SHORT_CASTLE_MOVE);
+    take_back();
   }
 }
 
-TEST(Castling, TheOpponentsGeneratorSettlesACastling) {
+TEST_F(Castling, TheOpponentsGeneratorSettlesACastling) {
   for (int kind : {GEN_ALL, GEN_CAPTURES}) {
-    setup("4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1");
+    set_up("4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1");
     play(WHITE_SHORT_CASTLE_MOVE);
     EXPECT_EQ(position.king_square[WHITE], TRANSIT_WHITE_SHORT);
     EXPECT_EQ(position.castle_flags, WhiteShort | WhitePending | WhiteCastledShort);
     bool refused = true;
-    generate(kind, nullptr, &refused);
+    generate(board, kind, nullptr, &refused);
     EXPECT_FALSE(refused);
     EXPECT_EQ(position.king_square[WHITE], G1);
     EXPECT_EQ(position.castle_flags, WhiteCastledShort);
-    take_back(WHITE_SHORT_CASTLE_MOVE);
+    take_back();
     EXPECT_EQ(position.king_square[WHITE], E1);
     EXPECT_EQ(position.castle_flags, WhiteShort | WhiteLong);
   }
-  setup("r3k3/8/8/8/8/8/8/4K3 b q - 0 1");
+  set_up("r3k3/8/8/8/8/8/8/4K3 b q - 0 1");
   play(BLACK_LONG_CASTLE_MOVE);
   EXPECT_EQ(position.king_square[BLACK], TRANSIT_BLACK_LONG);
-  generate(GEN_ALL);
+  generate(board, GEN_ALL);
   EXPECT_EQ(position.king_square[BLACK], C8);
   EXPECT_EQ(position.castle_flags, BlackCastledLong);
-  take_back(BLACK_LONG_CASTLE_MOVE);
+  take_back();
 }
 
-TEST(Castling, NoCastlingWhileOwnCastlingPendingOrRightsLost) {
-  setup("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
-  auto castlings = [] {
+TEST_F(Castling, NoCastlingWhileOwnCastlingPendingOrRightsLost) {
+  set_up("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  auto castlings = [this] {
     int n = 0;
-    for (const MoveEntry& e : generate(GEN_ALL)) n += is_castling(e.move);
+    for (const MoveEntry& e : generate(board, GEN_ALL)) n += is_castling(e.move);
     return n;
   };
   EXPECT_EQ(castlings(), 2);
   position.castle_flags |= WhitePending;
   EXPECT_EQ(castlings(), 0);
-  setup("r3k2r/8/8/8/8/8/8/R3K2R w kq - 0 1");
+  set_up("r3k2r/8/8/8/8/8/8/R3K2R w kq - 0 1");
   EXPECT_EQ(castlings(), 0);
-  setup("r3k2r/8/8/8/8/8/8/R3K2R b KQk - 0 1");
+  set_up("r3k2r/8/8/8/8/8/8/R3K2R b KQk - 0 1");
   EXPECT_EQ(castlings(), 1);
 }
 

@@ -38,7 +38,7 @@ std::vector<PerftCase> long_cases() {
   return out;
 }
 
-class LongPerft : public ::testing::TestWithParam<PerftCase> {};
+class LongPerft : public MovegenTest, public ::testing::WithParamInterface<PerftCase> {};
 
 TEST_P(LongPerft, DeepCountsMatch) {
   const PerftCase& c = GetParam();
@@ -47,8 +47,10 @@ TEST_P(LongPerft, DeepCountsMatch) {
   for (std::size_t d = 1; d <= c.counts.size(); ++d) {
     const std::uint64_t expected = c.counts[d - 1];
     if (expected <= QUICK_LIMIT || expected > limit) continue;
-    setup(c.fen);
-    EXPECT_EQ(perft(static_cast<int>(d)), expected) << c.fen << " depth " << d;
+    set_up(c.fen);
+    const Board before = board;
+    EXPECT_EQ(perft(board, static_cast<int>(d)), expected) << c.fen << " depth " << d;
+    kit::expect_same_board(before, board, "after perft");
     ++checked;
   }
   EXPECT_GT(checked, 0);

@@ -1,7 +1,8 @@
-// Helpers of the move generation tests: positions from text, a brute-force
-// attack scan that walks the mailbox board (independent of the attack
-// tables), a key computed from scratch, and legality through the engine's own
-// king-capture test.
+// Helpers of the move generation tests, on top of the shared test kit: a
+// brute-force attack scan that walks the mailbox board (independent of the
+// attack tables), a key from scratch that counts the castling rights lost
+// since setup, the generators called by kind, legality through the engine's
+// own king-capture test, and move lists as text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,31 +18,17 @@
 #include "board/types.h"
 #include "board/zobrist.h"
 #include "movegen/check.h"
+#include "movegen/exchange.h"
 #include "movegen/movegen.h"
-#include "protocol/setup.h"
-#include "search/stack.h"
 
 namespace movegen_test {
 
-// The perft reference file, the make/unmake protocol of the search
-// (play, take_back) and the kings' board squares: shared with the board
-// tests.
-using board_test::PerftCase;
-using board_test::play;
-using board_test::read_perft_file;
-using board_test::real_king;
-using board_test::take_back;
-
-// Sets a position up for a test, with the tables built and the stack reset.
-inline void setup(const std::string& fen) {
-  build_tables();
-  reset_search_stack();
-  ASSERT_TRUE(set_position(fen.c_str(), false)) << fen;
-}
-
+using kit::PerftCase;
+using kit::read_perft_file;
+using kit::real_king;
 
 // The piece code on a square, kings included.
-inline Piece piece_on(unsigned s) {
+inline Piece piece_on(const Position& position, unsigned s) {
   if (real_king(position.king_square[WHITE]) == s) return WHITE_KING;
   if (real_king(position.king_square[BLACK]) == s) return BLACK_KING;
   return position.board[s];
@@ -50,10 +37,10 @@ inline Piece piece_on(unsigned s) {
 inline bool on_board(int file, int row) { return file >= 0 && file < 8 && row >= 0 && row < 8; }
 
 // Walks the board: does a piece of `side` attack square `s`?
-inline bool brute_attacked(unsigned s, unsigned side) {
+inline bool brute_attacked(const Position& position, unsigned s, unsigned side) {
   const int file = file_of(s), row = row_of(s);
   auto is = [&](int f, int r, Piece white_code) {
-    return on_board(f, r) && piece_on(8 * r + f) == white_code + 1 - side;
+    return on_board(f, r) && piece_on(position, 8 * r + f) == white_code + 1 - side;
   };
   // Pawns: a White pawn attacks towards row 0.
   const int pawn_row = side == WHITE ? row + 1 : row - 1;
@@ -69,7 +56,7 @@ inline bool brute_attacked(unsigned s, unsigned side) {
     const bool straight = r < 4;
     int f = file + rays[r][0], w = row + rays[r][1];
     while (on_board(f, w)) {
-      const Piece p = piece_on(8 * w + f);
+      const Piece p = piece_on(position, 8 * w + f);
       if (p != EMPTY) {
         const Piece slider = straight ? WHITE_ROOK : WHITE_BISHOP;
         if (p == slider + 1 - side || p == WHITE_QUEEN + 1 - side) return true;
@@ -84,14 +71,14 @@ inline bool brute_attacked(unsigned s, unsigned side) {
 
 // The squares a rook-like (straight) or bishop-like slider on `s` attacks,
 // by walking the board up to and including the first piece on each ray.
-inline Bitboard brute_line_attacks(unsigned s, bool straight) {
+inline Bitboard brute_line_attacks(const Position& position, unsigned s, bool straight) {
   static constexpr int rays[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
   Bitboard out = 0;
   for (int r = straight ? 0 : 4; r < (straight ? 4 : 8); ++r) {
     int f = file_of(s) + rays[r][0], w = row_of(s) + rays[r][1];
     while (on_board(f, w)) {
       out |= SquareBit[8 * w + f];
-      if (piece_on(8 * w + f) != EMPTY) break;
+      if (piece_on(position, 8 * w + f) != EMPTY) break;
       f += rays[r][0];
       w += rays[r][1];
     }
@@ -111,12 +98,15 @@ inline Bitboard squares(const std::string& names) {
 }
 
 // Is the side to move in check, by the board walk?
-inline bool brute_in_check() { return brute_attacked(real_king(position.king_square[side_to_move]), side_to_move ^ 1); }
+inline bool brute_in_check(const Board& board) {
+  const Position& position = board.position;
+  return brute_attacked(position, real_king(position.king_square[board.side_to_move]), board.side_to_move ^ 1);
+}
 
 // The key computed from the board, with the rights that setup granted and
 // that have been lost since (a right used by castling stays out of the key).
-inline std::uint64_t scratch_key(std::uint16_t setup_rights) {
-  std::uint64_t key = board_test::scratch_key();
+inline std::uint64_t scratch_key(const Position& position, std::uint16_t setup_rights) {
+  std::uint64_t key = kit::scratch_key(position);
   const std::uint16_t flags = position.castle_flags;
   struct Right {
     std::uint16_t right, castled;
@@ -130,54 +120,43 @@ inline std::uint64_t scratch_key(std::uint16_t setup_rights) {
   return key;
 }
 
-// Every field of the position, the side to move and the history pointer.
-struct Snapshot {
-  Position pos;
-  std::uint32_t side;
-  KeyRecord* top;
-};
-
-inline Snapshot snapshot() { return Snapshot{position, side_to_move, history_top}; }
-
-// Compares every field of two snapshots and reports the first difference.
-inline ::testing::AssertionResult same_state(const Snapshot& a, const Snapshot& b) {
-  const Position& x = a.pos;
-  const Position& y = b.pos;
-  if (x.occupied != y.occupied) return ::testing::AssertionFailure() << "occupied";
-  if (x.rot_files != y.rot_files) return ::testing::AssertionFailure() << "rot_files";
-  if (x.rot_diag_a1h8 != y.rot_diag_a1h8) return ::testing::AssertionFailure() << "rot_diag_a1h8";
-  if (x.rot_diag_a8h1 != y.rot_diag_a8h1) return ::testing::AssertionFailure() << "rot_diag_a8h1";
-  for (int i = 0; i < 13; ++i)
-    if (x.sets[i] != y.sets[i]) return ::testing::AssertionFailure() << "sets[" << i << "]";
-  if (x.key != y.key) return ::testing::AssertionFailure() << "key";
-  for (int s = 0; s < 64; ++s)
-    if (x.board[s] != y.board[s]) return ::testing::AssertionFailure() << "board[" << s << "]";
-  if (x.king_square[0] != y.king_square[0] || x.king_square[1] != y.king_square[1])
-    return ::testing::AssertionFailure() << "king_square";
-  if (x.castle_flags != y.castle_flags) return ::testing::AssertionFailure() << "castle_flags";
-  if (x.ep_square != y.ep_square) return ::testing::AssertionFailure() << "ep_square";
-  if (x.material_units != y.material_units) return ::testing::AssertionFailure() << "material_units";
-  if (a.side != b.side) return ::testing::AssertionFailure() << "side_to_move";
-  if (a.top != b.top) return ::testing::AssertionFailure() << "history_top";
-  return ::testing::AssertionSuccess();
+// The kit's comparison of two boards, telling whether they agree, so that a
+// walk over a tree can stop at the first difference.
+inline bool same_board(const Board& expected, const Board& actual, const std::string& what) {
+  const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  const int parts_before = result->total_part_count();
+  kit::expect_same_board(expected, actual, what);
+  return result->total_part_count() == parts_before;
 }
 
-// Generates into `buffer` with generator `index` of move_generators.
-inline std::vector<MoveEntry> generate(int kind, CheckInfo* check = nullptr, bool* refused = nullptr) {
+// Runs the generator of `kind` (GEN_ALL, GEN_CAPTURES, GEN_EVASIONS) for the
+// side to move; `refused` tells whether it returned nullptr.
+inline std::vector<MoveEntry> generate(Board& board, int kind, CheckInfo* check = nullptr, bool* refused = nullptr) {
   static MoveEntry buffer[MAX_MOVES];
-  MoveEntry* end = move_generators[2 * kind + side_to_move](buffer, check);
+  MoveEntry* end = nullptr;
+  switch (kind) {
+    case GEN_ALL:
+      end = generate_all(board, buffer);
+      break;
+    case GEN_CAPTURES:
+      end = generate_captures(board, buffer);
+      break;
+    default:
+      end = generate_evasions(board, buffer, *check);
+      break;
+  }
   if (refused) *refused = end == nullptr;
   if (end == nullptr) return {};
   return std::vector<MoveEntry>(buffer, end);
 }
 
 // Is `move` legal by the engine's test: the opponent's generator accepts the
-// position after it.  Leaves the position as it was.
-inline bool legal_by_generator(Move move) {
+// position after it.  Leaves the game as it was.
+inline bool legal_by_generator(GameState& game, Move move) {
   static MoveEntry buffer[MAX_MOVES];
-  play(move);
-  const bool legal = move_generators[2 * GEN_ALL + side_to_move](buffer, nullptr) != nullptr;
-  take_back(move);
+  kit::play(game, move);
+  const bool legal = generate_all(game.board, buffer) != nullptr;
+  kit::take_back(game);
   return legal;
 }
 
@@ -206,19 +185,36 @@ inline const MoveEntry* find_entry(const std::vector<MoveEntry>& list, const std
   return nullptr;
 }
 
-// Sets `fen` up and plays the move "e2e4/kind" of the side to move; false
-// when the move is not in the full list.
-inline bool setup_and_play(const std::string& fen, const std::string& move_and_kind, Move* played = nullptr) {
-  setup(fen);
-  const std::vector<MoveEntry> list = generate(GEN_ALL);
-  const MoveEntry* e = find_entry(list, move_and_kind);
-  if (e == nullptr) return false;
-  if (played) *played = e->move;
-  play(e->move);
-  return true;
+// Piece-square value as exchange evaluation reads it (unturned).
+inline int pst_value(const Position& position, Piece p, unsigned s) {
+  return PIECE_PHASE_TABLES[p][position.material_units][s];
 }
 
-// Piece-square value as exchange evaluation reads it (unturned).
-inline int pst_value(Piece p, unsigned s) { return PIECE_PHASE_TABLES[p][position.material_units][s]; }
+// The exchange score of `piece` of the side to move going from `from` to
+// `to`, with every rook, bishop and queen of the board as the sliders.
+inline std::int16_t exchange_on(const Board& board, Piece piece, Square from, Square to) {
+  const Position& p = board.position;
+  const Bitboard straight = p.sets[WHITE_ROOK] | p.sets[BLACK_ROOK] | p.sets[WHITE_QUEEN] | p.sets[BLACK_QUEEN];
+  const Bitboard diagonal = p.sets[WHITE_BISHOP] | p.sets[BLACK_BISHOP] | p.sets[WHITE_QUEEN] | p.sets[BLACK_QUEEN];
+  return exchange_score(p, board.side_to_move, piece, from, to, straight, diagonal);
+}
+
+// The fixture of the move generation tests: the kit's game, and a position
+// set up with one move of its full list played.
+class MovegenTest : public kit::GameTest {
+ protected:
+  // Sets `fen` up and plays the move "e2e4/kind" of the side to move; false
+  // when the move is not in the full list.
+  bool set_up_and_play(const std::string& fen, const std::string& move_and_kind, Move* played = nullptr) {
+    set_up(fen);
+    if (::testing::Test::HasFatalFailure()) return false;
+    const std::vector<MoveEntry> list = generate(board, GEN_ALL);
+    const MoveEntry* e = find_entry(list, move_and_kind);
+    if (e == nullptr) return false;
+    if (played) *played = e->move;
+    play(e->move);
+    return true;
+  }
+};
 
 }  // namespace movegen_test

@@ -20,28 +20,34 @@ constexpr std::uint64_t QUICK_LIMIT = 100000;
 
 const char* const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
-TEST(Perft, EveryQuickCountOfTheReferenceFile) {
+using Perft = MovegenTest;
+
+// Every count of the file up to the quick limit; perft leaves the board as
+// it found it.
+TEST_F(Perft, EveryQuickCountOfTheReferenceFile) {
   const auto cases = read_perft_file();
   ASSERT_EQ(cases.size(), 209u);
   int checked = 0;
   for (const PerftCase& c : cases) {
+    set_up(c.fen);
+    const Board before = board;
     for (std::size_t d = 1; d <= c.counts.size(); ++d) {
       if (c.counts[d - 1] > QUICK_LIMIT) continue;
-      setup(c.fen);
-      EXPECT_EQ(perft(static_cast<int>(d)), c.counts[d - 1]) << "line " << c.line << ": " << c.fen << " depth " << d;
-      EXPECT_EQ(current_ply, ply_stack);
+      EXPECT_EQ(perft(board, static_cast<int>(d)), c.counts[d - 1])
+          << "line " << c.line << ": " << c.fen << " depth " << d;
+      ASSERT_TRUE(same_board(before, board, "line " + std::to_string(c.line) + " depth " + std::to_string(d)));
       ++checked;
     }
   }
   EXPECT_GT(checked, 900);
 }
 
-TEST(Perft, DivideSplitsTheCountByRootMove) {
+TEST_F(Perft, DivideSplitsTheCountByRootMove) {
   static Move moves[MAX_MOVES];
   static std::uint64_t counts[MAX_MOVES];
-  setup(KIWIPETE);
-  const Snapshot before = snapshot();
-  const int n = perft_divide(3, moves, counts);
+  set_up(KIWIPETE);
+  const Board before = board;
+  const int n = perft_divide(board, 3, moves, counts);
   ASSERT_EQ(n, 48);
   std::uint64_t sum = 0;
   bool castled = false;
@@ -54,17 +60,17 @@ TEST(Perft, DivideSplitsTheCountByRootMove) {
   }
   EXPECT_TRUE(castled);
   EXPECT_EQ(sum, 97862u);
-  EXPECT_TRUE(same_state(before, snapshot()));
+  kit::expect_same_board(before, board, "after perft_divide");
 }
 
-TEST(Perft, DepthZeroAndRefusedPositions) {
-  setup(START_POSITION_FEN);
-  EXPECT_EQ(perft(0), 1u);
+TEST_F(Perft, DepthZeroAndRefusedPositions) {
+  set_up(START_POSITION_FEN);
+  EXPECT_EQ(perft(board, 0), 1u);
   // Checkmate and stalemate at the root: no legal move.
-  setup("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
-  EXPECT_EQ(perft(1), 0u);
-  setup("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-  EXPECT_EQ(perft(1), 0u);
+  set_up("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
+  EXPECT_EQ(perft(board, 1), 0u);
+  set_up("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+  EXPECT_EQ(perft(board, 1), 0u);
 }
 
 // Runs a command and returns its standard output.

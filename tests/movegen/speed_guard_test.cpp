@@ -15,42 +15,45 @@ using namespace movegen_test;
 // Walks the tree below the current position and compares, after every
 // pseudo-legal move, the test with the full and the capture generator.
 // Returns the number of positions compared.
-long compare_tree(int depth) {
+long compare_tree(GameState& game, int depth) {
+  Board& board = game.board;
   long compared = 0;
-  const std::vector<MoveEntry> list = generate(GEN_ALL);
+  const std::vector<MoveEntry> list = generate(board, GEN_ALL);
   for (const MoveEntry& e : list) {
-    play(e.move);
-    const bool attacks = side_to_move_attacks_king();
-    const Snapshot before = snapshot();
+    // One fault is enough: the walk stops at the first.
+    if (::testing::Test::HasFailure()) break;
+    kit::play(game, e.move);
+    const Board before = board;
+    const bool attacks = side_to_move_attacks_king(board);
     bool refused_all = false;
     bool refused_captures = false;
-    generate(GEN_CAPTURES, nullptr, &refused_captures);
-    // A refusing generator leaves the position as it found it.
-    if (refused_captures) {
-      EXPECT_TRUE(same_state(before, snapshot())) << entry_text(e);
-    }
-    const std::vector<MoveEntry> child = generate(GEN_ALL, nullptr, &refused_all);
+    generate(board, GEN_CAPTURES, nullptr, &refused_captures);
+    // A refusing generator leaves the board as it found it.
+    if (refused_captures) kit::expect_same_board(before, board, "refused captures after " + entry_text(e));
+    const std::vector<MoveEntry> child = generate(board, GEN_ALL, nullptr, &refused_all);
     EXPECT_EQ(attacks, refused_all) << "after " << entry_text(e);
     EXPECT_EQ(attacks, refused_captures) << "after " << entry_text(e);
     ++compared;
-    if (!refused_all && depth > 1) compared += compare_tree(depth - 1);
-    take_back(e.move);
+    if (!refused_all && depth > 1) compared += compare_tree(game, depth - 1);
+    kit::take_back(game);
   }
   return compared;
 }
 
-TEST(KingCaptureTest, AgreesWithTheGeneratorsInEveryReferenceTree) {
+using KingCaptureTest = MovegenTest;
+
+TEST_F(KingCaptureTest, AgreesWithTheGeneratorsInEveryReferenceTree) {
   long compared = 0;
   long refused = 0;
   for (const PerftCase& c : read_perft_file()) {
     SCOPED_TRACE(c.fen);
-    setup(c.fen);
-    compared += compare_tree(2);
+    set_up(c.fen);
+    compared += compare_tree(game, 2);
     // The same walk counts the refusals at the first ply.
-    for (const MoveEntry& e : generate(GEN_ALL)) {
+    for (const MoveEntry& e : generate(board, GEN_ALL)) {
       play(e.move);
-      refused += side_to_move_attacks_king();
-      take_back(e.move);
+      refused += side_to_move_attacks_king(board);
+      take_back();
     }
   }
   // The trees hold many illegal pseudo-moves, so both answers were met.
@@ -61,7 +64,7 @@ TEST(KingCaptureTest, AgreesWithTheGeneratorsInEveryReferenceTree) {
 // Kings next to each other, a castling through an attacked square, a pawn
 // attacking an empty square of a castled king's set: the cases where the
 // test looks at more than one square or at the own king's steps.
-TEST(KingCaptureTest, CastlingTransitSetsAndAdjacentKings) {
+TEST_F(KingCaptureTest, CastlingTransitSetsAndAdjacentKings) {
   const char* const fens[] = {
       "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
       "4k3/8/8/8/8/8/5p2/4K2R w K - 0 1",
@@ -75,27 +78,27 @@ TEST(KingCaptureTest, CastlingTransitSetsAndAdjacentKings) {
   };
   for (const char* fen : fens) {
     SCOPED_TRACE(fen);
-    setup(fen);
-    EXPECT_GT(compare_tree(2), 0);
+    set_up(fen);
+    EXPECT_GT(compare_tree(game, 2), 0);
   }
 }
 
 // perft at depth 1 and 2 counts what the generator-only walk counts.
-TEST(KingCaptureTest, PerftLastPlyMatchesGeneratorLegality) {
+TEST_F(KingCaptureTest, PerftLastPlyMatchesGeneratorLegality) {
   for (const PerftCase& c : read_perft_file()) {
     SCOPED_TRACE(c.fen);
-    setup(c.fen);
+    set_up(c.fen);
     std::uint64_t legal1 = 0;
     std::uint64_t legal2 = 0;
-    for (const MoveEntry& e : generate(GEN_ALL)) {
-      if (!legal_by_generator(e.move)) continue;
+    for (const MoveEntry& e : generate(board, GEN_ALL)) {
+      if (!legal_by_generator(game, e.move)) continue;
       ++legal1;
       play(e.move);
-      for (const MoveEntry& r : generate(GEN_ALL)) legal2 += legal_by_generator(r.move);
-      take_back(e.move);
+      for (const MoveEntry& r : generate(board, GEN_ALL)) legal2 += legal_by_generator(game, r.move);
+      take_back();
     }
-    EXPECT_EQ(perft(1), legal1);
-    EXPECT_EQ(perft(2), legal2);
+    EXPECT_EQ(perft(board, 1), legal1);
+    EXPECT_EQ(perft(board, 2), legal2);
   }
 }
 

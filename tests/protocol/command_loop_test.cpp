@@ -184,7 +184,8 @@ TEST(CommandLoop, OverlongSetboardLineIsCutAndItsRestDropped) {
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0], "Define __STAT");
   ASSERT_EQ(all[1].rfind("move ", 0), 0u) << all[1];
-  EXPECT_TRUE(protocol_test::replay_legal(fen, {all[1].substr(5)}));
+  GameState game;
+  EXPECT_TRUE(kit::replay_legal(game, fen, {all[1].substr(5)}));
   const std::vector<std::string> log = engine.log_lines();
   bool found = false;
   for (const std::string& line : log) {

@@ -56,10 +56,13 @@ void within_minutes(const char* what, Body body) {
 
 // Starts the engine thread the way the handshake does.
 void start_idle_engine() {
-  protocol_test::prepare_engine();
+  kit::prepare();
   engine_mode = EngineMode::Force;
   engine_start_thread();
 }
+
+// True when the engine's worker has its search stack at the base record.
+bool stack_at_base() { return engine_worker().current_ply == engine_worker().ply_stack; }
 
 TEST(EngineThread, StopWhileIdleReturnsAtOnceAndQuitEndsTheThread) {
   within_minutes("stop and quit", [] {
@@ -73,16 +76,23 @@ TEST(EngineThread, StopWhileIdleReturnsAtOnceAndQuitEndsTheThread) {
 
 TEST(EngineThread, SearchThatEndsByItselfLeavesTheAnswer) {
   start_idle_engine();
-  protocol_test::setup("6k1/5ppp/8/8/8/8/8/R5K1 w - -");
+  GameState game;
+  ASSERT_TRUE(kit::start(game, "6k1/5ppp/8/8/8/8/8/R5K1 w - -"));
+  const GameState before = game;
   Recorder recorder;
   // A mate in one ends the search after its first iteration.
-  engine_search(SearchLimits{}, recorder);
+  engine_search(game.board, SearchLimits{}, recorder);
   engine_wait_idle();
   move_budget_ms = 0;
   engine_end_thinking();
-  EXPECT_EQ(protocol_test::move_text(root_moves[0].move), "a1a8");
-  EXPECT_EQ(root_moves[0].score, 8099);
-  EXPECT_EQ(current_ply, ply_stack);
+  const SearchWorker& worker = engine_worker();
+  EXPECT_EQ(kit::move_text(worker.root_moves()[0].move), "a1a8");
+  EXPECT_EQ(worker.root_moves()[0].score, 8099);
+  EXPECT_TRUE(stack_at_base());
+  // The search ran on the worker's copy: the copy is back at the root and
+  // the game itself was never touched.
+  kit::expect_same_board(game.board, worker.board, "the worker's board after the search");
+  kit::expect_same_game(before, game, "the game after the search");
   EXPECT_EQ(recorder.fens, std::vector<std::string>{"6k1/5ppp/8/8/8/8/8/R5K1 w - -"});
   EXPECT_EQ(recorder.depths, std::vector<unsigned>{2});
   EXPECT_EQ(recorder.done, 1);
@@ -93,57 +103,77 @@ TEST(EngineThread, SearchThatEndsByItselfLeavesTheAnswer) {
 // in order, with the node count growing and the variation led by the answer.
 TEST(EngineThread, DepthLimitAndIterationReports) {
   start_idle_engine();
-  protocol_test::setup(START_POSITION_FEN);
+  GameState game;
+  ASSERT_TRUE(kit::start(game, START_POSITION_FEN));
   for (const unsigned depth : {1u, 2u, 5u}) {
     tt_clear();
     Recorder recorder;
-    engine_search(SearchLimits{depth, 0}, recorder);
+    engine_search(game.board, SearchLimits{depth, 0}, recorder);
     engine_wait_idle();
     std::vector<unsigned> expected;
     for (unsigned d = 2; d <= depth; ++d) expected.push_back(d);
     EXPECT_EQ(recorder.depths, expected) << depth;
     for (std::size_t i = 1; i < recorder.nodes.size(); ++i) EXPECT_GT(recorder.nodes[i], recorder.nodes[i - 1]);
     if (!recorder.pvs.empty()) {
-      EXPECT_EQ(recorder.pvs.back().substr(0, 5), protocol_test::move_text(root_moves[0].move) + " ");
+      EXPECT_EQ(recorder.pvs.back().substr(0, 5), kit::move_text(engine_worker().root_moves()[0].move) + " ");
     }
   }
   engine_quit();
 }
 
-// A node limit ends a deep search by itself, just past the limit, the same
-// way on every run, with a legal answer.
+// A node limit ends a deep search by itself, just past the limit, with a
+// legal answer, and the same way as the same search run on the calling
+// thread from the same state (table, history and killers): the hand-over
+// neither loses the limit nor lets a stale stop cut the search short.  The
+// engine's worker keeps its killers from one search to the next, so the
+// second run starts from the killers the first left.
 TEST(EngineThread, NodeLimitEndsTheSearch) {
   start_idle_engine();
-  std::uint64_t visited[2];
-  Move answers[2];
+  const std::string fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+  const SearchLimits limits{DEEPEST_ITERATION, 20000};
+  GameState game;
   for (int run = 0; run < 2; ++run) {
-    tt_clear();
-    clear_history();
-    reset_search_stack();
-    protocol_test::setup("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
+    SCOPED_TRACE("run " + std::to_string(run));
+    // The same search on a worker of the test's own, with the killers the
+    // engine's worker holds now and an empty history and table.
+    ASSERT_TRUE(kit::start(game, fen));
+    std::unique_ptr<SearchWorker> mine = kit::worker_for(game.board);
+    mine->history.clear();
+    for (int i = 0; i < PLY_STACK_SIZE; ++i) {
+      mine->ply_stack[i].killer1 = engine_worker().ply_stack[i].killer1;
+      mine->ply_stack[i].killer2 = engine_worker().ply_stack[i].killer2;
+    }
+    Recorder own_recorder;
+    mine->signals.clear();
+    iterative_deepening(*mine, limits, own_recorder);
+
+    ASSERT_TRUE(kit::start(game, fen));  // the table and the engine's history emptied again
     Recorder recorder;
-    const std::uint64_t before = search_nodes;
-    within_minutes("node limit", [&recorder] {
-      engine_search(SearchLimits{DEEPEST_ITERATION, 20000}, recorder);
+    const std::uint64_t before = engine_worker().nodes;
+    within_minutes("node limit", [&] {
+      engine_search(game.board, limits, recorder);
       engine_wait_idle();
     });
-    visited[run] = search_nodes - before;
-    answers[run] = root_moves[0].move;
-    EXPECT_GE(visited[run], 20000u);
-    EXPECT_LT(visited[run], 20000u + 200u);
+    const std::uint64_t visited = engine_worker().nodes - before;
+    const Move answer = engine_worker().root_moves()[0].move;
+    EXPECT_GE(visited, 20000u);
+    EXPECT_LT(visited, 20000u + 200u);
     EXPECT_FALSE(recorder.depths.empty());
-    EXPECT_TRUE(is_legal_move(answers[run]));
+    EXPECT_TRUE(is_legal_move(game.board, answer));
+    EXPECT_EQ(visited, mine->nodes);
+    EXPECT_EQ(answer, mine->root_moves()[0].move);
+    EXPECT_EQ(recorder.depths, own_recorder.depths);
+    EXPECT_EQ(recorder.pvs, own_recorder.pvs);
   }
-  EXPECT_EQ(visited[0], visited[1]);
-  EXPECT_EQ(answers[0], answers[1]);
   engine_quit();
 }
 
 TEST(EngineThread, BudgetRunsOutAndTheSearchIsStopped) {
   start_idle_engine();
-  protocol_test::setup(START_POSITION_FEN);
+  GameState game;
+  ASSERT_TRUE(kit::start(game, START_POSITION_FEN));
   SearchObserver quiet;
-  engine_search(SearchLimits{}, quiet);
+  engine_search(game.board, SearchLimits{}, quiet);
   // Whether or not the search is still running, engine_end_thinking leaves
   // the engine idle with a legal move chosen.
   static_cast<void>(engine_wait(20));
@@ -152,8 +182,9 @@ TEST(EngineThread, BudgetRunsOutAndTheSearchIsStopped) {
   EXPECT_TRUE(engine_wait(0));
   // A search cut short before its first iteration may leave no move, never
   // an illegal one.
-  EXPECT_TRUE(root_moves[0].move == 0 || is_legal_move(root_moves[0].move));
-  EXPECT_EQ(current_ply, ply_stack);
+  const Move answer = engine_worker().root_moves()[0].move;
+  EXPECT_TRUE(answer == 0 || is_legal_move(game.board, answer));
+  EXPECT_TRUE(stack_at_base());
   engine_quit();
 }
 
@@ -161,15 +192,17 @@ TEST(EngineThread, BudgetRunsOutAndTheSearchIsStopped) {
 // the search up, is never lost, and leaves the stack at its base.
 TEST(EngineThread, StopRightAfterStartIsNeverLost) {
   start_idle_engine();
-  protocol_test::setup(START_POSITION_FEN);
+  GameState game;
+  ASSERT_TRUE(kit::start(game, START_POSITION_FEN));
   SearchObserver quiet;
-  within_minutes("start then stop", [&quiet] {
+  within_minutes("start then stop", [&] {
     for (int i = 0; i < 500; ++i) {
-      engine_search(SearchLimits{}, quiet);
+      engine_search(game.board, SearchLimits{}, quiet);
       engine_stop();
-      EXPECT_EQ(current_ply, ply_stack);
+      EXPECT_TRUE(stack_at_base());
     }
   });
+  kit::expect_same_board(game.board, engine_worker().board, "the worker's board after the stops");
   engine_quit();
 }
 
@@ -177,12 +210,14 @@ TEST(EngineThread, StopRightAfterStartIsNeverLost) {
 // search must not start before the engine thread is back in its idle wait.
 TEST(EngineThread, BackToBackTurnsKeepTheHandOverInStep) {
   start_idle_engine();
-  protocol_test::setup("6k1/8/8/8/8/8/5PPP/r5K1 w - -");
+  GameState game;
+  ASSERT_TRUE(kit::start(game, "6k1/8/8/8/8/8/5PPP/r5K1 w - -"));
+  const GameState before = game;
   move_budget_ms = 60000;  // the mate ends every search by itself
   constexpr int TURNS = 400;
   testing::internal::CaptureStdout();
-  auto turns = std::async(std::launch::async, [] {
-    for (int i = 0; i < TURNS; ++i) engine_turn();
+  auto turns = std::async(std::launch::async, [&game] {
+    for (int i = 0; i < TURNS; ++i) engine_turn(game);
   });
   if (turns.wait_for(std::chrono::seconds(300)) != std::future_status::ready) {
     std::fprintf(stderr, "engine turns stalled: the two threads lost step\n");
@@ -194,30 +229,60 @@ TEST(EngineThread, BackToBackTurnsKeepTheHandOverInStep) {
   for (int i = 0; i < TURNS; ++i) expected += "0-1 {Welkor mated 0}\n";
   EXPECT_EQ(output, expected);
   EXPECT_EQ(engine_mode, EngineMode::AwaitMove);
+  // A mated engine plays nothing: the game is as it was.
+  kit::expect_same_game(before, game, "the game after the turns");
   engine_quit();
 }
 
+// The extra-time line goes with the end of a search only when the search
+// stopped while its root was failing low and the budget exceeds two seconds.
+// The fail low is a real one: a planted exact table entry of the root with a
+// score far above the truth gives iteration 3 a window the root falls below,
+// and a node limit stops the search inside the re-search that follows.
 TEST(EngineThread, FailLowExtraTimeIsLogged) {
-  const std::string log_path = test_support::temp_file_path("extratime");
-  log_open(log_path.c_str());
   start_idle_engine();
   set_level(40, 0);
-  const struct {
-    std::uint32_t budget;
-    bool failing;
-    bool logged;
-  } cases[] = {{2001, true, true}, {2000, true, false}, {30000, false, false}};
+  GameState game;
+  ASSERT_TRUE(kit::start(game, START_POSITION_FEN));
+  const Move planted = parse_coordinate_move(game.board, "a2a3");
+  ASSERT_NE(planted, 0);
+  // Runs the depth-3 search with the planted entry; returns its node count.
+  const auto search = [&game, planted](std::uint64_t nodes) {
+    tt_clear();
+    tt_store_result(game.board.position.key, game.board.side_to_move, 2, 3000, BOUND_EXACT, planted);
+    SearchObserver quiet;
+    const std::uint64_t before = engine_worker().nodes;
+    within_minutes("fail-low search", [&] {
+      engine_search(game.board, SearchLimits{3, nodes}, quiet);
+      engine_wait_idle();
+    });
+    return engine_worker().nodes - before;
+  };
+  const auto failing_low = [] { return engine_worker().signals.failing_low.load(); };
+  // Unlimited, the iteration completes and the fail low is over.
+  const std::uint64_t whole = search(0);
+  EXPECT_FALSE(failing_low());
+  // Node limits in small steps: one of them ends the search inside the
+  // re-search of the failed-low root.
+  for (std::uint64_t step = 1; step < 64 && !failing_low(); ++step) static_cast<void>(search(whole * step / 64));
+  ASSERT_TRUE(failing_low()) << "no node limit stopped the search while it failed low";
+
+  const std::string log_path = kit::temp_file_path("extratime");
+  log_open(log_path.c_str());
   std::vector<std::string> expected;
-  for (const auto& c : cases) {
-    move_budget_ms = c.budget;
-    search_signals.failing_low = c.failing;
-    // The engine is idle: the extra wait ends at once.
-    engine_end_thinking();
-    if (c.logged) expected.push_back("-M: FL - Extra time");
-  }
-  search_signals.failing_low = false;
+  // The engine is idle: the extra wait ends at once.
+  move_budget_ms = 2001;
+  engine_end_thinking();
+  expected.push_back("-M: FL - Extra time");
+  move_budget_ms = 2000;
+  engine_end_thinking();
+  // A search that completes its iteration is no longer failing low.
+  static_cast<void>(search(0));
+  ASSERT_FALSE(failing_low());
+  move_budget_ms = 30000;
+  engine_end_thinking();
   engine_quit();
-  EXPECT_EQ(test_support::take_log_lines(log_path), expected);
+  EXPECT_EQ(kit::take_log_lines(log_path), expected);
 }
 
 }  // namespace

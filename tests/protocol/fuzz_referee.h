@@ -1,10 +1,11 @@
 // The referee of the protocol fuzz tests.
 //
 // A Mirror keeps, in the test process and with the engine library, the game
-// the engine ought to hold after every command, together with the mode the
-// engine should be in.  Moves are judged by the board tests' mailbox lister
-// (which knows nothing of the engine's generators), made stricter about en
-// passant: a capture onto the en-passant square counts only when a pawn of
+// the engine ought to hold after every command (a GameState of its own, set
+// up by the engine's text reader and played with its game moves), together
+// with the mode the engine should be in.  Moves are judged by the test kit's
+// mailbox lister (which knows nothing of the engine's generators), made
+// stricter about en passant: a capture onto the en-passant square counts only when a pawn of
 // the opponent has just passed that square.  A Session talks to the real
 // engine one command at a time; every command is followed by "benchmark",
 // whose answer "Define __STAT" marks the end of the engine's reply.
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -32,7 +34,6 @@
 #include "protocol/input.h"
 #include "protocol/setup.h"
 #include "search/draw.h"
-#include "search/search_helpers.h"
 
 namespace fuzz {
 
@@ -40,29 +41,30 @@ inline const std::string BOOK_COMPLAINT = "tellusererror BOOK ERROR!";
 inline const std::string DRAW_LINE = "1/2-1/2 {Draw by ...(3)}";
 inline const std::string STALEMATE_LINE = "1/2-1/2 {Draw by stalemate (1)}";
 
-using test_support::Rng;
+using kit::Rng;
 
 // True when the en-passant capture `move` takes a pawn that has just passed
 // its target square.
-inline bool real_en_passant(Move move) {
+inline bool real_en_passant(const Board& board, Move move) {
+  const Position& position = board.position;
   const unsigned to = move_to(move);
-  const unsigned side = side_to_move;
+  const unsigned side = board.side_to_move;
   if (to != position.ep_square || row_of(to) != (side == WHITE ? 2 : 5)) return false;
   const unsigned victim = side == WHITE ? to + 8 : to - 8;
   return position.board[victim] == (side == WHITE ? BLACK_PAWN : WHITE_PAWN);
 }
 
-// Legal moves of the side to move of the global position.
-inline std::vector<Move> strict_legal_moves() {
+// Legal moves of the side to move of the board.
+inline std::vector<Move> strict_legal_moves(Board& board) {
   std::vector<Move> moves;
-  for (Move m : board_test::legal_moves())
-    if (move_kind(m) != MoveKind::EnPassant || real_en_passant(m)) moves.push_back(m);
+  for (Move m : kit::legal_moves(board))
+    if (move_kind(m) != MoveKind::EnPassant || real_en_passant(board, m)) moves.push_back(m);
   return moves;
 }
 
-inline std::vector<std::string> strict_legal_texts() {
+inline std::vector<std::string> strict_legal_texts(Board& board) {
   std::vector<std::string> texts;
-  for (Move m : strict_legal_moves()) texts.push_back(protocol_test::move_text(m));
+  for (Move m : strict_legal_moves(board)) texts.push_back(kit::move_text(m));
   std::sort(texts.begin(), texts.end());
   return texts;
 }
@@ -73,13 +75,10 @@ inline bool contains(const std::vector<std::string>& sorted, const std::string& 
 
 // True when the king of the side not to move can be taken: a position no
 // game can reach.
-inline bool opponent_king_capturable() {
-  const unsigned other = side_to_move ^ 1;
-  return real_king_square(position.king_square[other]) < 64 && king_in_check(other);
+inline bool opponent_king_capturable(const Board& board) {
+  const unsigned other = board.side_to_move ^ 1;
+  return real_king_square(board.position.king_square[other]) < 64 && king_in_check(board.position, other);
 }
-
-// The key line the engine logs after a game move.
-inline std::string key_line() { return protocol_test::key_line(); }
 
 // "Hexadecimal Hexadecimal": the key line of a game move in the log.
 inline bool is_key_line(const std::string& line) {
@@ -92,20 +91,22 @@ inline bool is_key_line(const std::string& line) {
 
 // The game as the engine should hold it.
 struct Mirror {
+  GameState game;
   EngineMode mode = EngineMode::Force;
   std::vector<std::string> keys;  // the key line of every game move, in order
 
+  Board& board() { return game.board; }
+
   // The state right after the handshake.
   void start() {
-    protocol_test::prepare_engine();
-    EXPECT_TRUE(set_position(START_POSITION_FEN, false));
+    kit::prepare();
+    EXPECT_TRUE(set_position(game, START_POSITION_FEN));
     mode = EngineMode::Force;
     keys.clear();
   }
 
   void new_game() {
-    current_ply = ply_stack;
-    EXPECT_TRUE(set_position(START_POSITION_FEN, false));
+    EXPECT_TRUE(set_position(game, START_POSITION_FEN));
     mode = EngineMode::AwaitMove;
   }
 
@@ -114,38 +115,29 @@ struct Mirror {
   // whether the position is taken; a refused one keeps the game as it was.
   bool setboard(const std::string& rest) {
     mode = EngineMode::Force;
-    current_ply = ply_stack;
     const std::string line = (rest + "\n").substr(0, SETBOARD_TEXT_LIMIT);
-    const Position saved_position = position;
-    const std::uint32_t saved_side = side_to_move;
-    const GameSnapshot saved_snapshot = game_snapshot;
-    const std::ptrdiff_t saved_top = history_top - KeyHistory;
-    std::vector<KeyRecord> saved_history(KeyHistory, KeyHistory + KEY_HISTORY_SIZE);
-    if (set_position(line.c_str(), false) && real_king_square(position.king_square[WHITE]) < 64 &&
-        real_king_square(position.king_square[BLACK]) < 64 && !opponent_king_capturable()) {
-      drop_stale_en_passant();
-      return true;
-    }
-    position = saved_position;
-    side_to_move = saved_side;
-    game_snapshot = saved_snapshot;
-    std::copy(saved_history.begin(), saved_history.end(), KeyHistory);
-    history_top = KeyHistory + saved_top;
-    return false;
+    auto candidate = std::make_unique<GameState>();
+    if (!set_position(*candidate, line.c_str())) return false;
+    const Board& b = candidate->board;
+    if (real_king_square(b.position.king_square[WHITE]) >= 64 ||
+        real_king_square(b.position.king_square[BLACK]) >= 64 || opponent_king_capturable(b))
+      return false;
+    game = *candidate;
+    drop_stale_en_passant(game.board);
+    return true;
   }
 
   // "white" or "black": the side to move changes, and an en-passant square
   // the new side cannot use goes.
   void set_side(std::uint32_t side) {
     mode = EngineMode::Force;
-    side_to_move = side;
-    drop_stale_en_passant();
+    game.board.side_to_move = side;
+    drop_stale_en_passant(game.board);
   }
 
   void play(Move move) {
-    current_ply = ply_stack;
-    ASSERT_TRUE(apply_game_move(move));
-    keys.push_back(key_line());
+    ASSERT_TRUE(apply_game_move(game, move));
+    keys.push_back(kit::key_line(game.board.position));
   }
 };
 
@@ -216,19 +208,19 @@ inline std::string joined(const std::vector<std::string>& lines) {
 // on the engine's turn) and plays the engine's move into the mirror.
 inline ::testing::AssertionResult judge_engine_turn(Mirror& mirror, const std::vector<std::string>& reply) {
   mirror.mode = EngineMode::AwaitMove;
-  current_ply = ply_stack;
-  const std::vector<std::string> legal = strict_legal_texts();
-  const bool broken = opponent_king_capturable();
+  Board& board = mirror.board();
+  const std::vector<std::string> legal = strict_legal_texts(board);
+  const bool broken = opponent_king_capturable(board);
   if (legal.empty() || broken) {
     // No move to play (or a position no game reaches): a result line, never a move.
     for (const std::string& line : reply)
       if (line.rfind("move ", 0) == 0 && (broken || !contains(legal, line.substr(5))))
         return ::testing::AssertionFailure() << "move in a position without one: " << joined(reply);
     if (broken) return ::testing::AssertionSuccess();
-    const bool in_check = king_in_check(side_to_move);
-    const std::string expected = !in_check                ? STALEMATE_LINE
-                                 : side_to_move == BLACK ? "1-0 {Welkor mated 0}"
-                                                         : "0-1 {Welkor mated 0}";
+    const bool in_check = king_in_check(board.position, board.side_to_move);
+    const std::string expected = !in_check                     ? STALEMATE_LINE
+                                 : board.side_to_move == BLACK ? "1-0 {Welkor mated 0}"
+                                                               : "0-1 {Welkor mated 0}";
     if (reply != std::vector<std::string>{expected})
       return ::testing::AssertionFailure() << "expected [" << expected << "], got " << joined(reply);
     return ::testing::AssertionSuccess();
@@ -237,18 +229,18 @@ inline ::testing::AssertionResult judge_engine_turn(Mirror& mirror, const std::v
     return ::testing::AssertionFailure() << "expected a move line, got " << joined(reply);
   const std::string text = reply[0].substr(5);
   if (!contains(legal, text)) return ::testing::AssertionFailure() << "illegal move " << text << " printed";
-  const Move move = parse_coordinate_move(text.c_str());
+  const Move move = parse_coordinate_move(board, text.c_str());
   if (move == 0) return ::testing::AssertionFailure() << text << " does not read as a move";
   mirror.play(move);
-  const std::uint32_t mover = side_to_move ^ 1;
-  const bool drawn = draw_by_rule(2);
+  const std::uint32_t mover = board.side_to_move ^ 1;
+  const bool drawn = draw_by_rule(board, 2);
   if (reply.size() == 1) {
     if (drawn) return ::testing::AssertionFailure() << "draw by rule after " << text << " not announced";
     return ::testing::AssertionSuccess();
   }
   const std::string mates = mover == WHITE ? "1-0 {Welkor mates 1}" : "0-1 {Welkor mates 1}";
   if (reply[1] == mates) {
-    if (!strict_legal_moves().empty() || !king_in_check(side_to_move))
+    if (!strict_legal_moves(board).empty() || !king_in_check(board.position, board.side_to_move))
       return ::testing::AssertionFailure() << "false mate claim after " << text;
     return ::testing::AssertionSuccess();
   }
@@ -276,16 +268,16 @@ inline ::testing::AssertionResult judge_setboard(Mirror& mirror, const std::stri
 // (parse_coordinate_move gives a word) and updates the mirror.
 inline ::testing::AssertionResult judge_move_token(Mirror& mirror, const std::string& token,
                                                    const std::vector<std::string>& reply) {
-  current_ply = ply_stack;
-  const std::vector<std::string> legal = strict_legal_texts();
-  const Move move = parse_coordinate_move(token.c_str());
+  Board& board = mirror.board();
+  const std::vector<std::string> legal = strict_legal_texts(board);
+  const Move move = parse_coordinate_move(board, token.c_str());
   if (move == 0) {
     if (!reply.empty()) return ::testing::AssertionFailure() << "reply to non-move " << token << ": " << joined(reply);
     return ::testing::AssertionSuccess();
   }
   char text[6];
   move_to_text(text, move);
-  if (opponent_king_capturable() || !contains(legal, text)) {
+  if (opponent_king_capturable(board) || !contains(legal, text)) {
     if (reply != std::vector<std::string>{"Illegal move: " + token})
       return ::testing::AssertionFailure() << "illegal " << token << " answered " << joined(reply);
     return ::testing::AssertionSuccess();

@@ -68,8 +68,8 @@ std::string square_text(unsigned square) {
 
 // A coordinate token that is (almost always) not a legal move: random
 // squares, off-board squares, a square to itself, wrong promotion letters,
-// and moves the mailbox lister finds only pseudo-legal.
-std::string bad_move_token(Rng& rng) {
+// and moves the mailbox lister finds only pseudo-legal, on `board`.
+std::string bad_move_token(Rng& rng, Board& board) {
   switch (rng.below(6)) {
     case 0:
       return square_text(rng.below(64)) + square_text(rng.below(64));
@@ -83,10 +83,10 @@ std::string bad_move_token(Rng& rng) {
       return rng.pick(odd);
     }
     case 3: {
-      std::vector<Move> legal = fuzz::strict_legal_moves();
+      std::vector<Move> legal = fuzz::strict_legal_moves(board);
       std::vector<std::string> refuted;
-      for (Move m : board_test::pseudo_moves())
-        if (std::find(legal.begin(), legal.end(), m) == legal.end()) refuted.push_back(board_test::move_text(m));
+      for (Move m : kit::pseudo_moves(board))
+        if (std::find(legal.begin(), legal.end(), m) == legal.end()) refuted.push_back(kit::move_text(m));
       if (!refuted.empty()) return rng.pick(refuted);
       return square_text(rng.below(64)) + square_text(rng.below(64));
     }
@@ -94,9 +94,9 @@ std::string bad_move_token(Rng& rng) {
       return square_text(rng.below(64)) + square_text(rng.below(64)) + "qnrbkx"[rng.below(6)];
     default: {
       // A legal move of the opponent (the side not to move).
-      side_to_move ^= 1;
-      const std::vector<std::string> theirs = fuzz::strict_legal_texts();
-      side_to_move ^= 1;
+      board.side_to_move ^= 1;
+      const std::vector<std::string> theirs = fuzz::strict_legal_texts(board);
+      board.side_to_move ^= 1;
       return theirs.empty() ? std::string("h8h8") : rng.pick(theirs);
     }
   }
@@ -184,7 +184,6 @@ std::string random_setboard_rest(Rng& rng) {
 // updated as the engine should update its game.
 ::testing::AssertionResult random_step(Session& session, Rng& rng) {
   fuzz::Mirror& mirror = session.mirror;
-  current_ply = ply_stack;
   const unsigned roll = rng.below(100);
   std::string command;
   enum { MoveToken, EngineTurn, Quiet, NewGame, Setboard } kind;
@@ -192,7 +191,7 @@ std::string random_setboard_rest(Rng& rng) {
   std::uint32_t new_side = WHITE;
   bool side_change = false;
 
-  const std::vector<std::string> legal = fuzz::strict_legal_texts();
+  const std::vector<std::string> legal = fuzz::strict_legal_texts(mirror.board());
   if (roll < 45 && !legal.empty()) {
     command = rng.pick(legal);
     kind = MoveToken;
@@ -215,7 +214,7 @@ std::string random_setboard_rest(Rng& rng) {
     side_change = true;
     kind = Quiet;
   } else if (roll < 80) {
-    command = bad_move_token(rng);
+    command = bad_move_token(rng, mirror.board());
     kind = MoveToken;
   } else if (roll < 86) {
     command = garbage_token(rng);
@@ -292,11 +291,11 @@ TEST(FuzzDialogue, RandomCommandsAgainstTheMirror) {
 // force mode); prefers quiet piece moves, so that long reversible stretches
 // build up, with a capture or pawn move now and then.
 ::testing::AssertionResult shuffle_move(Session& session, Rng& rng, unsigned irreversible_percent) {
-  current_ply = ply_stack;
-  const auto [quiet, other] = test_support::split_reversible(fuzz::strict_legal_moves());
+  Board& board = session.mirror.board();
+  const auto [quiet, other] = kit::split_reversible(board.position, fuzz::strict_legal_moves(board));
   if (quiet.empty() && other.empty()) return ::testing::AssertionSuccess();
   const std::vector<Move>& from = quiet.empty() || (!other.empty() && rng.chance(irreversible_percent)) ? other : quiet;
-  const std::string token = board_test::move_text(rng.pick(from));
+  const std::string token = kit::move_text(rng.pick(from));
   const std::optional<std::vector<std::string>> reply = session.exchange(token);
   if (!reply) return ::testing::AssertionFailure() << "no answer after:\n" << session.recent() << session.diagnosis();
   return fuzz::judge_move_token(session.mirror, token, *reply);
@@ -315,8 +314,7 @@ TEST(FuzzDialogue, LongGamesFillTheKeyHistory) {
     std::size_t game_start = 0;
     std::size_t longest = 0;
     for (int ply = 0; ply < 4000; ++ply) {
-      current_ply = ply_stack;
-      if (ply == 0 || fuzz::strict_legal_moves().empty()) {
+      if (ply == 0 || fuzz::strict_legal_moves(session.mirror.board()).empty()) {
         ASSERT_TRUE(session.exchange("new"));
         session.mirror.new_game();
         ASSERT_TRUE(session.exchange("force"));
@@ -349,14 +347,12 @@ TEST(FuzzDialogue, EngineAgainstRandomMover) {
     ASSERT_TRUE(session.exchange("new\ntime 100 otim 100"));
     session.mirror.new_game();
     for (int ply = 0; ply < 400; ++ply) {
-      current_ply = ply_stack;
-      const std::vector<std::string> legal = fuzz::strict_legal_texts();
-      if (legal.empty() || draw_by_rule(2)) break;
+      const std::vector<std::string> legal = fuzz::strict_legal_texts(session.mirror.board());
+      if (legal.empty() || draw_by_rule(session.mirror.board(), 2)) break;
       const std::string token = rng.pick(legal);
       const std::optional<std::vector<std::string>> reply = session.exchange(token);
       ASSERT_TRUE(reply) << session.recent() << session.diagnosis();
       ASSERT_TRUE(fuzz::judge_move_token(session.mirror, token, *reply)) << session.recent();
-      current_ply = ply_stack;
       if (reply->size() != 1) break;  // the engine announced the end of the game
     }
   }
@@ -375,7 +371,6 @@ struct DialogueCase {
     const std::optional<std::vector<std::string>> reply = session.exchange(command);
     if (!reply) return ::testing::AssertionFailure() << "no answer after:\n" << session.recent() << session.diagnosis();
     ::testing::AssertionResult verdict = ::testing::AssertionSuccess();
-    current_ply = ply_stack;
     bool may_reply = command == "go";
     if (command == "go") {
       verdict = fuzz::judge_engine_turn(session.mirror, *reply);
@@ -472,8 +467,9 @@ bool known_output_line(const std::string& line) {
 }
 
 // A random piece of input for the unsynchronised streams: any command with
-// any arguments, moves good and bad, garbage, blank runs and bare line ends.
-std::string stream_piece(Rng& rng) {
+// any arguments, moves good and bad (on `board`), garbage, blank runs and
+// bare line ends.
+std::string stream_piece(Rng& rng, Board& board) {
   static const std::vector<std::string> pieces = {
       "new\n", "go\n", "force\n", "white\n", "black\n", "benchmark\n", "e2e4\n", "e7e5\n", "g1f3\n", "g8f6\n",
       "f3g1\n", "f6g8\n", "d2d4\n", "d7d5\n", "e1g1\n", "e8g8\n", "a7a8q\n", "a2a1n\n", "time\n", "time x\n",
@@ -498,7 +494,7 @@ std::string stream_piece(Rng& rng) {
     case 1:
       return "setboard" + random_setboard_rest(rng) + "\n";
     case 2:
-      return bad_move_token(rng) + "\n";
+      return bad_move_token(rng, board) + "\n";
     default:
       return rng.pick(pieces);
   }
@@ -513,8 +509,9 @@ TEST(FuzzStreams, AnyInputEndsCleanly) {
   for (std::uint64_t seed = first; seed < first + 20 * rounds(); ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Rng rng(seed);
-    protocol_test::prepare_engine();
-    ASSERT_TRUE(set_position(START_POSITION_FEN, false));  // the generators of bad moves read the board
+    GameState game;  // the generators of bad moves read the start position
+    kit::prepare();
+    ASSERT_TRUE(set_position(game, START_POSITION_FEN));
     EngineProcess engine;
     std::string sent = rng.chance(90) ? "xboard\nprotover 2\n" : garbage_token(rng) + "\n";
     engine.send(sent);
@@ -524,7 +521,7 @@ TEST(FuzzStreams, AnyInputEndsCleanly) {
     ASSERT_TRUE(!start.empty() && start.back() == "feature done=1") << engine.error_output();
     const unsigned length = rng.below(60);
     for (unsigned i = 0; i < length; ++i) {
-      std::string piece = stream_piece(rng);
+      std::string piece = stream_piece(rng, game.board);
       if (i + 1 == length && rng.chance(30)) piece.resize(rng.below(static_cast<unsigned>(piece.size())));
       engine.send(piece);
       sent += piece;

@@ -14,7 +14,12 @@
 
 namespace {
 
-using protocol_test::replay_legal;
+// Plays `moves` from `fen` into a game of its own; each must be legal by the
+// independent lister.
+::testing::AssertionResult replay_legal(const std::string& fen, const std::vector<std::string>& moves) {
+  GameState game;
+  return kit::replay_legal(game, fen, moves);
+}
 
 // Runs a whole session: the handshake, the input, then "quit"; returns the
 // output lines after the handshake, without the book loader's complaint.
@@ -93,8 +98,9 @@ TEST(GameFlow, ForceAppliesMovesAndGoPlaysTheSideToMove) {
   EXPECT_EQ(lines[lines.size() - 2], "Define __STAT");
   const std::string first = lines.back().substr(5);
   std::vector<std::string> game = {"e2e4", "e7e5", "g1f3", first};
-  ASSERT_TRUE(replay_legal(START_POSITION_FEN, game));
-  const std::string reply = protocol_test::oracle_legal_texts().front();
+  GameState mirror;
+  ASSERT_TRUE(kit::replay_legal(mirror, START_POSITION_FEN, game));
+  const std::string reply = kit::oracle_legal_texts(mirror).front();
   game.push_back(reply);
   engine.send("time 1000\notim 1000\n" + reply + "\n");
   lines = engine.read_until("move ");
@@ -129,9 +135,10 @@ TEST(GameFlow, WhiteAndBlackChangeOnlyTheSideToMove) {
   const std::vector<std::string> lines = run_session(engine, "new\nforce\ng1f3\nwhite\ntime 1000\notim 1000\ngo\n");
   ASSERT_EQ(lines.size(), 1u);
   ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
-  ASSERT_TRUE(replay_legal(START_POSITION_FEN, {"g1f3"}));
-  side_to_move = WHITE;
-  const std::vector<std::string> legal = protocol_test::oracle_legal_texts();
+  GameState game;
+  ASSERT_TRUE(kit::replay_legal(game, START_POSITION_FEN, {"g1f3"}));
+  game.board.side_to_move = WHITE;
+  const std::vector<std::string> legal = kit::oracle_legal_texts(game);
   EXPECT_TRUE(std::binary_search(legal.begin(), legal.end(), lines[0].substr(5))) << lines[0];
 }
 
@@ -326,13 +333,14 @@ TEST(GameFlow, LogOfAShortGame) {
   engine.send("new\n");
   std::vector<std::string> game;
   std::vector<std::string> keys;
+  GameState mirror;
   for (int move = 0; move < 3; ++move) {
     // White's move: the first the independent lister offers.
-    ASSERT_TRUE(replay_legal(START_POSITION_FEN, game));
-    const std::string white = protocol_test::oracle_legal_texts().front();
+    ASSERT_TRUE(kit::replay_legal(mirror, START_POSITION_FEN, game));
+    const std::string white = kit::oracle_legal_texts(mirror).front();
     game.push_back(white);
-    ASSERT_TRUE(replay_legal(START_POSITION_FEN, game));
-    keys.push_back(protocol_test::key_line());
+    ASSERT_TRUE(kit::replay_legal(mirror, START_POSITION_FEN, game));
+    keys.push_back(kit::key_line(mirror.board.position));
     // A budget of 1.92 s, which leaves the first iteration time even in a
     // sanitizer build on a loaded machine, and stays below the 2 s from
     // which a fail low may add time.
@@ -341,8 +349,8 @@ TEST(GameFlow, LogOfAShortGame) {
     ASSERT_FALSE(lines.empty());
     ASSERT_TRUE(is_move_line(lines.back())) << lines.back();
     game.push_back(lines.back().substr(5));
-    ASSERT_TRUE(replay_legal(START_POSITION_FEN, game));
-    keys.push_back(protocol_test::key_line());
+    ASSERT_TRUE(kit::replay_legal(mirror, START_POSITION_FEN, game));
+    keys.push_back(kit::key_line(mirror.board.position));
   }
   engine.send("quit\n");
   engine.read_to_end();

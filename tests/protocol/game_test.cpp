@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,20 +19,42 @@
 #include "chess_oracle.h"
 #include "protocol/log.h"
 #include "search/draw.h"
-#include "search/search_helpers.h"
+#include "search/search.h"
+#include "search/stack.h"
 
 namespace {
 
-using protocol_test::key_line;
-using protocol_test::move_text;
-using protocol_test::oracle_legal_texts;
-using protocol_test::setup;
+using kit::move_text;
 
-void play(const char* text) {
-  const Move move = parse_coordinate_move(text);
-  ASSERT_NE(move, 0) << text;
-  ASSERT_TRUE(apply_game_move(move)) << text;
-}
+// Tests on one game set up the engine's way (start_game without the book)
+// and played with apply_game_move.
+class GameFixture : public ::testing::Test {
+ protected:
+  void setup(const std::string& fen) { ASSERT_TRUE(kit::start(game, fen)); }
+  // Reads a move against the GUI's view of the game and plays it.
+  void play(const char* text) {
+    const Move move = parse_coordinate_move(board, text);
+    ASSERT_NE(move, 0) << text;
+    ASSERT_TRUE(apply_game_move(game, move)) << text;
+  }
+  std::vector<std::string> oracle_legal_texts() { return kit::oracle_legal_texts(game); }
+
+  GameState game;
+  Board& board = game.board;
+  Position& position = game.board.position;
+};
+
+class GameMove : public GameFixture {};
+class Legality : public GameFixture {};
+class EnPassant : public GameFixture {};
+class KeyHistory : public GameFixture {
+ protected:
+  // Plays `count` plies of the knight shuffle Nf3 Nf6 Ng1 Ng8 from wherever
+  // the cycle stands (`ply` counts the shuffle's plies so far).
+  void shuffle(int count, int& ply, const char* const cycle[4]) {
+    for (int i = 0; i < count; ++i, ++ply) play(cycle[ply % 4]);
+  }
+};
 
 struct CastlingCase {
   const char* fen;
@@ -43,7 +66,7 @@ struct CastlingCase {
   std::uint16_t kept;
 };
 
-TEST(GameMove, CastlingIsSettledAtOnce) {
+TEST_F(GameMove, CastlingIsSettledAtOnce) {
   const CastlingCase cases[] = {
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", WHITE_SHORT_CASTLE_MOVE, WHITE, G1, WhiteShort | WhiteLong | WhitePending,
        WhiteCastledShort, BlackShort | BlackLong},
@@ -56,17 +79,19 @@ TEST(GameMove, CastlingIsSettledAtOnce) {
   };
   for (const CastlingCase& c : cases) {
     setup(c.fen);
-    const std::uint32_t snapshot_side = game_snapshot.side;
-    ASSERT_EQ(parse_coordinate_move(move_text(c.move).c_str()), c.move) << c.fen;
-    ASSERT_TRUE(apply_game_move(c.move));
+    const std::uint32_t snapshot_side = board.snapshot.side;
+    ASSERT_EQ(parse_coordinate_move(board, move_text(c.move).c_str()), c.move) << c.fen;
+    ASSERT_TRUE(apply_game_move(game, c.move));
     EXPECT_EQ(position.king_square[c.side], c.king_to) << c.fen;
     EXPECT_EQ(position.castle_flags & c.cleared, 0) << c.fen;
     EXPECT_EQ(position.castle_flags & c.castled, c.castled) << c.fen;
     EXPECT_EQ(position.castle_flags & c.kept, c.kept) << c.fen;
-    EXPECT_EQ(game_snapshot.castle_flags, position.castle_flags);
-    EXPECT_EQ(c.side == WHITE ? game_snapshot.white_king : game_snapshot.black_king, c.king_to);
-    EXPECT_EQ(game_snapshot.side, snapshot_side ^ 1u);
-    EXPECT_EQ(side_to_move, static_cast<std::uint32_t>(c.side ^ 1));
+    EXPECT_EQ(board.snapshot.castle_flags, position.castle_flags);
+    EXPECT_EQ(c.side == WHITE ? board.snapshot.white_king : board.snapshot.black_king, c.king_to);
+    EXPECT_EQ(board.snapshot.side, snapshot_side ^ 1u);
+    EXPECT_EQ(board.side_to_move, static_cast<std::uint32_t>(c.side ^ 1));
+    ASSERT_EQ(game.moves.size(), 1u);
+    EXPECT_EQ(game.moves.back().move, c.move);
     // The castled king moves on from its real square.
     const std::vector<std::string> legal = oracle_legal_texts();
     EXPECT_FALSE(legal.empty());
@@ -76,7 +101,7 @@ TEST(GameMove, CastlingIsSettledAtOnce) {
 // Move reading works on the snapshot of the game position, so after every
 // game move the reader must take each legal move's text (by the independent
 // lister) as exactly that move: en passant, castling and promotion included.
-TEST(GameMove, SnapshotReadsEveryLegalMoveAfterEachGameMove) {
+TEST_F(GameMove, SnapshotReadsEveryLegalMoveAfterEachGameMove) {
   struct Game {
     const char* fen;
     std::vector<const char*> moves;
@@ -91,34 +116,34 @@ TEST(GameMove, SnapshotReadsEveryLegalMoveAfterEachGameMove) {
     setup(g.fen);
     for (std::size_t i = 0; i <= g.moves.size(); ++i) {
       const std::string after = i == 0 ? std::string("setup") : g.moves[i - 1];
-      const std::vector<Move> legal = board_test::legal_moves();
+      const std::vector<Move> legal = kit::legal_moves(board);
       ASSERT_FALSE(legal.empty()) << g.fen << " after " << after;
-      for (Move m : legal) EXPECT_EQ(parse_coordinate_move(move_text(m).c_str()), m) << g.fen << " after " << after;
+      for (Move m : legal)
+        EXPECT_EQ(parse_coordinate_move(board, move_text(m).c_str()), m) << g.fen << " after " << after;
       if (i < g.moves.size()) play(g.moves[i]);
     }
   }
 }
 
-TEST(GameMove, ZeroIsNoMove) {
+TEST_F(GameMove, ZeroIsNoMove) {
   setup(START_POSITION_FEN);
-  const std::uint64_t key = position.key;
-  const KeyRecord* top = history_top;
-  EXPECT_FALSE(apply_game_move(0));
-  EXPECT_EQ(position.key, key);
-  EXPECT_EQ(history_top, top);
-  EXPECT_EQ(side_to_move, static_cast<std::uint32_t>(WHITE));
+  play("e2e4");
+  const GameState before = game;
+  EXPECT_FALSE(apply_game_move(game, 0));
+  kit::expect_same_game(before, game, "after move 0");
+  EXPECT_EQ(board.side_to_move, static_cast<std::uint32_t>(BLACK));
 }
 
-TEST(GameMove, KeyLineInLowerCaseHex) {
-  const std::string log_path = test_support::temp_file_path("keyline");
+TEST_F(GameMove, KeyLineInLowerCaseHex) {
+  const std::string log_path = kit::temp_file_path("keyline");
   log_open(log_path.c_str());
   setup(START_POSITION_FEN);
   std::vector<std::string> expected;
   for (const char* text : {"e2e4", "c7c5", "g1f3", "d7d6", "f1e2", "g8f6", "e1g1"}) {
     play(text);
-    expected.push_back(key_line());
+    expected.push_back(kit::key_line(position));
   }
-  const std::vector<std::string> lines = test_support::take_log_lines(log_path);
+  const std::vector<std::string> lines = kit::take_log_lines(log_path);
   EXPECT_EQ(lines, expected);
   for (const std::string& line : lines)
     EXPECT_EQ(line.find_first_not_of("0123456789abcdef "), std::string::npos) << line;
@@ -126,7 +151,7 @@ TEST(GameMove, KeyLineInLowerCaseHex) {
 
 // The engine's legal moves equal the independent lister's, in every
 // position of the perft collection and one move deeper.
-TEST(Legality, AgreesWithIndependentListerOnPerftPositions) {
+TEST_F(Legality, AgreesWithIndependentListerOnPerftPositions) {
   std::ifstream in(std::string(WELKOR_TEST_DATA) + "/perft.epd");
   ASSERT_TRUE(in.good());
   static MoveEntry moves[MAX_MOVES];
@@ -135,23 +160,26 @@ TEST(Legality, AgreesWithIndependentListerOnPerftPositions) {
     if (line.empty() || line[0] == '#') continue;
     const std::string fen = line.substr(0, line.find(';'));
     setup(fen);
-    std::vector<std::string> first = oracle_legal_texts();
     for (int step = 0; step < 2; ++step) {
-      const int count = generate_legal_moves(moves);
+      // The legality calls make and take back moves on the game's board:
+      // they must leave all of it as it was.
+      const Board before = board;
+      const int count = generate_legal_moves(board, moves);
       std::vector<std::string> engine;
       for (int i = 0; i < count; ++i) engine.push_back(move_text(moves[i].move));
       std::sort(engine.begin(), engine.end());
       const std::vector<std::string> oracle = oracle_legal_texts();
       ASSERT_EQ(engine, oracle) << fen << " step " << step;
-      for (int i = 0; i < count; ++i) EXPECT_TRUE(is_legal_move(moves[i].move)) << fen;
-      EXPECT_FALSE(is_legal_move(0));
-      EXPECT_FALSE(is_legal_move(0x3000));
-      EXPECT_FALSE(is_legal_move(0x3041));
-      ASSERT_EQ(current_ply, ply_stack);
+      for (int i = 0; i < count; ++i) EXPECT_TRUE(is_legal_move(board, moves[i].move)) << fen;
+      EXPECT_FALSE(is_legal_move(board, 0));
+      EXPECT_FALSE(is_legal_move(board, MOVE_MATED));
+      EXPECT_FALSE(is_legal_move(board, MOVE_STALEMATE));
+      kit::expect_same_board(before, board, fen + " step " + std::to_string(step));
+      if (HasFailure()) return;
       ++positions;
       if (count == 0) break;
       // One move deeper: the last legal move (often a king or castling move).
-      ASSERT_TRUE(apply_game_move(moves[count - 1].move));
+      ASSERT_TRUE(apply_game_move(game, moves[count - 1].move));
     }
   }
   EXPECT_GT(positions, 300);
@@ -160,7 +188,7 @@ TEST(Legality, AgreesWithIndependentListerOnPerftPositions) {
 // A stale en-passant square (left by a change of the side to move, or set
 // up on the wrong rank) is removed from the position, its key and the
 // snapshot; a real one stays.
-TEST(EnPassant, StaleSquaresAreDropped) {
+TEST_F(EnPassant, StaleSquaresAreDropped) {
   struct Case {
     const char* fen;
     std::vector<const char*> moves;
@@ -178,51 +206,44 @@ TEST(EnPassant, StaleSquaresAreDropped) {
   for (const Case& c : cases) {
     setup(c.fen);
     for (const char* m : c.moves) play(m);
-    if (c.side >= 0) side_to_move = static_cast<std::uint32_t>(c.side);
-    const std::uint64_t key_before = position.key;
-    const Square ep_before = position.ep_square;
-    drop_stale_en_passant();
-    EXPECT_EQ(history_top->key, position.key) << c.fen;
+    if (c.side >= 0) board.side_to_move = static_cast<std::uint32_t>(c.side);
+    const Board before = board;
+    drop_stale_en_passant(board);
+    EXPECT_EQ(board.history_top->key, position.key) << c.fen;
     if (c.same_as == nullptr) {
-      EXPECT_EQ(position.key, key_before) << c.fen;
-      EXPECT_EQ(position.ep_square, ep_before) << c.fen;
+      kit::expect_same_board(before, board, c.fen);
       continue;
     }
     EXPECT_EQ(position.ep_square, 0) << c.fen;
-    EXPECT_EQ(game_snapshot.ep_square, 0) << c.fen;
+    EXPECT_EQ(board.snapshot.ep_square, 0) << c.fen;
     const std::uint64_t key = position.key;
-    const std::uint32_t side = side_to_move;
+    const std::uint32_t side = board.side_to_move;
     setup(c.same_as);
     EXPECT_EQ(key, position.key) << c.same_as;
-    EXPECT_EQ(side, side_to_move) << c.same_as;
+    EXPECT_EQ(side, board.side_to_move) << c.same_as;
   }
 }
 
-// Plays `count` plies of the knight shuffle Nf3 Nf6 Ng1 Ng8 from wherever the
-// cycle stands (`ply` counts the shuffle's plies so far).
-void shuffle(int count, int& ply, const char* const cycle[4]) {
-  for (int i = 0; i < count; ++i, ++ply) play(cycle[ply % 4]);
-}
-
-TEST(KeyHistory, LongGameNeverOverruns) {
+TEST_F(KeyHistory, LongGameNeverOverruns) {
   setup(START_POSITION_FEN);
   static const char* const cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
   int ply = 0;
-  const KeyRecord* highest = history_top;
+  int highest = board.history_depth();
   for (int i = 0; i < 5000; ++i) {
     shuffle(1, ply, cycle);
-    ASSERT_LT(history_top - KeyHistory, KEY_HISTORY_SIZE - PLY_STACK_SIZE);
-    ASSERT_EQ(history_top->key, position.key);
-    if (history_top > highest) highest = history_top;
-    EXPECT_TRUE(i < 99 || draw_by_rule(2)) << i;
+    ASSERT_LT(board.history_depth(), KEY_HISTORY_SIZE - PLY_STACK_SIZE);
+    ASSERT_EQ(board.history_top->key, position.key);
+    highest = std::max(highest, board.history_depth());
+    EXPECT_TRUE(i < 99 || draw_by_rule(board, 2)) << i;
   }
-  EXPECT_GT(highest - KeyHistory, KEY_HISTORY_SIZE / 2);
-  EXPECT_EQ(history_top->reversible_plies, 5000 % 65536);
+  EXPECT_GT(highest, KEY_HISTORY_SIZE / 2);
+  EXPECT_EQ(board.history_top->reversible_plies, 5000 % 65536);
+  EXPECT_EQ(game.moves.size(), 5000u);
 }
 
 // A repetition that straddles a compaction of the history is still found,
 // and a pawn move still ends the reach of the walk.
-TEST(KeyHistory, RepetitionSurvivesCompaction) {
+TEST_F(KeyHistory, RepetitionSurvivesCompaction) {
   static const char* const white_first[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
   static const char* const black_first[4] = {"g8f6", "g1f3", "f6g8", "f3g1"};
   // Find the ply at which the history is first compacted.
@@ -230,9 +251,9 @@ TEST(KeyHistory, RepetitionSurvivesCompaction) {
   int ply = 0;
   int compaction_ply = -1;
   while (compaction_ply < 0 && ply < 4000) {
-    const KeyRecord* before = history_top;
+    const int before = board.history_depth();
     shuffle(1, ply, white_first);
-    if (history_top < before) compaction_ply = ply;
+    if (board.history_depth() < before) compaction_ply = ply;
   }
   ASSERT_GT(compaction_ply, 0);
   bool compacted_near_pawn_move = false;
@@ -241,15 +262,15 @@ TEST(KeyHistory, RepetitionSurvivesCompaction) {
     ply = 0;
     shuffle((compaction_ply - lead) / 4 * 4, ply, white_first);
     play("e2e3");
-    const KeyRecord* low = history_top;
+    const int low = board.history_depth();
     int black_ply = 0;
     shuffle(4, black_ply, black_first);
-    EXPECT_TRUE(draw_by_rule(1)) << lead;
-    EXPECT_FALSE(draw_by_rule(2)) << lead;
+    EXPECT_TRUE(draw_by_rule(board, 1)) << lead;
+    EXPECT_FALSE(draw_by_rule(board, 2)) << lead;
     shuffle(4, black_ply, black_first);
-    EXPECT_TRUE(draw_by_rule(2)) << lead;
-    EXPECT_EQ(history_top->reversible_plies, 8) << lead;
-    if (history_top < low) compacted_near_pawn_move = true;
+    EXPECT_TRUE(draw_by_rule(board, 2)) << lead;
+    EXPECT_EQ(board.history_top->reversible_plies, 8) << lead;
+    if (board.history_depth() < low) compacted_near_pawn_move = true;
   }
   EXPECT_TRUE(compacted_near_pawn_move);
 }

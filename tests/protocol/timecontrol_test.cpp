@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "search/search.h"
 #include "protocol/input.h"
 
 namespace {
@@ -94,23 +93,21 @@ TEST(TimeControl, BookExitBonus) {
 TEST(TimeControl, FailLowExtraTime) {
   set_level(40, 0);
   set_own_time(INT32_MAX);  // a clock that caps nothing here
-  search_signals.failing_low = true;
   move_budget_ms = 2000;
-  EXPECT_FALSE(extra_time_due());
-  EXPECT_EQ(fail_low_extra_ms(), 0u);
+  EXPECT_FALSE(extra_time_due(true));
+  EXPECT_EQ(fail_low_extra_ms(true), 0u);
   move_budget_ms = 2001;
-  EXPECT_TRUE(extra_time_due());
+  EXPECT_TRUE(extra_time_due(true));
   EXPECT_EQ(extra_time_ms(), 40020u);
-  EXPECT_EQ(fail_low_extra_ms(), 40020u);
-  search_signals.failing_low = false;
-  EXPECT_FALSE(extra_time_due());
-  EXPECT_EQ(fail_low_extra_ms(), 0u);
+  EXPECT_EQ(fail_low_extra_ms(true), 40020u);
+  EXPECT_FALSE(extra_time_due(false));
+  EXPECT_EQ(fail_low_extra_ms(false), 0u);
   // The product does not wrap: it is capped by the clock, then by the
   // largest wait there is.
-  search_signals.failing_low = true;
   move_budget_ms = 0x80000000u;
   EXPECT_EQ(extra_time_ms(), UINT32_MAX);
-  search_signals.failing_low = false;
+  EXPECT_EQ(fail_low_extra_ms(true), UINT32_MAX);
+  EXPECT_EQ(fail_low_extra_ms(false), 0u);
 }
 
 // Every extra grant stays inside the clock: the budget, the fail-low time and
@@ -146,13 +143,12 @@ TEST(TimeControl, ExtraTimeAndBookBonusStayInsideTheClock) {
     set_level(c.moves, c.increment_seconds);
     set_own_time(c.own_centiseconds);
     ASSERT_EQ(move_budget_ms, c.budget_ms) << c.what;
-    search_signals.failing_low = true;
     move_budget_ms = c.budget_ms;
-    EXPECT_EQ(fail_low_extra_ms(), c.extra_ms) << c.what;
+    EXPECT_EQ(fail_low_extra_ms(true), c.extra_ms) << c.what;
+    EXPECT_EQ(fail_low_extra_ms(false), 0u) << c.what;
     if (c.extra_ms > 0) {
-      EXPECT_LE(std::uint64_t{move_budget_ms} + fail_low_extra_ms() + 1000, own_clock_ms) << c.what;
+      EXPECT_LE(std::uint64_t{move_budget_ms} + fail_low_extra_ms(true) + 1000, own_clock_ms) << c.what;
     }
-    search_signals.failing_low = false;
     apply_book_exit_bonus();
     EXPECT_EQ(move_budget_ms, c.bonus_budget_ms) << c.what;
     EXPECT_LE(move_budget_ms, own_clock_ms / 3) << c.what;

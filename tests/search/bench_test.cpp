@@ -137,7 +137,7 @@ std::uint64_t checked_total(const std::vector<std::string>& lines, const std::ve
 
 TEST(BenchTest, NodeSignatureAtDepthFour) {
   // The position file, in order, is what the tool searches.
-  const std::vector<std::string> fens = test_support::file_lines(BENCH_FILE);
+  const std::vector<std::string> fens = kit::file_lines(BENCH_FILE);
   ASSERT_EQ(fens.size(), BENCH_POSITION_COUNT);
   int status = 0;
   const std::vector<std::string> lines = run_tool("bench " + std::to_string(BENCH_TEST_DEPTH), status);
@@ -154,7 +154,7 @@ TEST(BenchTest, NodeSignatureAtDepthFour) {
 
 TEST(BenchTest, ReadsAnotherPositionFile) {
   // Blank lines and a carriage return at a line's end are not part of a position.
-  const std::string path = test_support::temp_file_path("bench-positions");
+  const std::string path = kit::temp_file_path("bench-positions");
   {
     std::ofstream out(path, std::ios::binary);
     out << "8/8/8/4k3/8/8/4P3/4K3 w - -\r\n\n   \n4k3/8/8/8/8/8/8/R3K2R w KQ -\n";
@@ -168,10 +168,10 @@ TEST(BenchTest, ReadsAnotherPositionFile) {
 }
 
 TEST(BenchTest, RefusesAFileItCannotUse) {
-  const std::string dir = test_support::temp_file_path("bench-dir");
+  const std::string dir = kit::temp_file_path("bench-dir");
   std::filesystem::create_directory(dir);
-  const std::string empty = test_support::temp_file_path("bench-empty");
-  const std::string refused = test_support::temp_file_path("bench-refused");
+  const std::string empty = kit::temp_file_path("bench-empty");
+  const std::string refused = kit::temp_file_path("bench-refused");
   { std::ofstream out(empty); }
   {
     std::ofstream out(refused);

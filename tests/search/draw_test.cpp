@@ -6,12 +6,9 @@
 
 #include <vector>
 
+#include "board/board_helpers.h"
 #include "board/makemove.h"
-#include "board/tables.h"
 #include "board/zobrist.h"
-#include "protocol/setup.h"
-#include "search/search_helpers.h"
-#include "search/stack.h"
 
 namespace {
 
@@ -20,73 +17,73 @@ constexpr Move NG8F6 = make_move(G8, F6, MoveKind::Quiet);
 constexpr Move NF3G1 = make_move(F3, G1, MoveKind::Quiet);
 constexpr Move NF6G8 = make_move(F6, G8, MoveKind::Quiet);
 
-class DrawTest : public test_support::SearchLineTest {
+class DrawTest : public kit::GameTest {
  protected:
   void play_all(const std::vector<Move>& moves) {
     for (Move m : moves) play(m);
   }
 
-  // Fills the history with `records` distinct keys whose counters run up to
-  // `top_counter` at the top record, and makes the top the current position.
-  // The moves played before are forgotten: the next setup starts afresh.
+  // Fills the board's history with `records` distinct keys whose counters
+  // run up to `top_counter` at the top record, and makes the top the current
+  // position.  The moves played before are forgotten: the next setup starts
+  // afresh.
   void prepare_history(int records, unsigned top_counter) {
-    made_.clear();
-    reset_search_stack();
+    game.moves.clear();
     for (int i = 0; i < records; ++i) {
-      KeyHistory[i].key = 0xABCDEF0000000000ull + static_cast<std::uint64_t>(i) * 0x10001ull;
+      board.key_history[i].key = 0xABCDEF0000000000ull + static_cast<std::uint64_t>(i) * 0x10001ull;
       const int c = static_cast<int>(top_counter) - (records - 1 - i);
-      KeyHistory[i].reversible_plies = static_cast<std::uint16_t>(c < 0 ? 0 : c);
+      board.key_history[i].reversible_plies = static_cast<std::uint16_t>(c < 0 ? 0 : c);
     }
-    history_top = KeyHistory + records - 1;
-    position.key = history_top->key;
+    board.history_top = board.key_history + records - 1;
+    position.key = board.history_top->key;
   }
 };
 
 TEST_F(DrawTest, KnightShuffleRepeatsTheStartPosition) {
   set_up(START_POSITION_FEN);
-  EXPECT_FALSE(draw_by_rule(1));
+  EXPECT_FALSE(draw_by_rule(board, 1));
   play_all({NG1F3, NG8F6, NF3G1});
-  EXPECT_EQ(history_top->reversible_plies, 3);
-  EXPECT_FALSE(draw_by_rule(1));
+  EXPECT_EQ(board.history_top->reversible_plies, 3);
+  EXPECT_FALSE(draw_by_rule(board, 1));
   play(NF6G8);
-  EXPECT_EQ(history_top->reversible_plies, 4);
-  EXPECT_TRUE(draw_by_rule(1));
-  EXPECT_FALSE(draw_by_rule(2));
+  EXPECT_EQ(board.history_top->reversible_plies, 4);
+  EXPECT_TRUE(draw_by_rule(board, 1));
+  EXPECT_FALSE(draw_by_rule(board, 2));
   play_all({NG1F3, NG8F6, NF3G1});
-  EXPECT_FALSE(draw_by_rule(2));
-  EXPECT_TRUE(draw_by_rule(1));  // the position after Nf3-g1 occurred 4 plies back
+  EXPECT_FALSE(draw_by_rule(board, 2));
+  EXPECT_TRUE(draw_by_rule(board, 1));  // the position after Nf3-g1 occurred 4 plies back
   play(NF6G8);
-  EXPECT_EQ(history_top->reversible_plies, 8);
-  EXPECT_TRUE(draw_by_rule(1));
-  EXPECT_TRUE(draw_by_rule(2));
-  // The tests leave the history as they found it.
-  EXPECT_EQ(history_top - KeyHistory, 8);
+  EXPECT_EQ(board.history_top->reversible_plies, 8);
+  EXPECT_TRUE(draw_by_rule(board, 1));
+  EXPECT_TRUE(draw_by_rule(board, 2));
+  EXPECT_EQ(board.history_depth(), 8);
 }
 
 TEST_F(DrawTest, RepeatsAfterLooksAtThePositionAQuietMoveMakes) {
   set_up(START_POSITION_FEN);
   play_all({NG1F3, NG8F6, NF3G1});
-  const KeyRecord* const top = history_top;
-  const KeyRecord above = top[1];
-  EXPECT_TRUE(repeats_after(NF6G8, 1));
-  EXPECT_FALSE(repeats_after(NF6G8, 2));
-  EXPECT_FALSE(repeats_after(make_move(F6, E4, MoveKind::Quiet), 1));
-  EXPECT_FALSE(repeats_after(make_move(H7, H6, MoveKind::Quiet), 1));
-  EXPECT_EQ(history_top, top);
-  EXPECT_EQ(history_top[1].key, above.key);
+  const Board before = board;
+  const KeyRecord above = board.history_top[1];
+  EXPECT_TRUE(repeats_after(board, NF6G8, 1));
+  EXPECT_FALSE(repeats_after(board, NF6G8, 2));
+  EXPECT_FALSE(repeats_after(board, make_move(F6, E4, MoveKind::Quiet), 1));
+  EXPECT_FALSE(repeats_after(board, make_move(H7, H6, MoveKind::Quiet), 1));
+  // The board is read, not changed, not even the record above the top.
+  kit::expect_same_board(before, board, "after repeats_after");
+  EXPECT_EQ(board.history_top[1].key, above.key);
   // Agrees with making the move and asking draw_by_rule.
   play(NF6G8);
-  EXPECT_TRUE(draw_by_rule(1));
-  EXPECT_FALSE(draw_by_rule(2));
+  EXPECT_TRUE(draw_by_rule(board, 1));
+  EXPECT_FALSE(draw_by_rule(board, 2));
 }
 
 TEST_F(DrawTest, RepeatsAfterAKingMoveUsesTheKingKeys) {
   set_up("4k3/8/8/8/8/8/r7/4K2R w - -");
   play_all(
       {make_move(E1, D1, MoveKind::Quiet), make_move(E8, D8, MoveKind::Quiet), make_move(D1, E1, MoveKind::Quiet)});
-  EXPECT_TRUE(repeats_after(make_move(D8, E8, MoveKind::Quiet), 1));
-  EXPECT_FALSE(repeats_after(make_move(D8, E7, MoveKind::Quiet), 1));
-  EXPECT_FALSE(repeats_after(make_move(A2, A3, MoveKind::Quiet), 1));
+  EXPECT_TRUE(repeats_after(board, make_move(D8, E8, MoveKind::Quiet), 1));
+  EXPECT_FALSE(repeats_after(board, make_move(D8, E7, MoveKind::Quiet), 1));
+  EXPECT_FALSE(repeats_after(board, make_move(A2, A3, MoveKind::Quiet), 1));
 }
 
 TEST_F(DrawTest, RepeatsAfterIgnoresEveryNonQuietKind) {
@@ -95,13 +92,13 @@ TEST_F(DrawTest, RepeatsAfterIgnoresEveryNonQuietKind) {
   // The same squares as the repeating move, other kinds: never a repetition.
   for (MoveKind kind : {MoveKind::Capture, MoveKind::EnPassant, MoveKind::PromoteQueen, MoveKind::CapturePromoteKnight,
                         MoveKind::BlackShortCastle}) {
-    EXPECT_FALSE(repeats_after(make_move(F6, G8, kind), 1));
+    EXPECT_FALSE(repeats_after(board, make_move(F6, G8, kind), 1));
   }
   // Even with the counter about to pass 100.
   prepare_history(120, 99);
-  EXPECT_TRUE(repeats_after(make_move(B8, C6, MoveKind::Quiet), 2));
-  EXPECT_FALSE(repeats_after(make_move(B8, C6, MoveKind::Capture), 2));
-  EXPECT_FALSE(repeats_after(make_move(B7, B8, MoveKind::PromoteQueen), 2));
+  EXPECT_TRUE(repeats_after(board, make_move(B8, C6, MoveKind::Quiet), 2));
+  EXPECT_FALSE(repeats_after(board, make_move(B8, C6, MoveKind::Capture), 2));
+  EXPECT_FALSE(repeats_after(board, make_move(B7, B8, MoveKind::PromoteQueen), 2));
 }
 
 TEST_F(DrawTest, FiftyMoveCounter) {
@@ -128,15 +125,15 @@ TEST_F(DrawTest, FiftyMoveCounter) {
   };
   for (const Case& c : cases) {
     prepare_history(150, c.counter);
-    for (int distance : c.same_key_at) KeyHistory[149 - distance].key = history_top->key;
-    EXPECT_EQ(draw_by_rule(c.count), c.drawn) << c.why;
+    for (int distance : c.same_key_at) board.key_history[149 - distance].key = board.history_top->key;
+    EXPECT_EQ(draw_by_rule(board, c.count), c.drawn) << c.why;
   }
   // repeats_after at counter 99: any quiet move reaches 100.
   prepare_history(150, 99);
-  EXPECT_TRUE(repeats_after(NG1F3, 2));
-  EXPECT_TRUE(repeats_after(make_move(E2, E4, MoveKind::Quiet), 2));
+  EXPECT_TRUE(repeats_after(board, NG1F3, 2));
+  EXPECT_TRUE(repeats_after(board, make_move(E2, E4, MoveKind::Quiet), 2));
   prepare_history(150, 98);
-  EXPECT_FALSE(repeats_after(NG1F3, 2));
+  EXPECT_FALSE(repeats_after(board, NG1F3, 2));
 }
 
 // At the very top of the history the position after the move is judged
@@ -144,18 +141,18 @@ TEST_F(DrawTest, FiftyMoveCounter) {
 TEST_F(DrawTest, RepeatsAfterAtTheEndOfTheHistory) {
   set_up(START_POSITION_FEN);
   prepare_history(KEY_HISTORY_SIZE, 50);
-  EXPECT_FALSE(repeats_after(NG1F3, 1));
+  EXPECT_FALSE(repeats_after(board, NG1F3, 1));
   // The position after Ng1-f3 stood 4 plies before it (record 1020 of 1024).
   const std::uint64_t after = position.key ^ ZobristKeys[WHITE_KNIGHT][G1] ^ ZobristKeys[WHITE_KNIGHT][F3];
-  KeyHistory[KEY_HISTORY_SIZE - 4].key = after;
-  EXPECT_TRUE(repeats_after(NG1F3, 1));
-  EXPECT_FALSE(repeats_after(NG1F3, 2));
-  EXPECT_FALSE(repeats_after(make_move(B1, C3, MoveKind::Quiet), 1));
-  KeyHistory[KEY_HISTORY_SIZE - 10].key = after;
-  EXPECT_TRUE(repeats_after(NG1F3, 2));
+  board.key_history[KEY_HISTORY_SIZE - 4].key = after;
+  EXPECT_TRUE(repeats_after(board, NG1F3, 1));
+  EXPECT_FALSE(repeats_after(board, NG1F3, 2));
+  EXPECT_FALSE(repeats_after(board, make_move(B1, C3, MoveKind::Quiet), 1));
+  board.key_history[KEY_HISTORY_SIZE - 10].key = after;
+  EXPECT_TRUE(repeats_after(board, NG1F3, 2));
   prepare_history(KEY_HISTORY_SIZE, 99);
-  EXPECT_TRUE(repeats_after(NG1F3, 2));
-  EXPECT_EQ(history_top, KeyHistory + KEY_HISTORY_SIZE - 1);
+  EXPECT_TRUE(repeats_after(board, NG1F3, 2));
+  EXPECT_EQ(board.history_depth(), KEY_HISTORY_SIZE - 1);
 }
 
 TEST_F(DrawTest, MaterialDraws) {
@@ -175,14 +172,14 @@ TEST_F(DrawTest, MaterialDraws) {
   };
   for (const Case& c : cases) {
     set_up(c.fen);
-    EXPECT_EQ(draw_by_rule(1), c.drawn) << c.fen;
-    EXPECT_EQ(draw_by_rule(2), c.drawn) << c.fen;
+    EXPECT_EQ(draw_by_rule(board, 1), c.drawn) << c.fen;
+    EXPECT_EQ(draw_by_rule(board, 2), c.drawn) << c.fen;
   }
   // Too little material is a draw whatever the counter.
   set_up("8/8/8/4k3/8/8/8/4KN2 w - -");
   prepare_history(10, 0);
-  EXPECT_TRUE(draw_by_rule(2));
-  EXPECT_TRUE(repeats_after(make_move(F1, G3, MoveKind::Quiet), 2));
+  EXPECT_TRUE(draw_by_rule(board, 2));
+  EXPECT_TRUE(repeats_after(board, make_move(F1, G3, MoveKind::Quiet), 2));
 }
 
 }  // namespace

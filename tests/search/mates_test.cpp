@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "board/notation.h"
-#include "board/tables.h"
-#include "protocol/setup.h"
 #include "search/search.h"
-#include "search/stack.h"
+#include "search/search_helpers.h"
+#include "search/tt.h"
 
 namespace {
 
@@ -48,7 +47,7 @@ std::vector<MateCase> read_mate_cases() {
 }
 
 TEST(MatesTest, EveryFixtureMateIsFoundWithItsScore) {
-  build_tables();
+  kit::prepare();
   const std::vector<MateCase> cases = read_mate_cases();
   ASSERT_GE(cases.size(), 20u);
   int white = 0, black = 0;
@@ -56,21 +55,22 @@ TEST(MatesTest, EveryFixtureMateIsFoundWithItsScore) {
     SCOPED_TRACE(c.fen);
     ASSERT_TRUE(c.moves_to_mate >= 1 && c.moves_to_mate <= 3);
     ASSERT_FALSE(c.mating_moves.empty());
-    reset_search_stack();
-    ASSERT_TRUE(set_position(c.fen.c_str(), false));
-    (side_to_move == WHITE ? white : black) += 1;
+    GameState game;
+    ASSERT_TRUE(kit::read_game(game, c.fen));
+    (game.board.side_to_move == WHITE ? white : black) += 1;
 
     // Mated 2n - 1 plies below the root; the search must see it by depth 2n.
     const unsigned depth = 2 * static_cast<unsigned>(c.moves_to_mate);
-    SearchObserver quiet;
-    clear_search_signals();
-    iterative_deepening(SearchLimits{depth, 0}, quiet);
+    tt_clear();
+    tt_generation = 1;
+    auto worker = kit::worker_for(game.board);
+    const MoveEntry answer = kit::search_to_depth(*worker, depth);
 
-    EXPECT_EQ(current_ply, ply_stack);
-    EXPECT_EQ(root_moves[0].score, MATE_BASE - static_cast<int>(depth - 1));
-    EXPECT_LE(iteration_depth, depth) << "the mate line did not end the search";
+    EXPECT_EQ(worker->current_ply, worker->ply_stack);
+    EXPECT_EQ(answer.score, MATE_BASE - static_cast<int>(depth - 1));
+    EXPECT_LE(worker->iteration_depth, depth) << "the mate line did not end the search";
     char text[8];
-    move_to_text(text, root_moves[0].move);
+    move_to_text(text, answer.move);
     bool listed = false;
     for (const std::string& m : c.mating_moves) listed = listed || m == text;
     EXPECT_TRUE(listed) << "played " << text;

@@ -5,17 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/notation.h"
-#include "board/tables.h"
 #include "protocol/game.h"
-#include "protocol/setup.h"
 #include "search/search.h"
 #include "search/search_helpers.h"
 #include "search/stack.h"
@@ -23,63 +20,71 @@
 
 namespace {
 
-class ReportTest : public test_support::SearchLineTest {
+// The game's board is the position; pv() reads the variation on a worker
+// holding a copy of it, and each test checks the worker's board against the
+// game's afterwards.
+class ReportTest : public kit::GameTest {
  protected:
-  using SearchLineTest::play;
+  void TearDown() override {
+    kit::GameTest::TearDown();
+    tt_clear();
+  }
 
-  static Move parse(const char* text) {
-    const Move m = parse_coordinate_move_live(text);
+  // Sets the game up with an empty table, as a new game has.
+  void set_up(const std::string& fen) {
+    kit::GameTest::set_up(fen);
+    tt_clear();
+    tt_generation = 1;
+  }
+
+  Move parse(const char* text) {
+    const Move m = parse_coordinate_move_live(board, text);
     EXPECT_NE(m, 0) << text;
     return m;
   }
 
-  // Plays a move the way the search does.
+  using kit::GameTest::play;
+  // Plays a move the way the search does: made, and nothing settled.
   void play(const char* text) { play(parse(text)); }
 
   // Plays a move as a game move: the game snapshot follows, and a castling
   // is settled at once.
-  static void play_game_move(const char* text) { ASSERT_TRUE(apply_game_move(parse(text))) << text; }
+  void play_game_move(const char* text) { ASSERT_TRUE(apply_game_move(game, parse(text))) << text; }
 
   // Stores a line of exact entries, one per position, from the current position.
   void store_line(const std::vector<const char*>& moves) {
+    const std::size_t base = game.moves.size();
     for (const char* text : moves) {
-      tt_store_result(5, 0, BOUND_EXACT, parse(text));
+      store_result(5, 0, BOUND_EXACT, parse(text));
       play(text);
     }
-    while (!made_.empty()) take_back();
+    while (game.moves.size() > base) take_back();
+  }
+  // Stores a result for the current position.
+  void store_result(int depth, std::int16_t score, Bound bound, Move move) {
+    tt_store_result(position.key, board.side_to_move, depth, score, bound, move);
   }
 
-  static std::string pv(unsigned n) {
-    std::memset(pv_buffer, 'x', sizeof(pv_buffer));
-    pv_text(pv_buffer, n);
-    return pv_buffer;
+  // The variation of at most n moves from the current position.
+  std::string pv(unsigned n) {
+    worker_->board = board;
+    std::memset(worker_->pv, 'x', sizeof(worker_->pv));
+    pv_text(*worker_, worker_->pv, n);
+    return worker_->pv;
   }
-  static std::string fen() {
+  // The worker's board is the game's again and its stack at its base.
+  void expect_restored(const std::string& what) {
+    kit::expect_same_board(board, worker_->board, what);
+    EXPECT_EQ(worker_->current_ply, worker_->ply_stack) << what;
+  }
+  std::string fen() {
     char buffer[128];
     std::memset(buffer, 'x', sizeof(buffer));
-    fen_write(buffer);
+    fen_write(board, buffer);
     return buffer;
   }
-};
 
-// The board state pv_text must leave as it found it.
-struct Snapshot {
-  Position pos;
-  std::uint32_t side;
-  KeyRecord* top;
-  PlyRecord* ply;
-  static Snapshot take() { return {position, side_to_move, history_top, current_ply}; }
-  bool operator==(const Snapshot& o) const {
-    const Position& a = pos;
-    const Position& b = o.pos;
-    for (int i = 0; i < 13; ++i)
-      if (a.sets[i] != b.sets[i]) return false;
-    return a.occupied == b.occupied && a.rot_files == b.rot_files && a.rot_diag_a1h8 == b.rot_diag_a1h8 &&
-           a.rot_diag_a8h1 == b.rot_diag_a8h1 && a.key == b.key &&
-           std::memcmp(a.board, b.board, sizeof(a.board)) == 0 && a.king_square[0] == b.king_square[0] &&
-           a.king_square[1] == b.king_square[1] && a.castle_flags == b.castle_flags && a.ep_square == b.ep_square &&
-           a.material_units == b.material_units && side == o.side && top == o.top && ply == o.ply;
-  }
+  std::unique_ptr<SearchWorker> worker_ = std::make_unique<SearchWorker>();
 };
 
 TEST_F(ReportTest, FenAfterGameMoves) {
@@ -118,18 +123,17 @@ TEST_F(ReportTest, FenAfterGameMoves) {
 TEST_F(ReportTest, FenRightAfterACastlingInTheSearch) {
   set_up("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
   play("e1g1");
-  game_snapshot.side = side_to_move;
+  board.snapshot.side = board.side_to_move;
   EXPECT_EQ(position.king_square[WHITE], TRANSIT_WHITE_SHORT);
   EXPECT_EQ(fen(), "r3k2r/8/8/8/8/8/8/R4RK1 b kq -");
   play("e8c8");
-  game_snapshot.side = side_to_move;
+  board.snapshot.side = board.side_to_move;
   EXPECT_EQ(fen(), "2kr3r/8/8/8/8/8/8/R4RK1 w - -");
 }
 
 TEST_F(ReportTest, PvFollowsSlotZero) {
   set_up(START_POSITION_FEN);
   store_line({"e2e4", "e7e5", "g1f3"});
-  const Snapshot before = Snapshot::take();
   struct Case {
     unsigned n;
     const char* text;
@@ -144,7 +148,7 @@ TEST_F(ReportTest, PvFollowsSlotZero) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pv(c.n), c.text) << c.n;
-    EXPECT_TRUE(Snapshot::take() == before);
+    expect_restored("pv of " + std::to_string(c.n));
   }
 }
 
@@ -157,13 +161,13 @@ TEST_F(ReportTest, PvOfAnEmptyTable) {
 // Only slot 0 counts: the position held in slot 1 gives "NOE ".
 TEST_F(ReportTest, PvIgnoresSlotOne) {
   set_up(START_POSITION_FEN);
-  tt_store_result(5, 0, BOUND_EXACT, parse("d2d4"));
-  HashEntry* slot0 = tt_slot0(position.key, side_to_move);
-  ASSERT_EQ(tt_find(position.key, side_to_move), slot0);
+  store_result(5, 0, BOUND_EXACT, parse("d2d4"));
+  HashEntry* slot0 = tt_slot0(position.key, board.side_to_move);
+  ASSERT_EQ(tt_find(position.key, board.side_to_move), slot0);
   EXPECT_EQ(pv(1), "d2d4 ");
   slot0[1] = slot0[0];
   slot0[0].word2 ^= 1;  // another position now holds slot 0
-  ASSERT_EQ(tt_find(position.key, side_to_move), slot0 + 1);
+  ASSERT_EQ(tt_find(position.key, board.side_to_move), slot0 + 1);
   EXPECT_EQ(pv(3), "NOE ");
 }
 
@@ -171,16 +175,16 @@ TEST_F(ReportTest, PvEndsAtMateAndStalemate) {
   set_up(START_POSITION_FEN);
   store_line({"f2f3", "e7e5", "g2g4", "d8h4"});
   for (const char* m : {"f2f3", "e7e5", "g2g4", "d8h4"}) play(m);
-  tt_store_result(3, -8100, BOUND_EXACT, MOVE_MATED);
-  while (!made_.empty()) take_back();
+  store_result(3, -8100, BOUND_EXACT, MOVE_MATED);
+  while (!game.moves.empty()) take_back();
   EXPECT_EQ(pv(8), "f2f3 e7e5 g2g4 d8h4 # ");
   EXPECT_EQ(pv(4), "f2f3 e7e5 g2g4 d8h4 ");
 
   set_up("7k/5Q2/6K1/8/8/8/8/8 b - -");
-  tt_store_result(4, 0, BOUND_EXACT, MOVE_STALEMATE);
+  store_result(4, 0, BOUND_EXACT, MOVE_STALEMATE);
   EXPECT_EQ(pv(6), "1/2 - 1/2 (stalemate)");
   set_up("7k/6Q1/6K1/8/8/8/8/8 b - -");
-  tt_store_result(2, -8100, BOUND_EXACT, MOVE_MATED);
+  store_result(2, -8100, BOUND_EXACT, MOVE_MATED);
   EXPECT_EQ(pv(1), "# ");
 }
 
@@ -190,11 +194,10 @@ TEST_F(ReportTest, PvEndsAtAnEntryWithoutAPlayableMove) {
   set_up(START_POSITION_FEN);
   store_line({"e2e4"});
   play("e2e4");
-  tt_store_result(0, 15, BOUND_UPPER, 0);  // a quiescence entry: stand pat stayed best
+  store_result(0, 15, BOUND_UPPER, 0);  // a quiescence entry: stand pat stayed best
   take_back();
-  const Snapshot before = Snapshot::take();
   EXPECT_EQ(pv(5), "e2e4 ");
-  EXPECT_TRUE(Snapshot::take() == before);
+  expect_restored("line ending at an entry without a move");
 
   struct Case {
     Move move;
@@ -209,10 +212,9 @@ TEST_F(ReportTest, PvEndsAtAnEntryWithoutAPlayableMove) {
   };
   for (const Case& c : cases) {
     set_up(START_POSITION_FEN);
-    tt_store_result(5, 0, BOUND_EXACT, c.move);
-    const Snapshot start = Snapshot::take();
+    store_result(5, 0, BOUND_EXACT, c.move);
     EXPECT_EQ(pv(5), "") << c.why;
-    EXPECT_TRUE(Snapshot::take() == start) << c.why;
+    expect_restored(c.why);
   }
 }
 
@@ -221,27 +223,25 @@ TEST_F(ReportTest, PvEndsAtAnEntryWithoutAPlayableMove) {
 TEST_F(ReportTest, PvThroughCastlingsRestoresThePosition) {
   set_up("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq -");
   store_line({"e1g1", "e8c8", "a2a3"});
-  const Snapshot before = Snapshot::take();
   EXPECT_EQ(pv(10), "e1g1 e8c8 a2a3 NOE ");
-  EXPECT_TRUE(Snapshot::take() == before);
+  expect_restored("from the castling position");
   // From a position right after a castling (pending state).
   play("e1g1");
-  const Snapshot pending = Snapshot::take();
+  ASSERT_EQ(position.king_square[WHITE], TRANSIT_WHITE_SHORT);
   EXPECT_EQ(pv(10), "e8c8 a2a3 NOE ");
-  EXPECT_TRUE(Snapshot::take() == pending);
+  expect_restored("from the pending castling");
 }
 
 // A cycle of entries runs until n moves, and never past the search stack.
 TEST_F(ReportTest, PvOfARepeatingCycle) {
   set_up(START_POSITION_FEN);
   store_line({"g1f3", "g8f6", "f3g1", "f6g8"});
-  const Snapshot before = Snapshot::take();
   EXPECT_EQ(pv(8), "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8 ");
   EXPECT_EQ(pv(63).size(), 63u * 5u);
   const std::string longest = pv(1000);
   EXPECT_EQ(longest.size(), static_cast<std::size_t>(PLY_STACK_SIZE - 1) * 5u);
-  EXPECT_LT(longest.size(), sizeof(pv_buffer));
-  EXPECT_TRUE(Snapshot::take() == before);
+  EXPECT_LT(longest.size(), sizeof(worker_->pv));
+  expect_restored("after the longest line");
 }
 
 // A promotion is written with its letter.

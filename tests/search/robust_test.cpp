@@ -1,17 +1,19 @@
 // Robustness of the search on positions far from the usual: random games
 // searched at small depths, the largest material the board can hold, narrow
 // endgames searched towards the deepest iteration and stopped from another
-// thread, and games long enough to have compacted the key history.  After
-// every search the stack is back at its base record, the position and its
-// history are exactly as before, and the answer is a legal move (judged by
-// the board tests' mailbox lister) or the result word the root calls for.
+// thread, and games long enough to have compacted the key history.  Each
+// search runs on the fixture's worker, on a copy of the game's board.  After
+// every search the worker's stack is back at its base record, its board
+// (position, history and the GUI's view) is exactly the board it was given,
+// and the answer is a legal move (judged by the kit's mailbox lister) or the
+// result word the root calls for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,149 +23,132 @@
 #include "board/fen.h"
 #include "movegen/perft.h"
 #include "protocol/game.h"
-#include "protocol/setup.h"
 #include "search/draw.h"
-#include "search/report.h"
 #include "search/search.h"
 #include "search/search_helpers.h"
 #include "search/stack.h"
 #include "search/tt.h"
+#include "search/worker_checks.h"
 
 namespace {
 
-using test_support::Rng;
+using kit::Rng;
 
-// Everything a search must leave as it found it.
-struct GameState {
-  Position position;
-  std::uint32_t side;
-  KeyRecord* top;
-  std::vector<KeyRecord> history;
-  GameSnapshot snapshot;
-};
-
-GameState capture_state() {
-  return GameState{position, side_to_move, history_top, std::vector<KeyRecord>(KeyHistory, history_top + 1),
-                   game_snapshot};
-}
-
-void expect_state_kept(const GameState& before, const std::string& what) {
-  board_test::expect_same_state(before.position, before.side, before.top, what.c_str());
-  ASSERT_EQ(history_top, before.top) << what;
-  for (std::size_t i = 0; i < before.history.size(); ++i) {
-    EXPECT_EQ(KeyHistory[i].key, before.history[i].key) << what << " record " << i;
-    // The top record's move is the last one made from the position: scratch.
-    if (i + 1 < before.history.size()) {
-      EXPECT_EQ(KeyHistory[i].move, before.history[i].move) << what << " record " << i;
-    }
-    EXPECT_EQ(KeyHistory[i].reversible_plies, before.history[i].reversible_plies) << what << " record " << i;
-  }
-  EXPECT_EQ(std::memcmp(&game_snapshot, &before.snapshot, sizeof(GameSnapshot)), 0) << what;
-  EXPECT_EQ(current_ply, ply_stack) << what;
-  EXPECT_TRUE(board_test::position_ok()) << what;
-}
-
-class RobustSearch : public ::testing::Test {
+class RobustSearch : public kit::GameTest {
  protected:
-  void SetUp() override {
-    board_test::prepare();
-    reset_search_stack();
-    clear_search_signals();
-    search_signals.failing_low = false;
-  }
-  void TearDown() override {
-    reset_search_stack();
-    clear_search_signals();
+  // The games here are played as the engine plays them, long enough to have
+  // their key history compacted: they are dropped, not taken back.
+  void TearDown() override { game.moves.clear(); }
+
+  // Sets a new game up the way the engine does: an empty table and a
+  // history without counts.
+  void set_up(const std::string& fen) {
+    kit::GameTest::set_up(fen);
+    tt_clear();
+    tt_generation = 1;
+    worker_->history.clear();
   }
 
-  static void set_up(const std::string& fen) { ASSERT_TRUE(set_position(fen.c_str(), false)) << fen; }
+  // Plays a game move; like the engine, clears the worker's history.
+  ::testing::AssertionResult game_move(Move move) {
+    if (!apply_game_move(game, move)) return ::testing::AssertionFailure() << "move refused";
+    worker_->history.clear();
+    return ::testing::AssertionSuccess();
+  }
 
-  static std::string fen_now() {
+  std::string fen_now() const {
     char buffer[128];
-    fen_write(buffer);
+    fen_write(board, buffer);
     return buffer;
   }
 
-  // Searches to a fixed depth on this thread.
-  static void search_to(unsigned depth) {
-    SearchObserver quiet;
-    clear_search_signals();
-    iterative_deepening(SearchLimits{depth, 0}, quiet);
+  // Searches the game's board to a fixed depth on this thread.
+  void search_to(unsigned depth) {
+    worker_->board = board;
+    kit::search_to_depth(*worker_, depth);
   }
 
-  // Searches with the deepest limit until another thread raises the stop
-  // flag after `ms` milliseconds (or the search ends by itself first).
-  static void search_stopped_after(unsigned ms) {
-    clear_search_signals();
+  // Searches the game's board with the deepest limit until another thread
+  // raises the worker's stop flag after `ms` milliseconds (or the search
+  // ends by itself first).
+  void search_stopped_after(unsigned ms) {
+    worker_->board = board;
+    worker_->signals.clear();
     std::atomic<bool> done{false};
-    std::thread timer([ms, &done] {
+    SearchSignals& signals = worker_->signals;
+    std::thread timer([ms, &done, &signals] {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
       while (!done && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      search_signals.stop = true;
+      signals.stop = true;
     });
     SearchObserver quiet;
-    iterative_deepening(SearchLimits{}, quiet);
+    iterative_deepening(*worker_, SearchLimits{}, quiet);
     done = true;
     timer.join();
-    clear_search_signals();
+    worker_->signals.clear();
   }
 
-  // Judges the search's answer.  A completed search leaves a legal move, or
-  // the result word when the root has none.  A stopped search may leave
-  // less: no move, or a generated move not yet refuted (the first of the
-  // root list); the engine's turn checks the answer and falls back on the
-  // legal moves.  Never anything else.
-  static ::testing::AssertionResult answer_is_sound(bool completed) {
-    current_ply = ply_stack;
-    const Move answer = root_moves[0].move;
-    const std::vector<Move> legal = board_test::legal_moves();
-    const Move result_word = king_in_check(side_to_move) ? MOVE_MATED : MOVE_STALEMATE;
+  // The worker's board is the game's board it was given and its stack at
+  // its base record.
+  void expect_search_kept(const std::string& what) {
+    kit::expect_root_restored(board, *worker_, what);
+    EXPECT_EQ(worker_->current_ply, worker_->ply_stack) << what;
+  }
+
+  // Judges the search's answer against the game's board.  A completed
+  // search leaves a legal move, or the result word when the root has none.
+  // A stopped search may leave less: no move, or a generated move not yet
+  // refuted (the first of the root list); the engine's turn checks the
+  // answer and falls back on the legal moves.  Never anything else.
+  ::testing::AssertionResult answer_is_sound(bool completed) {
+    const Move answer = worker_->root_moves()[0].move;
+    const std::vector<Move> legal = kit::legal_moves(board);
+    const Move result_word = king_in_check(position, board.side_to_move) ? MOVE_MATED : MOVE_STALEMATE;
     if (legal.empty() && answer == result_word) return ::testing::AssertionSuccess();
     if (std::find(legal.begin(), legal.end(), answer) != legal.end()) return ::testing::AssertionSuccess();
     // A root drawn by rule is not searched; the answer then comes from the
     // table or is empty.
-    if (answer == 0 && (!completed || draw_by_rule(1))) return ::testing::AssertionSuccess();
+    if (answer == 0 && (!completed || draw_by_rule(board, 1))) return ::testing::AssertionSuccess();
     if (!completed) {
-      const std::vector<Move> generated = board_test::pseudo_moves();
+      const std::vector<Move> generated = kit::pseudo_moves(board);
       if (std::find(generated.begin(), generated.end(), answer) != generated.end())
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "answer " << board_test::move_text(answer) << " (" << std::hex << answer
+    return ::testing::AssertionFailure() << "answer " << kit::move_text(answer) << " (" << std::hex << answer
                                          << ") in " << fen_now() << (completed ? " after a completed search" : "");
   }
 
   // Sets the position up, searches it until the stop after `ms` milliseconds
-  // (or its own end) and judges the state and the answer.
-  static void stopped_search_is_sound(const char* fen, unsigned ms, bool completed) {
+  // (or its own end) and judges the worker's state and the answer.
+  void stopped_search_is_sound(const char* fen, unsigned ms, bool completed) {
     set_up(fen);
-    const GameState before = capture_state();
     search_stopped_after(ms);
-    expect_state_kept(before, fen);
+    expect_search_kept(fen);
     EXPECT_TRUE(answer_is_sound(completed)) << fen;
   }
 
   // Plays random legal moves into the game, as game moves; stops early when
   // the side to move has none.
-  static void random_playout(Rng& rng, unsigned plies) {
+  void random_playout(Rng& rng, unsigned plies) {
     for (unsigned i = 0; i < plies; ++i) {
-      current_ply = ply_stack;
-      const std::vector<Move> legal = board_test::legal_moves();
+      const std::vector<Move> legal = kit::legal_moves(board);
       if (legal.empty()) return;
-      ASSERT_TRUE(apply_game_move(legal[rng.below(static_cast<unsigned>(legal.size()))]));
+      ASSERT_TRUE(game_move(legal[rng.below(static_cast<unsigned>(legal.size()))]));
     }
   }
+
+  std::unique_ptr<SearchWorker> worker_ = std::make_unique<SearchWorker>();
 };
 
 TEST_F(RobustSearch, RandomGamesSearchedAtSmallDepths) {
   Rng rng(7);
-  for (int game = 0; game < 24; ++game) {
+  for (int number = 0; number < 24; ++number) {
     set_up(START_POSITION_FEN);
     random_playout(rng, rng.below(160));
-    const GameState before = capture_state();
-    const std::string what = "game " + std::to_string(game) + ": " + fen_now();
-    search_to(game % 4 == 0 ? 4 : 3);
-    expect_state_kept(before, what);
+    const std::string what = "game " + std::to_string(number) + ": " + fen_now();
+    search_to(number % 4 == 0 ? 4 : 3);
+    expect_search_kept(what);
     EXPECT_TRUE(answer_is_sound(true)) << what;
   }
 }
@@ -190,17 +175,15 @@ TEST_F(RobustSearch, CrowdedBoardsAtFixedDepthAndStopped) {
     // The engine's generators and legality test count the root's legal
     // moves as the independent lister does.
     set_up(fen);
-    current_ply = ply_stack;
-    EXPECT_EQ(perft(1), board_test::legal_moves().size()) << fen;
+    EXPECT_EQ(perft(board, 1), kit::legal_moves(board).size()) << fen;
     for (int run = 0; run < 2; ++run) {
       set_up(fen);
-      const GameState before = capture_state();
       const std::string what = std::string(fen) + (run == 0 ? " depth 3" : " stopped");
       if (run == 0)
         search_to(3);
       else
         search_stopped_after(150);
-      expect_state_kept(before, what);
+      expect_search_kept(what);
       EXPECT_TRUE(answer_is_sound(run == 0)) << what;
     }
   }
@@ -237,7 +220,7 @@ TEST_F(RobustSearch, EveryIterationUpToTheDeepest) {
     // The stop is only a guard against a search that never ends: these
     // searches take well under a second even in a sanitizer build.
     stopped_search_is_sound(fen, 300000, true);
-    EXPECT_EQ(iteration_depth, 64u) << fen;
+    EXPECT_EQ(worker_->iteration_depth, 64u) << fen;
   }
 }
 
@@ -247,16 +230,15 @@ TEST_F(RobustSearch, StopAtRandomMomentsOfRandomGames) {
   // A completed search right after the stopped one must not trip over
   // anything the stop left behind.
   Rng rng(99);
-  for (int game = 0; game < 30; ++game) {
+  for (int number = 0; number < 30; ++number) {
     set_up(START_POSITION_FEN);
     random_playout(rng, rng.below(120));
-    const GameState before = capture_state();
-    const std::string what = "game " + std::to_string(game) + ": " + fen_now();
+    const std::string what = "game " + std::to_string(number) + ": " + fen_now();
     search_stopped_after(rng.below(60));
-    expect_state_kept(before, what);
+    expect_search_kept(what);
     EXPECT_TRUE(answer_is_sound(false)) << what;
     search_to(2);
-    expect_state_kept(before, what + " searched again");
+    expect_search_kept(what + " searched again");
     EXPECT_TRUE(answer_is_sound(true)) << what << " searched again";
   }
 }
@@ -269,22 +251,20 @@ TEST_F(RobustSearch, LongGameWithACompactedKeyHistory) {
   int longest = 0;
   int length = 0;
   for (int ply = 0; ply < 1600; ++ply) {
-    current_ply = ply_stack;
-    const auto [quiet, other] = test_support::split_reversible(board_test::legal_moves());
+    const auto [quiet, other] = kit::split_reversible(position, kit::legal_moves(board));
     if (quiet.empty() && other.empty()) {
       set_up(START_POSITION_FEN);
       length = 0;
       continue;
     }
     const std::vector<Move>& pool = quiet.empty() || (!other.empty() && rng.below(100) < 2) ? other : quiet;
-    ASSERT_TRUE(apply_game_move(pool[rng.below(static_cast<unsigned>(pool.size()))]));
-    ASSERT_GE(history_top, KeyHistory);
-    ASSERT_LT(history_top, KeyHistory + KEY_HISTORY_SIZE);
+    ASSERT_TRUE(game_move(pool[rng.below(static_cast<unsigned>(pool.size()))]));
+    ASSERT_GE(board.history_depth(), 0);
+    ASSERT_LT(board.history_depth(), KEY_HISTORY_SIZE);
     longest = std::max(longest, ++length);
     if (ply % 150 == 149) {
-      const GameState before = capture_state();
       search_to(4);
-      expect_state_kept(before, "ply " + std::to_string(ply) + ": " + fen_now());
+      expect_search_kept("ply " + std::to_string(ply) + ": " + fen_now());
       EXPECT_TRUE(answer_is_sound(true)) << "ply " << ply;
     }
   }
@@ -297,20 +277,18 @@ TEST_F(RobustSearch, KeyHistoryFullOfReversibleMoves) {
   set_up("r3k3/8/8/p1p1p1p1/P1P1P1P1/8/8/4K2R w - -");
   Rng rng(3);
   for (int ply = 0; ply < 1500; ++ply) {
-    current_ply = ply_stack;
-    const std::vector<Move> legal = board_test::legal_moves();
+    const std::vector<Move> legal = kit::legal_moves(board);
     ASSERT_FALSE(legal.empty()) << fen_now();
     std::vector<Move> quiet;
     for (Move m : legal)
       if (move_kind(m) == MoveKind::Quiet) quiet.push_back(m);
     if (quiet.empty()) quiet = legal;
-    ASSERT_TRUE(apply_game_move(quiet[rng.below(static_cast<unsigned>(quiet.size()))]));
-    ASSERT_LT(history_top, KeyHistory + KEY_HISTORY_SIZE);
+    ASSERT_TRUE(game_move(quiet[rng.below(static_cast<unsigned>(quiet.size()))]));
+    ASSERT_LT(board.history_depth(), KEY_HISTORY_SIZE);
     if (ply % 250 == 249) {
-      EXPECT_TRUE(draw_by_rule(2)) << "ply " << ply;
-      const GameState before = capture_state();
+      EXPECT_TRUE(draw_by_rule(board, 2)) << "ply " << ply;
       search_to(5);
-      expect_state_kept(before, "ply " + std::to_string(ply));
+      expect_search_kept("ply " + std::to_string(ply));
       EXPECT_TRUE(answer_is_sound(true)) << "ply " << ply;
     }
   }

@@ -9,7 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,51 +18,62 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/notation.h"
-#include "board/tables.h"
-#include "protocol/search_log.h"
+#include "protocol/chess_oracle.h"
 #include "protocol/game.h"
 #include "protocol/log.h"
-#include "protocol/setup.h"
+#include "protocol/search_log.h"
 #include "search/report.h"
 #include "search/search_helpers.h"
 #include "search/stack.h"
 #include "search/tt.h"
+#include "search/worker_checks.h"
 
 namespace {
 
 // Nine queens a side: the longest move lists and capture chains of the tests.
 constexpr const char* NINE_QUEENS = "qqqqqqqq/q2k4/8/8/8/8/Q2K4/QQQQQQQQ w - -";
 constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+constexpr const char* MIDDLEGAME = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
 
-class SearchTest : public ::testing::Test {
+// The game is the position; the searches run on the fixture's worker, on a
+// copy of the game's board.
+class SearchTest : public kit::GameTest {
  protected:
-  static void SetUpTestSuite() { build_tables(); }
-  void SetUp() override { reset_controls(); }
   void TearDown() override {
     close_log();
-    reset_controls();
+    kit::GameTest::TearDown();
   }
 
-  static void reset_controls() {
-    reset_search_stack();
-    clear_search_signals();
-    search_signals.failing_low = false;
+  // Sets a new game up the way the engine does: an empty table, the
+  // search's generation at 1 and a history without counts.
+  void set_up(const char* fen) {
+    kit::GameTest::set_up(fen);
+    tt_clear();
+    tt_generation = 1;
+    worker_->history.clear();
   }
 
-  static void set_up(const char* fen) { ASSERT_TRUE(set_position(fen, false)) << fen; }
+  // Gives the worker the game's board, its stack at the base record.
+  void load_worker() {
+    worker_->board = board;
+    worker_->reset_stack();
+  }
 
-  // Searches the current position on this thread to a fixed depth, writing
+  // Searches the game's position on this thread to a fixed depth, writing
   // the search's lines to the log; `finish` asks it to end after its first
   // iteration, as when the time for a move is up.
-  static void search_to(unsigned depth, bool finish = false) {
-    clear_search_signals();
-    search_signals.finish_iteration = finish;
-    iterative_deepening(SearchLimits{depth, 0}, search_log);
+  void search_to(unsigned depth, bool finish = false) {
+    worker_->board = board;
+    worker_->signals.clear();
+    worker_->signals.finish_iteration = finish;
+    iterative_deepening(*worker_, SearchLimits{depth, 0}, search_log);
   }
 
-  static std::string fen_now() {
+  const MoveEntry& answer() const { return worker_->root_moves()[0]; }
+
+  std::string fen_now() const {
     char buffer[128];
-    fen_write(buffer);
+    fen_write(board, buffer);
     return buffer;
   }
 
@@ -73,56 +84,52 @@ class SearchTest : public ::testing::Test {
   }
 
   // Plays a coordinate move into the game, as the engine's main thread does.
-  static void play_game_move(const char* text) {
-    const Move m = parse_coordinate_move(text);
+  void play_game_move(const char* text) {
+    const Move m = parse_coordinate_move(board, text);
     ASSERT_NE(m, 0) << text;
-    ASSERT_TRUE(apply_game_move(m)) << text;
+    ASSERT_TRUE(apply_game_move(game, m)) << text;
   }
 
-  // True when the move is one the generator lists here and it does not leave
-  // the mover's king attacked.
-  static bool is_legal_here(Move m) {
-    static MoveEntry list[MAX_MOVES];
-    const MoveEntry* end = generate_all(list);
+  // True when the move is one the generator lists in the game's position
+  // and it does not leave the mover's king attacked.
+  bool is_legal_here(Move m) {
+    MoveEntry list[MAX_MOVES];
+    const MoveEntry* end = generate_all(board, list);
     if (end == nullptr) return false;
     bool listed = false;
     for (const MoveEntry* e = list; e < end; ++e) listed = listed || e->move == m;
     if (!listed) return false;
-    const unsigned mover = side_to_move;
+    const unsigned mover = board.side_to_move;
     UndoRecord undo;
-    save_undo(undo);
-    make(m, undo);
-    const bool safe = !king_in_check(mover);
-    unmake(m, undo);
+    save_undo(board, undo);
+    make(board, m, undo);
+    const bool safe = !king_in_check(position, mover);
+    unmake(board, m, undo);
     return safe;
   }
 
   // The test's own log file (the process id in its name keeps runs side by
   // side apart).
   static std::string log_path() {
-    return test_support::temp_file_path(std::string("search-") +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    return kit::temp_file_path(std::string("search-") +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
   static void open_log() { log_open(log_path().c_str()); }
-  static void close_log() { test_support::close_log(); }
-  static std::vector<std::string> log_lines() { return test_support::take_log_lines(log_path()); }
+  static void close_log() { kit::close_log(); }
+  static std::vector<std::string> log_lines() { return kit::take_log_lines(log_path()); }
 
-  // The position as a search or a call into it must leave it.
-  struct Unchanged {
-    std::string fen = fen_now();
-    std::uint64_t key = position.key;
-    void expect_kept() const {
-      EXPECT_EQ(fen_now(), fen);
-      EXPECT_EQ(position.key, key);
-    }
-  };
+  // The worker's board as the search or a call into it must leave it: the
+  // game's board it was given.
+  void expect_board_kept(const std::string& what) const { kit::expect_root_restored(board, *worker_, what); }
 
-  // A value of alpha_beta or quiescence, and the position it leaves.
-  static void expect_sound_value(std::int16_t v, const Unchanged& before) {
+  // A value of alpha_beta or quiescence, and the board it leaves.
+  void expect_sound_value(std::int16_t v) const {
     EXPECT_GE(v, -KING_CAPTURE_SCORE);
     EXPECT_LE(v, KING_CAPTURE_SCORE);
-    before.expect_kept();
+    expect_board_kept("after a call into the search");
   }
+
+  std::unique_ptr<SearchWorker> worker_ = std::make_unique<SearchWorker>();
 };
 
 // An iteration line of the log: "-E: DEPTH:\tSCORE\tPV", the variation made
@@ -200,15 +207,15 @@ TEST_F(SearchTest, RootWithoutLegalMoveIsMateOrStalemate) {
     set_up(c.fen);
     if (c.last_move != nullptr) play_game_move(c.last_move);
     // The independent oracle: the king of the side to move is attacked.
-    ASSERT_EQ(king_in_check(side_to_move), c.mated);
+    ASSERT_EQ(king_in_check(position, board.side_to_move), c.mated);
     search_to(4);
-    EXPECT_EQ(current_ply, ply_stack);
+    EXPECT_EQ(worker_->current_ply, worker_->ply_stack);
     if (c.mated) {
-      EXPECT_EQ(root_moves[0].move, MOVE_MATED);
-      EXPECT_EQ(root_moves[0].score, -MATE_BASE);
+      EXPECT_EQ(answer().move, MOVE_MATED);
+      EXPECT_EQ(answer().score, -MATE_BASE);
     } else {
-      EXPECT_EQ(root_moves[0].move, MOVE_STALEMATE);
-      EXPECT_EQ(root_moves[0].score, 0);
+      EXPECT_EQ(answer().move, MOVE_STALEMATE);
+      EXPECT_EQ(answer().score, 0);
     }
   }
 }
@@ -225,12 +232,12 @@ TEST_F(SearchTest, RootChildRepeatingOncePlaysForTheDraw) {
   play_game_move("h8g8");
   play_game_move("h1g1");
   search_to(4);
-  EXPECT_EQ(text_of(root_moves[0].move), "g8h8");
-  EXPECT_EQ(root_moves[0].score, 0);
+  EXPECT_EQ(text_of(answer().move), "g8h8");
+  EXPECT_EQ(answer().score, 0);
 
   set_up("6k1/8/8/8/8/8/8/1Q4K1 b - -");
   search_to(4);
-  EXPECT_LT(root_moves[0].score, -500);
+  EXPECT_LT(answer().score, -500);
 }
 
 // A root drawn by rule is still searched, so that the move played is a searched
@@ -238,7 +245,6 @@ TEST_F(SearchTest, RootChildRepeatingOncePlaysForTheDraw) {
 TEST_F(SearchTest, RootDrawnByMaterialIsSearched) {
   set_up("8/8/8/4k3/8/8/3N4/4K3 w - -");
   open_log();
-  search_nodes = 0;
   search_to(3);
   const std::vector<std::string> lines = log_lines();
   ASSERT_EQ(lines.size(), 4u);
@@ -247,9 +253,9 @@ TEST_F(SearchTest, RootDrawnByMaterialIsSearched) {
   ASSERT_TRUE(read_iteration_line(lines[2], m3)) << lines[2];
   EXPECT_EQ(m3.depth, "3");
   EXPECT_EQ(m3.score, "0");
-  EXPECT_EQ(m3.pv.substr(0, 5), text_of(root_moves[0].move) + " ");
-  EXPECT_TRUE(is_legal_here(root_moves[0].move));
-  EXPECT_GT(search_nodes, 2u);
+  EXPECT_EQ(m3.pv.substr(0, 5), text_of(answer().move) + " ");
+  EXPECT_TRUE(is_legal_here(answer().move));
+  EXPECT_GT(worker_->nodes, 2u);
 }
 
 // ---------------------------------------------------------------------------
@@ -268,10 +274,10 @@ TEST_F(SearchTest, LogOfAFixedDepthSearch) {
   EXPECT_EQ(m2.depth, "2");
   EXPECT_EQ(m3.depth, "3");
   // The last iteration's variation starts with the answer and its score is the table's.
-  EXPECT_EQ(m3.pv.substr(0, 5), text_of(root_moves[0].move) + " ");
-  EXPECT_EQ(std::stoi(m3.score), root_moves[0].score);
-  EXPECT_EQ(lines[3], "-***HT: " + std::to_string(root_moves[0].score));
-  EXPECT_TRUE(is_legal_here(root_moves[0].move));
+  EXPECT_EQ(m3.pv.substr(0, 5), text_of(answer().move) + " ");
+  EXPECT_EQ(std::stoi(m3.score), answer().score);
+  EXPECT_EQ(lines[3], "-***HT: " + std::to_string(answer().score));
+  EXPECT_TRUE(is_legal_here(answer().move));
 }
 
 TEST_F(SearchTest, LogOfAMateFoundInTheFirstIteration) {
@@ -286,7 +292,7 @@ TEST_F(SearchTest, LogOfAMateFoundInTheFirstIteration) {
       "-***HT: 8099",
   };
   EXPECT_EQ(lines, expected);
-  EXPECT_EQ(text_of(root_moves[0].move), "d1d8");
+  EXPECT_EQ(text_of(answer().move), "d1d8");
 }
 
 TEST_F(SearchTest, LogOfAMatedRoot) {
@@ -320,7 +326,7 @@ TEST_F(SearchTest, NoIterationBelowTheFirstDepth) {
   const std::vector<std::string> lines = log_lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], std::string(117, '*'));
-  EXPECT_EQ(root_moves[0].move, 0);
+  EXPECT_EQ(answer().move, 0);
 }
 
 // A deeper entry of the table for the root has the last word, and the log
@@ -328,9 +334,9 @@ TEST_F(SearchTest, NoIterationBelowTheFirstDepth) {
 TEST_F(SearchTest, FinalLookupPrefersTheTableEntry) {
   // White wins the queen with Rxd5.
   set_up("3k4/8/8/3q4/8/8/8/3RK3 w - -");
-  const Move planted = parse_coordinate_move_live("e1f2");
+  const Move planted = parse_coordinate_move_live(board, "e1f2");
   ASSERT_NE(planted, 0);
-  tt_store_result(5, -300, BOUND_UPPER, planted);
+  tt_store_result(position.key, board.side_to_move, 5, -300, BOUND_UPPER, planted);
   open_log();
   search_to(3);
   const std::vector<std::string> lines = log_lines();
@@ -342,22 +348,22 @@ TEST_F(SearchTest, FinalLookupPrefersTheTableEntry) {
   EXPECT_NE(lines[2].find("\te1f2 "), std::string::npos) << lines[2];
   EXPECT_EQ(lines[3], "-E: DIFFERENT MOVE");
   EXPECT_EQ(lines[4], "-***HT: -300");
-  EXPECT_EQ(root_moves[0].move, planted);
-  EXPECT_EQ(root_moves[0].score, -300);
+  EXPECT_EQ(answer().move, planted);
+  EXPECT_EQ(answer().score, -300);
 }
 
 // An exact entry of depth 9 makes the first iteration 10; above the limit no
 // iteration runs and the entry's move is the answer.
 TEST_F(SearchTest, ExactRootEntryChoosesTheFirstIteration) {
   set_up(START);
-  const Move planted = parse_coordinate_move_live("d2d4");
-  tt_store_result(9, 25, BOUND_EXACT, planted);
+  const Move planted = parse_coordinate_move_live(board, "d2d4");
+  tt_store_result(position.key, board.side_to_move, 9, 25, BOUND_EXACT, planted);
   open_log();
   search_to(9);
   const std::vector<std::string> lines = log_lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "-***HT: 25");
-  EXPECT_EQ(root_moves[0].move, planted);
+  EXPECT_EQ(answer().move, planted);
 }
 
 // ---------------------------------------------------------------------------
@@ -365,33 +371,33 @@ TEST_F(SearchTest, ExactRootEntryChoosesTheFirstIteration) {
 
 TEST_F(SearchTest, StopBeforeTheFirstIterationKeepsEverythingBalanced) {
   set_up(START);
-  const Unchanged before;
   open_log();
-  clear_search_signals();
-  search_signals.stop = true;
-  iterative_deepening(SearchLimits{10, 0}, search_log);
+  worker_->board = board;
+  worker_->signals.clear();
+  worker_->signals.stop = true;
+  iterative_deepening(*worker_, SearchLimits{10, 0}, search_log);
   const std::vector<std::string> lines = log_lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], std::string(117, '*'));
-  EXPECT_EQ(current_ply, ply_stack);
-  before.expect_kept();
-  EXPECT_TRUE(is_legal_here(root_moves[0].move));
+  EXPECT_EQ(worker_->current_ply, worker_->ply_stack);
+  expect_board_kept("stopped before the first iteration");
+  EXPECT_TRUE(is_legal_here(answer().move));
 }
 
 TEST_F(SearchTest, FixedDepthSearchIsDeterministic) {
-  const char* fens[] = {START, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -"};
+  const char* fens[] = {START, MIDDLEGAME};
   for (const char* fen : fens) {
     std::uint64_t nodes[2];
     Move moves[2];
     std::int16_t scores[2];
     for (int run = 0; run < 2; ++run) {
-      reset_search_stack();
+      worker_->reset_stack();
       set_up(fen);
-      search_nodes = 0;
+      const std::uint64_t before = worker_->nodes;
       search_to(4);
-      nodes[run] = search_nodes;
-      moves[run] = root_moves[0].move;
-      scores[run] = root_moves[0].score;
+      nodes[run] = worker_->nodes - before;
+      moves[run] = answer().move;
+      scores[run] = answer().score;
     }
     EXPECT_GT(nodes[0], 100u) << fen;
     EXPECT_EQ(nodes[0], nodes[1]) << fen;
@@ -408,12 +414,13 @@ TEST_F(SearchTest, FixedDepthSearchIsDeterministic) {
 // search has an answer of its own whatever the machine's speed.
 TEST_F(SearchTest, NineQueensStoppedFromAnotherThread) {
   set_up(NINE_QUEENS);
-  const Unchanged before;
   open_log();
-  clear_search_signals();
+  worker_->board = board;
+  worker_->signals.clear();
   std::atomic<bool> done{false};
-  std::thread searcher([&done] {
-    iterative_deepening(SearchLimits{}, search_log);
+  SearchWorker& worker = *worker_;
+  std::thread searcher([&done, &worker] {
+    iterative_deepening(worker, SearchLimits{}, search_log);
     done = true;
   });
   // Waits at most ten minutes: only a search that hangs comes near that.
@@ -421,19 +428,19 @@ TEST_F(SearchTest, NineQueensStoppedFromAnotherThread) {
   bool iterated = false;
   while (!done && !iterated && std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    for (const std::string& line : test_support::file_lines(log_path()))
+    for (const std::string& line : kit::file_lines(log_path()))
       iterated = iterated || (line.rfind("-E: ", 0) == 0 && line.size() > 4 && std::isdigit(line[4]) != 0);
   }
-  search_signals.stop = true;
+  worker_->signals.stop = true;
   searcher.join();
   const std::vector<std::string> lines = log_lines();
   ASSERT_TRUE(iterated) << "no iteration ended";
-  EXPECT_EQ(current_ply, ply_stack);
-  before.expect_kept();
-  EXPECT_TRUE(is_legal_here(root_moves[0].move)) << text_of(root_moves[0].move);
+  EXPECT_EQ(worker_->current_ply, worker_->ply_stack);
+  expect_board_kept("stopped from another thread");
+  EXPECT_TRUE(is_legal_here(answer().move)) << text_of(answer().move);
   // The position, at least one iteration, and the final choice last.
   ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "-FEN:\t" + before.fen);
+  EXPECT_EQ(lines[0], "-FEN:\t" + fen_now());
   EXPECT_TRUE(lines.back().rfind("-***HT: ", 0) == 0 || lines.back() == std::string(117, '*')) << lines.back();
 }
 
@@ -443,20 +450,20 @@ TEST_F(SearchTest, NineQueensStoppedFromAnotherThread) {
 // without a record of their own.
 TEST_F(SearchTest, DeepestLineStaysInsideTheStacks) {
   set_up(NINE_QUEENS);
-  const Unchanged before;
-  iteration_depth = 63;
+  load_worker();
+  worker_->iteration_depth = 63;
   for (int depth = 1; depth <= 2; ++depth) {
     SCOPED_TRACE(depth);
-    PlyRecord* node = &ply_stack[63 - depth];
+    PlyRecord* node = &worker_->ply_stack[63 - depth];
     // The parent's list ends where the lists of the rest of the line just fit.
-    node[-1].list_end = move_stack + MOVE_STACK_SIZE - (PLY_STACK_SIZE - (63 - depth)) * MAX_MOVES;
+    node[-1].list_end = worker_->move_stack + MOVE_STACK_SIZE - (PLY_STACK_SIZE - (63 - depth)) * MAX_MOVES;
     node->list_begin = nullptr;
-    current_ply = node;
-    const std::int16_t v = alpha_beta(depth, -MATE_BASE, MATE_BASE - 1);
-    EXPECT_EQ(current_ply, node);
-    expect_sound_value(v, before);
+    worker_->current_ply = node;
+    const std::int16_t v = alpha_beta(*worker_, depth, -MATE_BASE, MATE_BASE - 1);
+    EXPECT_EQ(worker_->current_ply, node);
+    expect_sound_value(v);
   }
-  current_ply = ply_stack;
+  worker_->current_ply = worker_->ply_stack;
 }
 
 // Quiescence level -8 called directly in the last record, after a capture,
@@ -464,27 +471,25 @@ TEST_F(SearchTest, DeepestLineStaysInsideTheStacks) {
 TEST_F(SearchTest, LastQuiescenceLevelUsesNoRecordBelowIt) {
   set_up(NINE_QUEENS);
   play_game_move("a2a7");
-  const Unchanged before;
-  static MoveEntry previous{0, 0};
-  previous.move = history_top[-1].move;
-  iteration_depth = 63;
-  PlyRecord* parent = &ply_stack[PLY_STACK_SIZE - 2];
+  load_worker();
+  MoveEntry previous{0, board.history_top[-1].move};
+  worker_->iteration_depth = 63;
+  PlyRecord* parent = &worker_->ply_stack[PLY_STACK_SIZE - 2];
   parent->list_cursor = &previous;
-  parent->list_end = move_stack + MOVE_STACK_SIZE - MAX_MOVES;
-  current_ply = &ply_stack[PLY_STACK_SIZE - 1];
-  const std::int16_t v = quiescence(QS_LAST_LEVEL, -MATE_BASE, MATE_BASE - 1);
-  EXPECT_EQ(current_ply, &ply_stack[PLY_STACK_SIZE - 1]);
-  expect_sound_value(v, before);
-  current_ply = ply_stack;
+  parent->list_end = worker_->move_stack + MOVE_STACK_SIZE - MAX_MOVES;
+  worker_->current_ply = &worker_->ply_stack[PLY_STACK_SIZE - 1];
+  const std::int16_t v = quiescence(*worker_, QS_LAST_LEVEL, -MATE_BASE, MATE_BASE - 1);
+  EXPECT_EQ(worker_->current_ply, &worker_->ply_stack[PLY_STACK_SIZE - 1]);
+  expect_sound_value(v);
+  worker_->current_ply = worker_->ply_stack;
 }
 
 TEST_F(SearchTest, NineQueensFixedDepthSearch) {
   set_up(NINE_QUEENS);
-  const Unchanged before;
   search_to(3);
-  EXPECT_EQ(current_ply, ply_stack);
-  before.expect_kept();
-  EXPECT_TRUE(is_legal_here(root_moves[0].move)) << text_of(root_moves[0].move);
+  EXPECT_EQ(worker_->current_ply, worker_->ply_stack);
+  expect_board_kept("nine queens at depth 3");
+  EXPECT_TRUE(is_legal_here(answer().move)) << text_of(answer().move);
 }
 
 // ---------------------------------------------------------------------------
@@ -493,13 +498,103 @@ TEST_F(SearchTest, NineQueensFixedDepthSearch) {
 TEST_F(SearchTest, SearchStackOffItsBaseStopsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   set_up(START);
+  load_worker();
   SearchObserver quiet;
   EXPECT_DEATH(
       {
-        current_ply = ply_stack + 1;
-        iterative_deepening(SearchLimits{2, 0}, quiet);
+        worker_->current_ply = worker_->ply_stack + 1;
+        iterative_deepening(*worker_, SearchLimits{2, 0}, quiet);
       },
       "search stack not at its base record");
+}
+
+// ---------------------------------------------------------------------------
+// Two workers in one process.
+
+// Everything a search changes lives in its worker; the table is the one
+// thing searches share, and it is emptied before each search here.  A
+// search of P on worker A, then one of Q on worker B, then one of P on a
+// fresh worker C: C repeats A's search exactly, and B's search leaves A as
+// it was.  Killers, history, node count or board kept anywhere but in the
+// worker would show as a different count or answer on C, or a changed A.
+TEST(WorkerTest, SearchStateLivesOnlyInTheWorker) {
+  constexpr unsigned DEPTH = 5;
+  struct Pair {
+    const char* p;
+    const char* q;
+  };
+  const Pair pairs[] = {
+      {MIDDLEGAME, START},
+      {START, NINE_QUEENS},
+      {"8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 w - -", MIDDLEGAME},
+  };
+  for (const Pair& pair : pairs) {
+    SCOPED_TRACE(std::string(pair.p) + " and " + pair.q);
+    GameState p, q;
+    ASSERT_TRUE(kit::read_game(p, pair.p));
+    ASSERT_TRUE(kit::read_game(q, pair.q));
+    auto a = kit::worker_for(p.board);
+    auto b = kit::worker_for(q.board);
+
+    tt_clear();
+    tt_generation = 1;
+    const MoveEntry answer_a = kit::search_to_depth(*a, DEPTH);
+    const std::uint64_t nodes_a = a->nodes;
+    ASSERT_GT(nodes_a, 100u);
+    kit::expect_root_restored(p.board, *a, "worker A after its search");
+    auto board_a = std::make_unique<Board>(a->board);
+    const unsigned depth_a = a->iteration_depth;
+
+    tt_clear();
+    tt_generation = 1;
+    kit::search_to_depth(*b, DEPTH);
+    EXPECT_GT(b->nodes, 100u);
+    kit::expect_root_restored(q.board, *b, "worker B after its search");
+
+    // B's search left A as it was.
+    kit::expect_same_board(*board_a, a->board, "worker A after B's search");
+    EXPECT_EQ(a->current_ply, a->ply_stack);
+    EXPECT_EQ(a->nodes, nodes_a);
+    EXPECT_EQ(a->iteration_depth, depth_a);
+    EXPECT_EQ(a->root_moves()[0].move, answer_a.move);
+    EXPECT_EQ(a->root_moves()[0].score, answer_a.score);
+
+    tt_clear();
+    tt_generation = 1;
+    auto c = kit::worker_for(p.board);
+    const MoveEntry answer_c = kit::search_to_depth(*c, DEPTH);
+    EXPECT_EQ(c->nodes, nodes_a);
+    EXPECT_EQ(answer_c.move, answer_a.move);
+    EXPECT_EQ(answer_c.score, answer_a.score);
+    EXPECT_EQ(c->iteration_depth, depth_a);
+    kit::expect_root_restored(p.board, *c, "worker C after its search");
+  }
+  tt_clear();
+}
+
+// A new worker starts clean whatever memory it is given: no history counts,
+// no killers, its stack at the base record and no nodes.  Workers are made
+// dirty and freed first, so that the new ones are likely to reuse them.
+TEST(WorkerTest, NewWorkerStartsClean) {
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    auto worker = std::make_unique<SearchWorker>();
+    EXPECT_EQ(worker->current_ply, worker->ply_stack);
+    EXPECT_EQ(worker->nodes, 0u);
+    bool history_zero = true;
+    for (const auto& side : worker->history.counts)
+      for (std::uint32_t count : side) history_zero = history_zero && count == 0;
+    EXPECT_TRUE(history_zero);
+    bool killers_zero = true;
+    for (const PlyRecord& r : worker->ply_stack) killers_zero = killers_zero && r.killer1 == 0 && r.killer2 == 0;
+    EXPECT_TRUE(killers_zero);
+    // Dirty it before it is freed.
+    for (auto& side : worker->history.counts)
+      for (std::uint32_t& count : side) count = 0x5A5A5A5A;
+    for (PlyRecord& r : worker->ply_stack) r.killer1 = r.killer2 = make_move(E2, E4, MoveKind::Quiet);
+    worker->nodes = 12345;
+    worker->current_ply = worker->ply_stack + 5;
+  }
 }
 
 }  // namespace

@@ -6,34 +6,35 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
+
+#include "search/search.h"
 
 namespace {
 
 // A move with distinct from-to bits per index (kind quiet unless given).
 Move test_move(int i, MoveKind kind = MoveKind::Quiet) { return make_move((i * 7) % 64, (i * 13 + 5) % 64, kind); }
 
+// Ordering on a record deep in a worker's stack, with the worker's history;
+// `side_` stands for the side to move whose counters the history phase reads.
 class OrderingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_side_ = side_to_move;
-    clear_history();
-    record_ = &ply_stack[7];
+    worker_->history.clear();
+    record_ = &worker_->ply_stack[7];
     record_->killer1 = 0;
     record_->killer2 = 0;
   }
-  void TearDown() override {
-    clear_history();
-    side_to_move = saved_side_;
-    record_->killer1 = 0;
-    record_->killer2 = 0;
-    record_->list_begin = record_->list_cursor = record_->list_end = nullptr;
-  }
+
+  HistoryTable& history() { return worker_->history; }
+  void add_history(unsigned side, Move move, unsigned depth) { worker_->history.add(side, move, depth); }
+  void clear_history() { worker_->history.clear(); }
 
   // Puts a list into the move stack and points the record at it.
   void load(const std::vector<MoveEntry>& entries) {
-    MoveEntry* begin = move_stack + 1000;
+    MoveEntry* begin = worker_->move_stack + 1000;
     std::copy(entries.begin(), entries.end(), begin);
     record_->list_begin = record_->list_cursor = begin;
     record_->list_end = begin + entries.size();
@@ -47,7 +48,7 @@ class OrderingTest : public ::testing::Test {
     SelectState state;
     record_->list_cursor = record_->list_begin;
     while (record_->list_cursor < record_->list_end) {
-      select_next_move(*record_, state, variant);
+      select_next_move(*record_, state, variant, worker_->history.counts[side_]);
       order.push_back(record_->list_cursor->move);
       if (order.size() == 1) after_first();
       ++record_->list_cursor;
@@ -58,20 +59,20 @@ class OrderingTest : public ::testing::Test {
     return search_order(variant, [] {});
   }
 
+  std::unique_ptr<SearchWorker> worker_ = std::make_unique<SearchWorker>();
   PlyRecord* record_ = nullptr;
-
- private:
-  std::uint32_t saved_side_ = WHITE;
+  unsigned side_ = WHITE;
 };
 
 TEST(SearchStack, ResetPutsTheStackInItsStartState) {
-  ply_stack[0].killer1 = test_move(1);
-  ply_stack[70].killer2 = test_move(2);
-  ply_stack[71].list_begin = move_stack + 5;
-  current_ply = ply_stack + 9;
-  reset_search_stack();
-  EXPECT_EQ(current_ply, ply_stack);
-  for (const PlyRecord& r : ply_stack) {
+  auto worker = std::make_unique<SearchWorker>();
+  worker->ply_stack[0].killer1 = test_move(1);
+  worker->ply_stack[70].killer2 = test_move(2);
+  worker->ply_stack[71].list_begin = worker->move_stack + 5;
+  worker->current_ply = worker->ply_stack + 9;
+  worker->reset_stack();
+  EXPECT_EQ(worker->current_ply, worker->ply_stack);
+  for (const PlyRecord& r : worker->ply_stack) {
     EXPECT_EQ(r.killer1, 0);
     EXPECT_EQ(r.killer2, 0);
     EXPECT_EQ(r.list_begin, nullptr);
@@ -158,7 +159,7 @@ TEST_F(OrderingTest, ScorePhaseOrder) {
 }
 
 TEST_F(OrderingTest, HistoryPhaseOrdersWeakMovesByHistoryPlusScore) {
-  side_to_move = WHITE;
+  side_ = WHITE;
   const Move quiet_a = test_move(1), quiet_b = test_move(2), quiet_c = test_move(3);
   const Move weak_capture = test_move(4, MoveKind::Capture);
   add_history(WHITE, quiet_b, 10);  // 100
@@ -190,7 +191,7 @@ TEST_F(OrderingTest, HistoryPhaseOrdersWeakMovesByHistoryPlusScore) {
 // 19500.  At exactly 19500 the keys tie, and the capture, already brought to
 // the cursor by the score phase, is the earlier entry.
 TEST_F(OrderingTest, WeakCaptureAgainstQuietMoveByHistory) {
-  side_to_move = BLACK;
+  side_ = BLACK;
   const Move capture = test_move(8, MoveKind::Capture), quiet = test_move(9);
   struct Case {
     std::uint32_t quiet_count, capture_count;
@@ -204,8 +205,8 @@ TEST_F(OrderingTest, WeakCaptureAgainstQuietMoveByHistory) {
   };
   for (const Case& c : cases) {
     clear_history();
-    history_table[BLACK][quiet & 0xFFF] = c.quiet_count;
-    history_table[BLACK][capture & 0xFFF] = c.capture_count;
+    history().counts[BLACK][quiet & 0xFFF] = c.quiet_count;
+    history().counts[BLACK][capture & 0xFFF] = c.capture_count;
     const MoveEntry q{QUIET_SCORE, quiet}, x{-10500, capture};
     load(c.quiet_listed_first ? std::vector<MoveEntry>{q, x} : std::vector<MoveEntry>{x, q});
     const std::vector<Move> order = search_order(OrderVariant::Main);
@@ -215,7 +216,7 @@ TEST_F(OrderingTest, WeakCaptureAgainstQuietMoveByHistory) {
 }
 
 TEST_F(OrderingTest, EqualHistoryKeysGoToTheEarliestEntry) {
-  side_to_move = WHITE;
+  side_ = WHITE;
   add_history(WHITE, test_move(3), 2);  // key 3004 = the others' 3000 + 4
   load({{-29996, test_move(0)}, {-30000, test_move(1)}, {-29996, test_move(2)}, {-30000, test_move(3)}});
   // Keys: 3004, 3000, 3004, 3004: the first pick swaps entry 0 with itself.
@@ -229,17 +230,17 @@ TEST_F(OrderingTest, EqualHistoryKeysGoToTheEarliestEntry) {
 }
 
 TEST_F(OrderingTest, HistoryKeysAreFixedAtTheSwitch) {
-  side_to_move = WHITE;
+  side_ = WHITE;
   add_history(WHITE, test_move(1), 5);  // 25
   add_history(WHITE, test_move(2), 4);  // 16
   load({{-30000, test_move(0)}, {-30000, test_move(1)}, {-30000, test_move(2)}, {-30000, test_move(3)}});
   // A history update after the switch (a cutoff deeper down) changes nothing.
-  const auto order = search_order(OrderVariant::Main, [] { add_history(WHITE, test_move(3), 100); });
+  const auto order = search_order(OrderVariant::Main, [this] { add_history(WHITE, test_move(3), 100); });
   EXPECT_EQ(order, (std::vector<Move>{test_move(1), test_move(2), test_move(0), test_move(3)}));
 }
 
 TEST_F(OrderingTest, WithoutHashMoveKillersRankByHistoryOnly) {
-  side_to_move = WHITE;
+  side_ = WHITE;
   const Move k1 = test_move(1), k2 = test_move(2);
   record_->killer1 = k1;
   record_->killer2 = k2;
@@ -261,7 +262,7 @@ TEST_F(OrderingTest, RandomListsMatchASortedReference) {
   std::mt19937 rng(12345);
   for (int round = 0; round < 200; ++round) {
     clear_history();
-    side_to_move = round & 1;
+    side_ = round & 1;
     const int n = 1 + static_cast<int>(rng() % 120);
     std::vector<int> pool(65536);
     for (int i = 0; i < 65536; ++i) pool[i] = i - 32768;
@@ -273,10 +274,10 @@ TEST_F(OrderingTest, RandomListsMatchASortedReference) {
       const Move m = static_cast<Move>((i * 37) % 4096);  // distinct from-to pairs
       const auto score = static_cast<std::int16_t>(pool[i]);
       std::uint32_t count = rng() % 50000;
-      history_table[side_to_move][m] = count;
+      history().counts[side_][m] = count;
       const std::uint32_t key = count + static_cast<std::uint32_t>(static_cast<std::int32_t>(score)) + 33000;
       if (std::find(used_keys.begin(), used_keys.end(), key) != used_keys.end()) {
-        history_table[side_to_move][m] = 0;
+        history().counts[side_][m] = 0;
         continue;  // keep keys distinct among weak moves too (rare)
       }
       used_keys.push_back(key);
@@ -305,11 +306,11 @@ TEST_F(OrderingTest, RandomListsMatchASortedReference) {
 
 // The longest list a position can have still fits the key slots.
 TEST_F(OrderingTest, FullLengthListInHistoryPhase) {
-  side_to_move = WHITE;
+  side_ = WHITE;
   std::vector<MoveEntry> list;
   for (int i = 0; i < MAX_MOVES; ++i) list.push_back({QUIET_SCORE, static_cast<Move>(i)});
-  history_table[WHITE][MAX_MOVES - 1] = 10;
-  history_table[WHITE][700] = 5;
+  history().counts[WHITE][MAX_MOVES - 1] = 10;
+  history().counts[WHITE][700] = 5;
   load(list);
   const std::vector<Move> order = search_order(OrderVariant::Main);
   ASSERT_EQ(order.size(), static_cast<std::size_t>(MAX_MOVES));
@@ -332,7 +333,7 @@ TEST(Killers, RecordKillerRule) {
       {a, b, a, a, b},  // already killer1: unchanged
       {a, b, b, b, a},  // killer2 comes back to the top
   };
-  PlyRecord& r = ply_stack[11];
+  PlyRecord r{};
   for (const Case& c2 : cases) {
     r.killer1 = c2.k1;
     r.killer2 = c2.k2;
@@ -340,22 +341,22 @@ TEST(Killers, RecordKillerRule) {
     EXPECT_EQ(r.killer1, c2.k1_after);
     EXPECT_EQ(r.killer2, c2.k2_after);
   }
-  r.killer1 = r.killer2 = 0;
 }
 
 TEST(History, AddsDepthSquaredPerSideAndFromTo) {
-  clear_history();
+  auto table = std::make_unique<HistoryTable>();
+  table->clear();
   const Move quiet = make_move(E2, E4, MoveKind::Quiet);
   const Move capture_same_squares = make_move(E2, E4, MoveKind::Capture);
-  add_history(WHITE, quiet, 3);
-  add_history(WHITE, capture_same_squares, 4);
-  add_history(BLACK, quiet, 5);
-  EXPECT_EQ(history_table[WHITE][quiet & 0xFFF], 9u + 16u);
-  EXPECT_EQ(history_table[BLACK][quiet & 0xFFF], 25u);
-  EXPECT_EQ(history_table[WHITE][make_move(E4, E2, MoveKind::Quiet)], 0u);
-  clear_history();
+  table->add(WHITE, quiet, 3);
+  table->add(WHITE, capture_same_squares, 4);
+  table->add(BLACK, quiet, 5);
+  EXPECT_EQ(table->counts[WHITE][quiet & 0xFFF], 9u + 16u);
+  EXPECT_EQ(table->counts[BLACK][quiet & 0xFFF], 25u);
+  EXPECT_EQ(table->counts[WHITE][make_move(E4, E2, MoveKind::Quiet)], 0u);
+  table->clear();
   for (int side = 0; side < 2; ++side)
-    for (int i = 0; i < 4096; ++i) ASSERT_EQ(history_table[side][i], 0u);
+    for (int i = 0; i < 4096; ++i) ASSERT_EQ(table->counts[side][i], 0u);
 }
 
 }  // namespace

@@ -44,9 +44,9 @@ struct Store {
   // Stores `score` and returns the entry the store writes when it is kept.
   HashEntry run(int score, unsigned generation) const {
     if (result_store)
-      tt_store_result(depth, static_cast<std::int16_t>(score), bound, MOVE_B);
+      tt_store_result(KEY, WHITE, depth, static_cast<std::int16_t>(score), bound, MOVE_B);
     else
-      tt_store_bound(depth, static_cast<std::int16_t>(score), MOVE_B);
+      tt_store_bound(KEY, WHITE, depth, static_cast<std::int16_t>(score), MOVE_B);
     return raw_entry(KEY, MOVE_B, static_cast<unsigned>(depth), bound, generation, score);
   }
 };
@@ -54,29 +54,16 @@ struct Store {
 class TranspositionTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_key_ = position.key;
-    saved_side_ = side_to_move;
     tt_clear();
     tt_generation = 1;
-    at(KEY, WHITE);
   }
   void TearDown() override {
     tt_clear();
     tt_generation = 1;
-    position.key = saved_key_;
-    side_to_move = saved_side_;
-  }
-  static void at(std::uint64_t key, unsigned side) {
-    position.key = key;
-    side_to_move = side;
   }
   static HashBucket& bucket(std::uint64_t key = KEY, unsigned side = WHITE) {
     return TranspositionTable[bucket_index(key, side)];
   }
-
- private:
-  std::uint64_t saved_key_ = 0;
-  std::uint32_t saved_side_ = WHITE;
 };
 
 TEST_F(TranspositionTableTest, ClearZeroesEveryWord) {
@@ -112,7 +99,7 @@ TEST_F(TranspositionTableTest, StoredEntryHasTheBitLayout) {
     SCOPED_TRACE(c.score);
     tt_clear();
     tt_generation = c.generation;
-    tt_store_result(c.depth, static_cast<std::int16_t>(c.score), c.bound, c.move);
+    tt_store_result(KEY, WHITE, c.depth, static_cast<std::int16_t>(c.score), c.bound, c.move);
     const HashEntry& e = bucket().slot[0];
     EXPECT_EQ(e.word1, static_cast<std::uint32_t>((KEY & 0xFFFF0000u) | c.move));
     EXPECT_EQ(e.word2, static_cast<std::uint32_t>(KEY >> 32));
@@ -126,17 +113,16 @@ TEST_F(TranspositionTableTest, StoredEntryHasTheBitLayout) {
   // A lower bound through the bound store.
   tt_clear();
   tt_generation = 1;
-  tt_store_bound(9, -250, MOVE_B);
+  tt_store_bound(KEY, WHITE, 9, -250, MOVE_B);
   EXPECT_TRUE(same_entry(bucket().slot[0], raw_entry(KEY, MOVE_B, 9, BOUND_LOWER, 1, -250)));
 }
 
 TEST_F(TranspositionTableTest, BucketComesFromLowKeyBitsAndSide) {
-  tt_store_result(4, 10, BOUND_EXACT, MOVE_A);
+  tt_store_result(KEY, WHITE, 4, 10, BOUND_EXACT, MOVE_A);
   EXPECT_TRUE(same_entry(TranspositionTable[(KEY & 0xFFFFF) + (1u << 20)].slot[0],
                          raw_entry(KEY, MOVE_A, 4, BOUND_EXACT, 1, 10)));
   EXPECT_EQ(TranspositionTable[KEY & 0xFFFFF].slot[0].word1, 0u);  // Black's half untouched
-  at(KEY, BLACK);
-  tt_store_result(4, 20, BOUND_EXACT, MOVE_B);
+  tt_store_result(KEY, BLACK, 4, 20, BOUND_EXACT, MOVE_B);
   EXPECT_EQ(tt_move(TranspositionTable[KEY & 0xFFFFF].slot[0]), MOVE_B);
   EXPECT_EQ(tt_find(KEY, BLACK), &TranspositionTable[KEY & 0xFFFFF].slot[0]);
   EXPECT_EQ(tt_find(KEY, WHITE), &TranspositionTable[(KEY & 0xFFFFF) + (1u << 20)].slot[0]);
@@ -198,7 +184,7 @@ TEST_F(TranspositionTableTest, ProbeOutcomes) {
     bucket().slot[0] = raw_entry(KEY, MOVE_A, c.entry_depth, c.bound, 1, c.entry_score);
     std::int16_t alpha = static_cast<std::int16_t>(c.alpha);
     std::int16_t beta = static_cast<std::int16_t>(c.beta);
-    const ProbeResult r = tt_probe(c.node_depth, alpha, beta);
+    const ProbeResult r = tt_probe(KEY, WHITE, c.node_depth, alpha, beta);
     EXPECT_EQ(r.cutoff, c.cutoff);
     if (c.cutoff) {
       EXPECT_EQ(r.score, c.score);
@@ -214,7 +200,7 @@ TEST_F(TranspositionTableTest, ProbeWithoutEntryOrOfTheOtherSide) {
   bucket(KEY, BLACK).slot[0] = raw_entry(KEY, MOVE_A, 9, BOUND_EXACT, 1, 5);
   bucket().slot[0] = raw_entry(OTHER_KEY, MOVE_B, 9, BOUND_EXACT, 1, 5);
   std::int16_t alpha = -30, beta = 30;
-  const ProbeResult r = tt_probe(1, alpha, beta);
+  const ProbeResult r = tt_probe(KEY, WHITE, 1, alpha, beta);
   EXPECT_FALSE(r.cutoff);
   EXPECT_EQ(r.hash_move, 0);
   EXPECT_EQ(r.entry_depth, 0);
@@ -226,7 +212,7 @@ TEST_F(TranspositionTableTest, ProbeFindsAnEntryInSlotOne) {
   bucket().slot[0] = raw_entry(OTHER_KEY, MOVE_B, 9, BOUND_EXACT, 1, 5);
   bucket().slot[1] = raw_entry(KEY, MOVE_C, 3, BOUND_EXACT, 1, -44);
   std::int16_t alpha = -100, beta = 100;
-  const ProbeResult r = tt_probe(2, alpha, beta);
+  const ProbeResult r = tt_probe(KEY, WHITE, 2, alpha, beta);
   EXPECT_TRUE(r.cutoff);
   EXPECT_EQ(r.score, -44);
   EXPECT_EQ(r.hash_move, MOVE_HASH_CUTOFF);
@@ -248,9 +234,9 @@ TEST_F(TranspositionTableTest, BookEntryGivesOnlyItsMove) {
   for (const Case& c : cases) {
     tt_clear();
     bucket().slot[0] = c.before;
-    tt_store_book(MOVE_C);
+    tt_store_book(KEY, WHITE, MOVE_C);
     std::int16_t alpha = -50, beta = 50;
-    const ProbeResult r = tt_probe(c.node_depth, alpha, beta);
+    const ProbeResult r = tt_probe(KEY, WHITE, c.node_depth, alpha, beta);
     EXPECT_FALSE(r.cutoff);
     EXPECT_EQ(r.hash_move, MOVE_C);
     EXPECT_EQ(r.entry_depth, 0);
@@ -264,13 +250,13 @@ TEST_F(TranspositionTableTest, BookWriteKeepsDepthBoundAndScore) {
   b.slot[0] = raw_entry(OTHER_KEY, MOVE_A, 12, BOUND_LOWER, 1, 900);
   b.slot[1] = raw_entry(OTHER_KEY ^ (1ull << 50), MOVE_B, 3, BOUND_UPPER, 1, 7);
   const HashEntry slot1 = b.slot[1];
-  tt_store_book(MOVE_C);
+  tt_store_book(KEY, WHITE, MOVE_C);
   EXPECT_TRUE(same_entry(b.slot[0], raw_entry(KEY, MOVE_C, 12, BOUND_LOWER, 0, 900)));
   EXPECT_TRUE(same_entry(b.slot[1], slot1));
   EXPECT_EQ(tt_find(KEY, WHITE), &b.slot[0]);
   // On a cleared table: depth 0, exact, score field 0, generation 0.
   tt_clear();
-  tt_store_book(MOVE_C);
+  tt_store_book(KEY, WHITE, MOVE_C);
   EXPECT_EQ(b.slot[0].word3, 0u);
   EXPECT_EQ(tt_entry_generation(b.slot[0]), 0u);
 }
@@ -378,9 +364,9 @@ TEST_F(TranspositionTableTest, StoresOfANewPosition) {
 TEST_F(TranspositionTableTest, StoreThenProbeRoundTrip) {
   for (int score : {-8190, -8100, -1, 0, 1, 8099, 8190}) {
     tt_clear();
-    tt_store_result(5, static_cast<std::int16_t>(score), BOUND_EXACT, MOVE_A);
+    tt_store_result(KEY, WHITE, 5, static_cast<std::int16_t>(score), BOUND_EXACT, MOVE_A);
     std::int16_t alpha = -8190, beta = 8190;
-    const ProbeResult r = tt_probe(5, alpha, beta);
+    const ProbeResult r = tt_probe(KEY, WHITE, 5, alpha, beta);
     EXPECT_TRUE(r.cutoff);
     EXPECT_EQ(r.score, score);
   }
