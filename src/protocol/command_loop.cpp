@@ -2,8 +2,10 @@
 // "quit" or the end of the input.
 #include "protocol/command_loop.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "board/notation.h"
@@ -31,8 +33,78 @@ bool token_pending = false;
 // The game the GUI and the engine play.
 GameState game;
 
+using Clock = std::chrono::steady_clock;
+
+// The engine's think on its own move while the main thread goes on reading
+// commands: the budget first, then, for a fail low, the extra time.
+struct Think {
+  bool active = false;
+  bool extra_time = false;
+  Clock::time_point deadline;
+};
+Think think;
+// "ping" numbers received while the engine thinks on its move: answered
+// once the move is out (or the think is given up).
+std::vector<std::string> pongs_after_move;
+
+void answer_deferred_pongs() {
+  for (const std::string& number : pongs_after_move) std::printf("pong %s\n", number.c_str());
+  pongs_after_move.clear();
+}
+
+// The engine's move: a book move at once, or a think the command loop
+// finishes when it is due.
+void start_engine_turn() {
+  if (!engine_begin_turn(game)) return;
+  think.active = true;
+  think.extra_time = false;
+  think.deadline = Clock::now() + std::chrono::milliseconds(move_budget_ms);
+}
+
+// Ends the think and plays its answer.
+void finish_engine_turn() {
+  think.active = false;
+  engine_finish_turn(game);
+  answer_deferred_pongs();
+}
+
+// Ends the think without a move.
+void abandon_engine_turn() {
+  if (!think.active) return;
+  think.active = false;
+  engine_abandon_turn();
+  answer_deferred_pongs();
+}
+
+// While the engine thinks: waits until a command is there to be read (true)
+// or the think is over and its move played (false).  At the budget the
+// search may complete its iteration, a fail low gets its extra time, then
+// the move is played.
+bool wait_while_thinking() {
+  while (think.active) {
+    if (token_pending) return true;
+    engine_drain_done();
+    if (engine_idle()) break;
+    const Clock::time_point now = Clock::now();
+    if (now >= think.deadline) {
+      if (think.extra_time) break;
+      engine_request_finish();
+      if (!extra_time_due(engine_failing_low())) break;
+      log_line("-M: FL - Extra time");
+      think.extra_time = true;
+      think.deadline = now + std::chrono::milliseconds(extra_time_ms());
+      continue;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(think.deadline - now).count() + 1;
+    if (wait_for_input(stdin, engine_done_fd(), static_cast<int>(left)) == InputWait::Input) return true;
+  }
+  if (think.active) finish_engine_turn();
+  return false;
+}
+
 // Stops any search; the engine then only watches the game.
 void enter_force_mode() {
+  abandon_engine_turn();
   engine_stop();
   engine_mode = EngineMode::Force;
 }
@@ -125,12 +197,68 @@ bool take_game_move(Move move) {
     return true;
   }
   apply_game_move(game, move);
-  if (mode == EngineMode::AwaitMove) engine_turn(game);
+  if (mode == EngineMode::AwaitMove) start_engine_turn();
   return true;
+}
+
+// The first word of a line when it is a decimal number (an optional minus
+// sign, then at most 18 digits); empty otherwise.
+std::string number_word(const char* line) {
+  while (*line == ' ' || *line == '\t') ++line;
+  std::string word;
+  if (*line == '-') word += *line++;
+  while (*line >= '0' && *line <= '9' && word.size() < 19) word += *line++;
+  const bool ends = *line == '\0' || *line == ' ' || *line == '\t' || *line == '\n' || *line == '\r';
+  if (!ends || word.empty() || word == "-") return "";
+  return word;
+}
+
+// "ping N": "pong N" once every command before it is done, which for a
+// think on the engine's own move is after the move.
+void read_ping_command() {
+  char line[TOKEN_BUFFER_SIZE];
+  read_rest_of_line(stdin, line, TOKEN_BUFFER_SIZE - 1);
+  const std::string number = number_word(line);
+  if (number.empty()) {
+    std::fputs("Error (bad argument): ping\n", stdout);
+    return;
+  }
+  if (think.active)
+    pongs_after_move.push_back(number);
+  else
+    std::printf("pong %s\n", number.c_str());
+}
+
+// Commands that leave a think on the engine's own move running: they change
+// nothing the search works on.
+bool leaves_think_running(const char* command) {
+  static constexpr const char* KEPT[] = {"time", "otim", "post", "nopost", "hard",   "easy",     "random",
+                                         "computer", "name", "rating", "ics", "accepted", "rejected", "level"};
+  for (const char* kept : KEPT)
+    if (std::strcmp(command, kept) == 0) return true;
+  return false;
 }
 
 // Runs one command; false for "quit".
 bool dispatch() {
+  if (std::strcmp(token, "ping") == 0) {
+    read_ping_command();
+    return true;
+  }
+  if (std::strcmp(token, "?") == 0) {
+    // Move now; nothing to do unless the engine thinks on its move.
+    if (think.active) finish_engine_turn();
+    return true;
+  }
+  // "force", "new" and "quit" end the think without a move; any other
+  // command that could change the game or the engine's task moves now, then
+  // acts.
+  if (think.active && !leaves_think_running(token)) {
+    if (begins_with(token, "force") || begins_with(token, "new") || begins_with(token, "quit"))
+      abandon_engine_turn();
+    else
+      finish_engine_turn();
+  }
   if (begins_with(token, "time")) {
     read_time_command();
     return true;
@@ -138,7 +266,7 @@ bool dispatch() {
   if (const Move move = parse_coordinate_move(game.board, token); move != 0 && take_game_move(move)) return true;
   if (begins_with(token, "go")) {
     enter_force_mode();
-    engine_turn(game);
+    start_engine_turn();
   } else if (begins_with(token, "new")) {
     start_new_game();
   } else if (begins_with(token, "result")) {
@@ -170,7 +298,7 @@ bool dispatch() {
     left_book = false;
     set_test_budget();
     enter_force_mode();
-    engine_turn(game);
+    start_engine_turn();
   }
   return true;
 }
@@ -203,10 +331,13 @@ bool handshake() {
 void command_loop() {
   handshake();
   enter_force_mode();
-  // The end of the input ends the run as "quit" does.
-  while (next_token()) {
+  // The end of the input ends the run as "quit" does, at any time.
+  for (;;) {
+    if (think.active && !wait_while_thinking()) continue;
+    if (!next_token()) break;
     log_line("::cmd:: ", token);
     if (!dispatch()) break;
   }
+  think.active = false;
   engine_quit();
 }

@@ -2,6 +2,9 @@
 // condition variable and a state that says whether a search is running.
 #include "protocol/engine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -22,6 +25,11 @@ std::thread engine_thread;
 std::mutex state_mutex;
 std::condition_variable state_changed;
 ThreadState state = ThreadState::Idle;
+// A pipe that carries one byte for every search that ends, so that the main
+// thread can wait for the end of a search and for its input in one poll.
+// Both ends are non-blocking: a full pipe (nobody reads it) drops the byte.
+int done_pipe[2] = {-1, -1};
+
 // The engine's one search worker; the engine thread owns it while a search
 // runs, the main thread while the engine is idle.
 std::unique_ptr<SearchWorker> worker;
@@ -42,6 +50,10 @@ void engine_thread_main() {
     lock.lock();
     if (state == ThreadState::Searching) state = ThreadState::Idle;
     state_changed.notify_all();
+    if (done_pipe[1] >= 0) {
+      const char done = 'd';
+      static_cast<void>(write(done_pipe[1], &done, 1));
+    }
   }
 }
 
@@ -61,6 +73,9 @@ bool wait_idle(bool limited, std::uint32_t ms) {
 
 void engine_start_thread() {
   if (!worker) worker = std::make_unique<SearchWorker>();
+  if (done_pipe[0] < 0 && pipe(done_pipe) == 0) {
+    for (int fd : done_pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
   {
     std::lock_guard<std::mutex> lock(state_mutex);
     state = ThreadState::Idle;
@@ -120,3 +135,18 @@ const SearchWorker& engine_worker() { return *worker; }
 void engine_clear_history() {
   if (worker) worker->history.clear();
 }
+
+int engine_done_fd() { return done_pipe[0]; }
+
+void engine_drain_done() {
+  char bytes[64];
+  if (done_pipe[0] < 0) return;
+  while (read(done_pipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+bool engine_idle() { return wait_idle(true, 0); }
+
+void engine_request_finish() { worker->signals.finish_iteration.store(true); }
+
+bool engine_failing_low() { return worker->signals.failing_low.load(); }

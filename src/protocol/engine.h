@@ -33,6 +33,19 @@ void engine_stop();
 void engine_end_thinking();
 // Stops any search and ends the engine thread.
 void engine_quit();
+
+// Waiting for a search and for input together: the descriptor becomes
+// readable whenever a search has ended (poll it beside standard input);
+// engine_drain_done empties it before the next wait.  -1 before the thread
+// is started.
+[[nodiscard]] int engine_done_fd();
+void engine_drain_done();
+// True when no search is running.
+[[nodiscard]] bool engine_idle();
+// Asks the search to end when its current iteration completes.
+void engine_request_finish();
+// True while the running search's best move is failing low.
+[[nodiscard]] bool engine_failing_low();
 // The worker of the last search: its answer and root list.  Read it only
 // while the engine is idle.
 [[nodiscard]] const SearchWorker& engine_worker();

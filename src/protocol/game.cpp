@@ -176,13 +176,13 @@ bool apply_game_move(GameState& game, Move move) {
   return true;
 }
 
-void engine_turn(GameState& game) {
+bool engine_begin_turn(GameState& game) {
   Board& board = game.board;
-  char text[6];
   // Step 1. A book move is played without searching.
   const HashEntry* entry = tt_find(board.position.key, board.side_to_move);
   if (entry != nullptr && tt_entry_generation(*entry) == 0 && tt_move(*entry) != 0 &&
       is_legal_move(board, tt_move(*entry))) {
+    char text[6];
     const Move move = tt_move(*entry);
     apply_game_move(game, move);
     move_to_text(text, move);
@@ -190,7 +190,7 @@ void engine_turn(GameState& game) {
     log_line("-M: move(book): ", text);
     left_book = true;
     engine_mode = EngineMode::AwaitMove;
-    return;
+    return false;
   }
 
   // Step 2. The first search after the book gets more time.
@@ -199,18 +199,23 @@ void engine_turn(GameState& game) {
     apply_book_exit_bonus();
   }
 
-  // Step 3. Search on the engine thread for at most the budget.
+  // Step 3. Search on the engine thread.
   engine_mode = EngineMode::Think;
   engine_search(board, SearchLimits{}, search_log);
-  static_cast<void>(engine_wait(move_budget_ms));
-  engine_end_thinking();
+  return true;
+}
 
-  // Step 4. Take the answer; only a legal move is ever played.
+void engine_finish_turn(GameState& game) {
+  Board& board = game.board;
+  char text[6];
+  engine_stop();
+
+  // Step 1. Take the answer; only a legal move is ever played.
   const SearchWorker& worker = engine_worker();
   MoveEntry answer = worker.root_moves()[0];
   if (!is_legal_move(board, answer.move)) answer = best_legal_fallback(board, worker.ply_stack[0]);
 
-  // Step 5. Play and print it, or announce the end of the game.
+  // Step 2. Play and print it, or announce the end of the game.
   const char* result = nullptr;
   if (answer.move == 0) {
     result = side_to_move_in_check(board) ? mated_text(board.side_to_move) : STALEMATE_TEXT;
@@ -228,6 +233,18 @@ void engine_turn(GameState& game) {
   }
   if (result != nullptr) std::fputs(result, stdout);
 
-  // Step 6. The GUI's move is next.
+  // Step 3. The GUI's move is next.
   engine_mode = EngineMode::AwaitMove;
+}
+
+void engine_abandon_turn() {
+  engine_stop();
+  engine_mode = EngineMode::AwaitMove;
+}
+
+void engine_turn(GameState& game) {
+  if (!engine_begin_turn(game)) return;
+  static_cast<void>(engine_wait(move_budget_ms));
+  engine_end_thinking();
+  engine_finish_turn(game);
 }

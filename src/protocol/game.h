@@ -28,8 +28,16 @@ void prepare_tables_for_game(const GameState& game, bool load_book);
 
 // Plays a move into the game; false (and nothing happens) for 0.
 bool apply_game_move(GameState& game, Move move);
-// Plays the engine's move: a book move, or a timed search on the engine thread.
+// Plays the engine's move: a book move, or a timed search on the engine
+// thread, waited for here (the budget, then any extra time for a fail low).
 void engine_turn(GameState& game);
+// The engine's move in two halves, for a caller that reads commands while the
+// engine thinks: begin plays a book move (false) or starts the search (true);
+// finish stops the search and plays its answer, with the result line when the
+// game is over.  abandon stops the search and plays nothing.
+[[nodiscard]] bool engine_begin_turn(GameState& game);
+void engine_finish_turn(GameState& game);
+void engine_abandon_turn();
 
 // Removes an en-passant square that the side to move cannot use: one left
 // behind when the GUI changed the side to move, or one a set-up text placed

@@ -1,6 +1,8 @@
 // Bounded readers for the GUI's input.
 #include "protocol/input.h"
 
+#include <poll.h>
+
 #include <cctype>
 #include <climits>
 
@@ -118,4 +120,13 @@ LevelFields parse_level_fields(const char* text) {
   fields.has_increment = true;
   fields.increment_ms = negative ? 0 : ms > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(ms);
   return fields;
+}
+
+InputWait wait_for_input(std::FILE* in, int event_fd, int timeout_ms) {
+  pollfd fds[2] = {{fileno(in), POLLIN, 0}, {event_fd, POLLIN, 0}};
+  const nfds_t count = event_fd >= 0 ? 2 : 1;
+  const int ready = poll(fds, count, timeout_ms < 0 ? 0 : timeout_ms);
+  if (ready <= 0) return InputWait::Timeout;
+  if (fds[0].revents != 0) return InputWait::Input;
+  return fds[1].revents != 0 ? InputWait::Event : InputWait::Timeout;
 }

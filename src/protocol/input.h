@@ -26,6 +26,14 @@ constexpr std::size_t SETBOARD_TEXT_LIMIT = 254;
 // characters kept.
 std::size_t read_rest_of_line(std::FILE* in, char* buffer, std::size_t limit);
 
+// What ended a wait for input.
+enum class InputWait : std::uint8_t { Input, Event, Timeout };
+// Waits at most `timeout_ms` milliseconds until `in` has something to read
+// (a character, or the end of the input) or `event_fd` (when not -1) becomes
+// readable.  Input is reported first when both are ready.  `in` must be
+// unbuffered, so that what its descriptor reports is all there is.
+[[nodiscard]] InputWait wait_for_input(std::FILE* in, int event_fd, int timeout_ms);
+
 // The fields of a "level" line: moves per period, base time (minutes or
 // minutes:seconds, not used) and increment in seconds (a fraction allowed).
 struct LevelFields {
