@@ -4,7 +4,8 @@
 #   - the bench speed, best of N runs of each, old and new interleaved,
 #   - perft counts of a few positions,
 #   - the protocol output and the log of a short scripted game (every search in
-#     it ends on a mate, so no line depends on the clock).
+#     it ends on a mate, so no line depends on the clock), played paced as a GUI
+#     plays it (scripts/paced_session.py: both builds must answer "ping").
 #
 # Usage: scripts/compare_builds.sh OLD_BUILD_DIR NEW_BUILD_DIR [RUNS]
 #   each BUILD_DIR holds the welkor and welkor-tool binaries; RUNS defaults to 5.
@@ -66,7 +67,7 @@ for side in old new; do
   mkdir -p "$work/$side"
   bin=$old
   [ "$side" = new ] && bin=$new
-  (cd "$work/$side" && timeout 120 "$bin/welkor" < "$input" > out.txt 2>&1)
+  (cd "$work/$side" && timeout 300 "$script_dir/paced_session.py" "$bin/welkor" "$input" > out.txt 2>&1)
 done
 if cmp -s "$work/old/out.txt" "$work/new/out.txt" && cmp -s "$work/old/Welkor.log" "$work/new/Welkor.log"; then
   echo "transcript: protocol output ($(wc -l < "$work/new/out.txt") lines) and log ($(wc -l < "$work/new/Welkor.log") lines) equal"

@@ -72,9 +72,11 @@ TEST(Handshake, FirstTokenOtherThanXboardIsWarnedAbout) {
 
 TEST(CommandLoop, EveryTokenIsLogged) {
   EngineProcess engine;
-  EXPECT_EQ(run_after_handshake(engine, "random\n  post\thard  easy\n\ncomputer name Someone\nping 7\nquit\n"), "");
-  const std::vector<std::string> expected = {"protover", "2",    "random",  "post", "hard", "easy",
-                                             "computer", "name", "Someone", "ping", "7",    "quit"};
+  EXPECT_EQ(run_after_handshake(engine, "random\n  post\thard  easy\n\ncomputer name Someone\nping 7\nquit\n"),
+            "pong 7\n");
+  // "ping" reads its number with the rest of its line.
+  const std::vector<std::string> expected = {"protover", "2",    "random",  "post", "hard",
+                                             "easy",     "computer", "name", "Someone", "ping", "quit"};
   EXPECT_EQ(logged_tokens(engine), expected);
   EXPECT_EQ(engine.log_lines().size(), expected.size());
 }
@@ -179,8 +181,14 @@ TEST(CommandLoop, OverlongTokenIsCut) {
 TEST(CommandLoop, OverlongSetboardLineIsCutAndItsRestDropped) {
   const std::string fen = "4k3/8/8/8/8/8/4P3/4K3 w - -";
   EngineProcess engine;
-  const std::vector<std::string> all = protocol_lines(run_after_handshake(
-      engine, "setboard " + fen + " " + std::string(5000, 'y') + "\nbenchmark\ntime 1000\notim 1000\ngo\nquit\n"));
+  ASSERT_TRUE(engine.handshake());
+  engine.send("setboard " + fen + " " + std::string(5000, 'y') + "\nbenchmark\ntime 1000\notim 1000\ngo\n");
+  std::vector<std::string> all;
+  for (const std::string& line : engine.read_until("move "))
+    if (line != "tellusererror BOOK ERROR!") all.push_back(line);
+  engine.send("quit\n");
+  engine.read_to_end();
+  EXPECT_EQ(engine.wait_exit(), 0);
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0], "Define __STAT");
   ASSERT_EQ(all[1].rfind("move ", 0), 0u) << all[1];

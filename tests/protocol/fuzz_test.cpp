@@ -455,8 +455,10 @@ bool known_output_line(const std::string& line) {
                                                  "0-1 {Welkor mates 1}",
                                                  "1-0 {Welkor mated 0}",
                                                  "0-1 {Welkor mated 0}",
-                                                 "Engine works only with xboard protocol ver. 2"};
+                                                 "Engine works only with xboard protocol ver. 2",
+                                                 "Error (bad argument): ping"};
   if (std::find(exact.begin(), exact.end(), line) != exact.end()) return true;
+  if (line.rfind("pong ", 0) == 0) return true;
   if (line.rfind("Illegal move: ", 0) == 0 || line.rfind("Warning cannot recognize move: ", 0) == 0) return true;
   if (line.rfind("move ", 0) != 0) return false;
   const std::string m = line.substr(5);
