@@ -22,7 +22,14 @@ struct Feature {
   const char* name;
   const char* value;
 };
-constexpr Feature FEATURES[] = {{"done", "0"}, {"setboard", "1"}};
+// The engine's name for the GUI's windows and game records.
+constexpr char ENGINE_NAME[] = "\"Welkor " WELKOR_VERSION "\"";
+// What the engine asks of the GUI, in order; "done=1" follows once the engine
+// is ready.  No signals (the engine listens on its input, and "quit" ends
+// it), and no draw offers (the engine never accepts one).
+constexpr Feature FEATURES[] = {{"done", "0"},   {"setboard", "1"}, {"myname", ENGINE_NAME}, {"ping", "1"},
+                                {"analyze", "1"}, {"sigint", "0"},   {"sigterm", "0"},        {"memory", "1"},
+                                {"draw", "0"},    {"reuse", "1"}};
 
 char token[TOKEN_BUFFER_SIZE];
 // A token read ahead that turned out to be a command of its own.

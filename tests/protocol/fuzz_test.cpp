@@ -442,11 +442,9 @@ TEST(FuzzDialogue, EdgeCases) {
 
 // Whether an output line is one the engine may print at all.
 bool known_output_line(const std::string& line) {
-  static const std::vector<std::string> exact = {"",
-                                                 "feature done=0",
-                                                 "feature setboard=1",
-                                                 "feature done=1",
-                                                 "Define __STAT",
+  static const std::vector<std::string> handshake = split_lines(expected_handshake());
+  if (std::find(handshake.begin(), handshake.end(), line) != handshake.end()) return true;
+  static const std::vector<std::string> exact = {"Define __STAT",
                                                  "tellusererror Illegal position",
                                                  fuzz::BOOK_COMPLAINT,
                                                  fuzz::DRAW_LINE,
