@@ -11,6 +11,7 @@
 #include "protocol/engine.h"
 #include "protocol/game.h"
 #include "protocol/input.h"
+#include "protocol/limits.h"
 #include "protocol/log.h"
 #include "protocol/setup.h"
 #include "protocol/timecontrol.h"
@@ -148,6 +149,7 @@ bool dispatch() {
     engine_turn(game);
   } else if (begins_with(token, "new")) {
     start_new_game();
+    reset_search_limits();
   } else if (begins_with(token, "result")) {
     // The score and the comment are not commands.
     char rest[TOKEN_BUFFER_SIZE];
@@ -169,6 +171,14 @@ bool dispatch() {
     set_side_to_move(WHITE);
   } else if (begins_with(token, "black")) {
     set_side_to_move(BLACK);
+  } else if (std::strcmp(token, "sd") == 0) {
+    read_limit_command("sd", apply_depth_limit);
+  } else if (std::strcmp(token, "st") == 0) {
+    read_limit_command("st", apply_move_time);
+  } else if (std::strcmp(token, "memory") == 0) {
+    read_limit_command("memory", apply_memory);
+  } else if (read_information_command(token)) {
+    // Nothing to do: the opponent, the ratings or a draw offer.
   } else if (std::strcmp(token, "benchmark") == 0) {
     std::fputs("Define __STAT\n", stdout);
   } else if (std::strcmp(token, "test") == 0) {

@@ -87,6 +87,11 @@ void engine_search(const Board& board, const SearchLimits& limits, SearchObserve
 
 bool engine_wait(std::uint32_t ms) { return wait_idle(true, ms); }
 
+bool engine_is_idle() {
+  std::lock_guard<std::mutex> lock(state_mutex);
+  return state != ThreadState::Searching;
+}
+
 void engine_wait_idle() { static_cast<void>(wait_idle(false, 0)); }
 
 void engine_stop() {

@@ -23,6 +23,8 @@ void engine_start_thread();
 void engine_search(const Board& board, const SearchLimits& limits, SearchObserver& observer);
 // Waits at most `ms` milliseconds for the search to end; true if it has.
 [[nodiscard]] bool engine_wait(std::uint32_t ms);
+// True when no search runs (the engine thread is idle or gone).
+[[nodiscard]] bool engine_is_idle();
 // Waits for the search to end, however long it takes.
 void engine_wait_idle();
 // Ends the search at once (keeping its answer) and waits until the engine

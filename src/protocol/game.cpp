@@ -11,6 +11,7 @@
 #include "board/zobrist.h"
 #include "book/book.h"
 #include "protocol/engine.h"
+#include "protocol/limits.h"
 #include "protocol/log.h"
 #include "protocol/search_log.h"
 #include "protocol/setup.h"
@@ -201,7 +202,7 @@ void engine_turn(GameState& game) {
 
   // Step 3. Search on the engine thread for at most the budget.
   engine_mode = EngineMode::Think;
-  engine_search(board, SearchLimits{}, search_log);
+  engine_search(board, move_search_limits(), search_log);
   static_cast<void>(engine_wait(move_budget_ms));
   engine_end_thinking();
 

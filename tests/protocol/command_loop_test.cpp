@@ -103,9 +103,10 @@ TEST(Handshake, FirstTokenOtherThanXboardIsWarnedAbout) {
 
 TEST(CommandLoop, EveryTokenIsLogged) {
   EngineProcess engine;
+  // "name" takes the rest of its line as the opponent's name.
   EXPECT_EQ(run_after_handshake(engine, "random\n  post\thard  easy\n\ncomputer name Someone\nping 7\nquit\n"), "");
-  const std::vector<std::string> expected = {"protover", "2",    "random",  "post", "hard", "easy",
-                                             "computer", "name", "Someone", "ping", "7",    "quit"};
+  const std::vector<std::string> expected = {"protover", "2",    "random", "post", "hard",
+                                             "easy",     "computer", "name", "ping", "7", "quit"};
   EXPECT_EQ(logged_tokens(engine), expected);
   EXPECT_EQ(engine.log_lines().size(), expected.size());
 }

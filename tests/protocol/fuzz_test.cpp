@@ -456,6 +456,10 @@ bool known_output_line(const std::string& line) {
                                                  "Engine works only with xboard protocol ver. 2"};
   if (std::find(exact.begin(), exact.end(), line) != exact.end()) return true;
   if (line.rfind("Illegal move: ", 0) == 0 || line.rfind("Warning cannot recognize move: ", 0) == 0) return true;
+  // The limit commands' answers to their bad arguments.
+  for (const char* command : {"sd", "st", "memory"})
+    for (const char* reason : {"missing argument", "bad argument"})
+      if (line.rfind(std::string("Error (") + reason + "): " + command, 0) == 0) return true;
   if (line.rfind("move ", 0) != 0) return false;
   const std::string m = line.substr(5);
   if (m.size() != 4 && m.size() != 5) return false;
@@ -478,6 +482,8 @@ std::string stream_piece(Rng& rng, Board& board) {
       "setboard 7k/5Q2/6K1/8/8/8/8/8 b - -\n", "setboard 4k3/8/8/8/8/8/8/4K3 w KQkq e3\n",
       "setboard QQQQQQQQ/QQQQQQQQ/QQQQ4/8/8/8/8/k6K w - -\n", "accepted setboard\n", "protover 2\n", "ping 1\n",
       "post\n", "hard\n", "easy\n", "random\n", "computer\n", "  \t \n", "\n", "\r\n", "quitter\n",
+      "sd\n", "sd -3\n", "sd 2\n", "sd x go\n", "st\n", "st abc\n", "st -1\n", "memory\n", "memory 0\n",
+      "memory abc\n", "memory 1\n", "memory 2\n", "name goofy\n", "ics gotham\n", "rating 2600 1500\n", "draw\n",
   };
   switch (rng.below(11)) {
     case 0:
