@@ -13,6 +13,7 @@
 #include "protocol/engine.h"
 #include "protocol/game.h"
 #include "protocol/input.h"
+#include "protocol/limits.h"
 #include "protocol/log.h"
 #include "protocol/setup.h"
 #include "protocol/timecontrol.h"
@@ -24,7 +25,14 @@ struct Feature {
   const char* name;
   const char* value;
 };
-constexpr Feature FEATURES[] = {{"done", "0"}, {"setboard", "1"}};
+// The engine's name for the GUI's windows and game records.
+constexpr char ENGINE_NAME[] = "\"Welkor " WELKOR_VERSION "\"";
+// What the engine asks of the GUI, in order; "done=1" follows once the engine
+// is ready.  No signals (the engine listens on its input, and "quit" ends
+// it), and no draw offers (the engine never accepts one).
+constexpr Feature FEATURES[] = {{"done", "0"},   {"setboard", "1"}, {"myname", ENGINE_NAME}, {"ping", "1"},
+                                {"analyze", "1"}, {"sigint", "0"},   {"sigterm", "0"},        {"memory", "1"},
+                                {"draw", "0"},    {"reuse", "1"}};
 
 char token[TOKEN_BUFFER_SIZE];
 // A token read ahead that turned out to be a command of its own.
@@ -84,7 +92,7 @@ bool wait_while_thinking() {
   while (think.active) {
     if (token_pending) return true;
     engine_drain_done();
-    if (engine_idle()) break;
+    if (engine_is_idle()) break;
     const Clock::time_point now = Clock::now();
     if (now >= think.deadline) {
       if (think.extra_time) break;
@@ -269,6 +277,7 @@ bool dispatch() {
     start_engine_turn();
   } else if (begins_with(token, "new")) {
     start_new_game();
+    reset_search_limits();
   } else if (begins_with(token, "result")) {
     // The score and the comment are not commands.
     char rest[TOKEN_BUFFER_SIZE];
@@ -290,6 +299,14 @@ bool dispatch() {
     set_side_to_move(WHITE);
   } else if (begins_with(token, "black")) {
     set_side_to_move(BLACK);
+  } else if (std::strcmp(token, "sd") == 0) {
+    read_limit_command("sd", apply_depth_limit);
+  } else if (std::strcmp(token, "st") == 0) {
+    read_limit_command("st", apply_move_time);
+  } else if (std::strcmp(token, "memory") == 0) {
+    read_limit_command("memory", apply_memory);
+  } else if (read_information_command(token)) {
+    // Nothing to do: the opponent, the ratings or a draw offer.
   } else if (std::strcmp(token, "benchmark") == 0) {
     std::fputs("Define __STAT\n", stdout);
   } else if (std::strcmp(token, "test") == 0) {

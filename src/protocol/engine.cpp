@@ -102,6 +102,11 @@ void engine_search(const Board& board, const SearchLimits& limits, SearchObserve
 
 bool engine_wait(std::uint32_t ms) { return wait_idle(true, ms); }
 
+bool engine_is_idle() {
+  std::lock_guard<std::mutex> lock(state_mutex);
+  return state != ThreadState::Searching;
+}
+
 void engine_wait_idle() { static_cast<void>(wait_idle(false, 0)); }
 
 void engine_stop() {
@@ -145,7 +150,6 @@ void engine_drain_done() {
   }
 }
 
-bool engine_idle() { return wait_idle(true, 0); }
 
 void engine_request_finish() { worker->signals.finish_iteration.store(true); }
 

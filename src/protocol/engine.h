@@ -23,6 +23,8 @@ void engine_start_thread();
 void engine_search(const Board& board, const SearchLimits& limits, SearchObserver& observer);
 // Waits at most `ms` milliseconds for the search to end; true if it has.
 [[nodiscard]] bool engine_wait(std::uint32_t ms);
+// True when no search runs (the engine thread is idle or gone).
+[[nodiscard]] bool engine_is_idle();
 // Waits for the search to end, however long it takes.
 void engine_wait_idle();
 // Ends the search at once (keeping its answer) and waits until the engine
@@ -40,8 +42,6 @@ void engine_quit();
 // is started.
 [[nodiscard]] int engine_done_fd();
 void engine_drain_done();
-// True when no search is running.
-[[nodiscard]] bool engine_idle();
 // Asks the search to end when its current iteration completes.
 void engine_request_finish();
 // True while the running search's best move is failing low.

@@ -11,6 +11,7 @@
 #include "board/zobrist.h"
 #include "book/book.h"
 #include "protocol/engine.h"
+#include "protocol/limits.h"
 #include "protocol/log.h"
 #include "protocol/search_log.h"
 #include "protocol/setup.h"
@@ -201,7 +202,7 @@ bool engine_begin_turn(GameState& game) {
 
   // Step 3. Search on the engine thread.
   engine_mode = EngineMode::Think;
-  engine_search(board, SearchLimits{}, search_log);
+  engine_search(board, move_search_limits(), search_log);
   return true;
 }
 

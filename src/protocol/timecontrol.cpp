@@ -12,11 +12,14 @@ constexpr std::uint32_t TEST_CLOCK = 4123456689u;
 constexpr std::uint32_t EXTRA_TIME_THRESHOLD_MS = 2000;
 constexpr std::uint64_t RESERVE_MS = 1000;
 constexpr std::uint64_t CLOCK_MARGIN_MS = 50;
+// Kept back from a fixed time per move: the search's stop and the move's output.
+constexpr std::uint32_t FIXED_TIME_MARGIN_MS = 50;
 
 std::uint32_t moves_per_control = DEFAULT_MOVES_PER_CONTROL;
 std::uint32_t increment_ms = 0;
 std::uint32_t move_budget_ms = 0;
 std::uint64_t own_clock_ms = 0;
+std::uint32_t fixed_move_ms = 0;
 
 namespace {
 
@@ -31,19 +34,8 @@ std::uint64_t extra_time_cap() {
   return own_clock_ms > committed ? (own_clock_ms - committed) / 2 : 0;
 }
 
-}  // namespace
-
-void set_level_ms(int moves, std::uint32_t increment) {
-  moves_per_control = moves > 0 ? static_cast<std::uint32_t>(moves) : DEFAULT_MOVES_PER_CONTROL;
-  increment_ms = increment;
-}
-
-void set_level(int moves, int increment_seconds) {
-  set_level_ms(moves, increment_seconds > 0 ? static_cast<std::uint32_t>(increment_seconds) * 1000u : 0);
-}
-
-void set_own_time(int centiseconds) {
-  const std::uint32_t own = centiseconds > 0 ? static_cast<std::uint32_t>(centiseconds) : 0;
+// The budget from the own clock in centiseconds, by the level.
+void budget_from_clock(std::uint32_t own) {
   const std::uint32_t usable = own < RESERVE_FROM ? own : own - RESERVE;
   move_budget_ms = increment_ms + (usable / periods()) * 10;
   own_clock_ms = std::uint64_t{own} * 10;
@@ -58,12 +50,43 @@ void set_own_time(int centiseconds) {
   }
 }
 
+}  // namespace
+
+void set_level_ms(int moves, std::uint32_t increment) {
+  moves_per_control = moves > 0 ? static_cast<std::uint32_t>(moves) : DEFAULT_MOVES_PER_CONTROL;
+  increment_ms = increment;
+  clear_fixed_move_time();
+}
+
+void set_level(int moves, int increment_seconds) {
+  set_level_ms(moves, increment_seconds > 0 ? static_cast<std::uint32_t>(increment_seconds) * 1000u : 0);
+}
+
+void set_own_time(int centiseconds) {
+  budget_from_clock(centiseconds > 0 ? static_cast<std::uint32_t>(centiseconds) : 0);
+  if (fixed_move_ms != 0) move_budget_ms = fixed_move_ms;
+}
+
 void set_test_budget() {
   move_budget_ms = increment_ms + (TEST_CLOCK / periods()) * 10;
   own_clock_ms = std::uint64_t{TEST_CLOCK} * 10;
 }
 
+void set_fixed_move_time(std::uint32_t seconds) {
+  const std::uint64_t ms = std::uint64_t{seconds < 1 ? 1 : seconds} * 1000 - FIXED_TIME_MARGIN_MS;
+  fixed_move_ms = ms < UINT32_MAX ? static_cast<std::uint32_t>(ms) : UINT32_MAX;
+  move_budget_ms = fixed_move_ms;
+}
+
+void clear_fixed_move_time() {
+  if (fixed_move_ms == 0) return;
+  fixed_move_ms = 0;
+  budget_from_clock(static_cast<std::uint32_t>(own_clock_ms / 10));
+}
+
 void apply_book_exit_bonus() {
+  // A fixed time per move has no bonus.
+  if (fixed_move_ms != 0) return;
   const std::uint32_t tripled = 3 * move_budget_ms;
   const std::uint32_t scaled = (periods() * move_budget_ms) / 10;
   const std::uint32_t bonus = tripled < scaled ? tripled : scaled;
@@ -72,7 +95,9 @@ void apply_book_exit_bonus() {
   move_budget_ms = bonus < third ? bonus : static_cast<std::uint32_t>(third);
 }
 
-bool extra_time_due(bool failing_low) { return failing_low && move_budget_ms > EXTRA_TIME_THRESHOLD_MS; }
+bool extra_time_due(bool failing_low) {
+  return failing_low && move_budget_ms > EXTRA_TIME_THRESHOLD_MS && fixed_move_ms == 0;
+}
 
 std::uint32_t extra_time_ms() {
   const std::uint64_t extra = (std::uint64_t{periods()} * move_budget_ms) / 2;

@@ -1,5 +1,7 @@
 // Clock handling: "level" and "time" become the thinking budget of the
 // engine's next move.  All arithmetic is unsigned 32-bit, divisions truncating.
+// "st" replaces the clock by a fixed time per move until the next "level" or
+// "new".
 #pragma once
 
 #include <cstdint>
@@ -9,8 +11,11 @@ extern std::uint32_t increment_ms;
 extern std::uint32_t move_budget_ms;
 // The own clock as the last "time" gave it, in milliseconds.
 extern std::uint64_t own_clock_ms;
+// The fixed time per move of "st" in milliseconds; 0 while the clock rules.
+extern std::uint32_t fixed_move_ms;
 
-// Moves per period (0, or anything below 1, means 40) and the increment.
+// Moves per period (0, or anything below 1, means 40) and the increment; a
+// level ends any fixed time per move.
 void set_level(int moves, int increment_seconds);
 void set_level_ms(int moves, std::uint32_t increment);
 // The own remaining time in centiseconds; a negative time counts as none.
@@ -18,11 +23,17 @@ void set_level_ms(int moves, std::uint32_t increment);
 // two seconds, a tenth of the clock and at least 50 ms), whatever the increment.
 void set_own_time(int centiseconds);
 void set_test_budget();
+// "st": every move gets `seconds` (at least 1; clamped to what the budget
+// holds), less a 50 ms margin for the engine to answer, whatever the clock
+// says; no book bonus and no extra time.
+void set_fixed_move_time(std::uint32_t seconds);
+// Ends a fixed time per move: the budget comes from the last clock again.
+void clear_fixed_move_time();
 // Raises the budget of the first search after the book: three times the
 // budget, at most a tenth of the period's budgets, at most a third of the clock.
 void apply_book_exit_bonus();
-// True when a fail low may have extra time: the search is failing low and
-// the budget exceeds two seconds.
+// True when a fail low may have extra time: the search is failing low, the
+// budget exceeds two seconds and no fixed time per move is set.
 [[nodiscard]] bool extra_time_due(bool failing_low);
 // The extra wait for a fail low: (moves per period x budget) / 2, at most
 // half of the own clock left after the budget and the one-second reserve.

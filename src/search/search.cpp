@@ -32,7 +32,6 @@ namespace {
 constexpr std::int16_t WIDEST_ALPHA = -MATE_BASE;     // -8100
 constexpr std::int16_t WIDEST_BETA = MATE_BASE - 1;   // 8099
 constexpr std::int16_t ASPIRATION_MARGIN = 30;
-constexpr unsigned FIRST_ITERATION = 2;
 // The deepest iteration fills the stack exactly.
 static_assert(DEEPEST_ITERATION == PLY_STACK_SIZE - 1 + QS_LAST_LEVEL);
 

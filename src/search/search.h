@@ -19,7 +19,9 @@ constexpr int QS_LAST_LEVEL = -8;
 constexpr Move MOVE_MATED = 0x3000;
 constexpr Move MOVE_STALEMATE = 0x3041;
 
-// The deepest iteration the search stack has room for.
+// The first iteration of a search without a table entry for its root, and
+// the deepest one the search stack has room for.
+constexpr unsigned FIRST_ITERATION = 2;
 constexpr unsigned DEEPEST_ITERATION = 63;
 
 // What one search may do.

@@ -2,20 +2,38 @@
 #include "search/tt.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
-HashBucket TranspositionTable[TT_BUCKETS];
+constexpr std::size_t BUCKETS_PER_MEGABYTE = (std::size_t{1} << 20) / sizeof(HashBucket);
+// Buckets start on a cache line, so that a probe reads one line.
+constexpr std::size_t TABLE_ALIGNMENT = 64;
+
 // Every setup sets it to 1; starting at 1 keeps search entries apart from
 // book entries (generation 0) even before the first setup.
 std::uint16_t tt_generation = 1;
 
 namespace {
 
-constexpr std::uint32_t INDEX_MASK = 0xFFFFF;
 constexpr int MAX_STORED_DEPTH = 0x7F;
 
+// Where a probe looks: the first bucket of each side's half and the mask of
+// the key bits that index a half.  Kept together, so that one cache line
+// serves every probe.
+struct TableView {
+  HashBucket* half[2];
+  std::uint32_t index_mask;
+};
+
+// The table before the first clear or resize: one bucket per side.
+HashBucket PlaceholderBuckets[2];
+TableView view{{&PlaceholderBuckets[0], &PlaceholderBuckets[1]}, 0};
+// The heap table, when there is one, and its size.
+HashBucket* table_memory = nullptr;
+std::uint32_t table_megabytes = 0;
+
 inline HashBucket& bucket_of(std::uint64_t key, unsigned side) {
-  return TranspositionTable[(static_cast<std::uint32_t>(key) & INDEX_MASK) + (side << 20)];
+  return view.half[side][static_cast<std::uint32_t>(key) & view.index_mask];
 }
 
 inline std::uint32_t key_low_check(std::uint64_t key) { return static_cast<std::uint32_t>(key) & 0xFFFF0000u; }
@@ -42,8 +60,41 @@ inline void write_entry(HashEntry& e, std::uint64_t key, int depth, int score, B
 
 }  // namespace
 
-// Empties every slot of the table.
-void tt_clear() { std::memset(TranspositionTable, 0, sizeof(TranspositionTable)); }
+// Empties every slot of the table; the first call makes the default table,
+// empty from the start (the placeholder stays when even that cannot be had).
+void tt_clear() {
+  if (table_memory == nullptr && tt_resize(TT_DEFAULT_MEGABYTES)) return;
+  std::memset(static_cast<void*>(tt_buckets()), 0, tt_bucket_count() * sizeof(HashBucket));
+}
+
+// Returns the largest power of two of MiB within the request and the limits.
+std::uint32_t tt_megabytes_for(std::uint64_t megabytes) {
+  std::uint32_t size = 1;
+  while (size < TT_MAX_MEGABYTES && std::uint64_t{size} * 2 <= megabytes) size *= 2;
+  return size;
+}
+
+// Allocates and empties a table of the given size, then frees the old one.
+bool tt_resize(std::uint32_t megabytes) {
+  if (megabytes == 0 || megabytes > TT_MAX_MEGABYTES || (megabytes & (megabytes - 1)) != 0) return false;
+  const std::size_t buckets = std::size_t{megabytes} * BUCKETS_PER_MEGABYTE;
+  void* memory = std::aligned_alloc(TABLE_ALIGNMENT, buckets * sizeof(HashBucket));
+  if (memory == nullptr) return false;
+  std::memset(memory, 0, buckets * sizeof(HashBucket));
+  std::free(table_memory);
+  table_memory = static_cast<HashBucket*>(memory);
+  table_megabytes = megabytes;
+  view.half[0] = table_memory;
+  view.half[1] = table_memory + buckets / 2;
+  view.index_mask = static_cast<std::uint32_t>(buckets / 2 - 1);
+  return true;
+}
+
+std::uint32_t tt_megabytes() { return table_megabytes; }
+
+HashBucket* tt_buckets() { return view.half[0]; }
+
+std::size_t tt_bucket_count() { return table_memory != nullptr ? table_megabytes * BUCKETS_PER_MEGABYTE : 2; }
 
 // Returns the slot that holds the position, slot 0 first, or nullptr.
 HashEntry* tt_find(std::uint64_t key, unsigned side) {

@@ -1,9 +1,17 @@
-// Transposition table: 2^21 buckets of two 16-byte slots (64 MiB), indexed by
-// the low 20 bits of the key and the side to move (White's buckets in the
-// upper half).  A slot holds the position when its key-check bits equal bits
-// 16-63 of the key.  Entries of generation 0 are book entries.
+// Transposition table: a power of two of 32-byte buckets, each of two 16-byte
+// slots, on the heap.  Its size is a power of two of MiB, from 1 MiB to 256
+// GiB; 64 MiB (2^21 buckets) unless the GUI asks for another.  A position's
+// bucket is indexed by the low bits of its key within the half of its side
+// to move (White's buckets in the upper half); with 64 MiB, the low 20 bits.
+// A slot holds the position when its key-check bits equal bits 16-63 of the
+// key.  Entries of generation 0 are book entries.
+//
+// Until the first tt_clear or tt_resize the table is a placeholder of one
+// bucket per side; tt_clear puts the default table in its place.  The table
+// is replaced only while no search runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "board/types.h"
@@ -25,7 +33,9 @@ struct HashBucket {
 };
 static_assert(sizeof(HashBucket) == 32);
 
-constexpr std::uint32_t TT_BUCKETS = 1u << 21;
+constexpr std::uint32_t TT_DEFAULT_MEGABYTES = 64;
+// Each half is indexed by at most the low 32 bits of the key.
+constexpr std::uint32_t TT_MAX_MEGABYTES = 1u << 18;
 constexpr int SCORE_BIAS = 8190;
 // What an entry's score is: the exact value or one of its bounds.
 enum Bound : std::uint8_t { BOUND_EXACT = 0, BOUND_LOWER = 1, BOUND_UPPER = 2 };
@@ -33,7 +43,6 @@ enum Bound : std::uint8_t { BOUND_EXACT = 0, BOUND_LOWER = 1, BOUND_UPPER = 2 };
 // The probe's answer that an entry ends the node; never stored.
 constexpr Move MOVE_HASH_CUTOFF = 0x30C3;
 
-extern HashBucket TranspositionTable[TT_BUCKETS];
 extern std::uint16_t tt_generation;
 
 inline Move tt_move(const HashEntry& e) { return static_cast<Move>(e.word1 & 0xFFFF); }
@@ -50,7 +59,20 @@ struct ProbeResult {
   int entry_depth;  // 0 if no entry
 };
 
+// Empties every slot; the first call makes the default table.
 void tt_clear();
+// The table size for a request of `megabytes` MiB: the largest power of two
+// not above it, at least 1 and at most TT_MAX_MEGABYTES.
+[[nodiscard]] std::uint32_t tt_megabytes_for(std::uint64_t megabytes);
+// Replaces the table by an empty one of `megabytes` MiB (a size that
+// tt_megabytes_for returns).  False, with the table as it was, when the
+// memory cannot be had.  No search may run meanwhile.
+[[nodiscard]] bool tt_resize(std::uint32_t megabytes);
+// The table's size in MiB; 0 for the placeholder.
+[[nodiscard]] std::uint32_t tt_megabytes();
+// The buckets, White's half after Black's, and their number.
+[[nodiscard]] HashBucket* tt_buckets();
+[[nodiscard]] std::size_t tt_bucket_count();
 // Slot 0 of the bucket if it holds the position, else slot 1, else nullptr.
 HashEntry* tt_find(std::uint64_t key, unsigned side);
 // Slot 0 of the position's bucket, whatever it holds.

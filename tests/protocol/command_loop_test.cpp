@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,7 +16,7 @@
 
 namespace {
 
-const std::string HANDSHAKE = "\nfeature done=0\nfeature setboard=1\nfeature done=1\n";
+const std::string HANDSHAKE = expected_handshake();
 const std::string WARNING = "Engine works only with xboard protocol ver. 2\n";
 
 // The "::cmd:: " lines of a log, without their prefix.
@@ -46,14 +50,41 @@ TEST(Handshake, ExactBytesAfterXboard) {
   EngineProcess engine;
   engine.send("xboard\nprotover 2\n");
   EXPECT_EQ(engine.read_bytes(HANDSHAKE.size()), HANDSHAKE);
-  engine.send("accepted done\naccepted setboard\naccepted done\nquit\n");
+  // xboard answers each feature, in order (and would reject one it does not
+  // know).
+  const char* const answers[] = {"accepted done",  "accepted setboard", "accepted myname", "accepted ping",
+                                 "accepted analyze", "accepted sigint", "rejected sigterm", "accepted memory",
+                                 "accepted draw",  "accepted reuse",    "accepted done"};
+  std::string expected_log = "::cmd:: protover\n::cmd:: 2\n";
+  for (const char* answer : answers) {
+    engine.send(std::string(answer) + "\n");
+    expected_log += "::cmd:: " + std::string(answer).substr(0, 8) + "\n";
+  }
+  engine.send("quit\n");
   // The GUI's answers name features, not commands: nothing runs, nothing is
   // shown to the user (no "Illegal position" popup at every start).
   EXPECT_EQ(engine.read_to_end(), "");
   EXPECT_EQ(engine.wait_exit(), 0);
-  EXPECT_EQ(engine.log(),
-            "::cmd:: protover\n::cmd:: 2\n::cmd:: accepted\n::cmd:: accepted\n::cmd:: accepted\n::cmd:: quit\n");
+  EXPECT_EQ(engine.log(), expected_log + "::cmd:: quit\n");
   EXPECT_EQ(engine.error_output(), "");
+}
+
+// The engine names itself with the version the build gives in one place:
+// the project's version in CMakeLists.txt.
+TEST(Handshake, NameCarriesTheProjectVersion) {
+  std::ifstream in(std::string(WELKOR_SOURCE_DIR) + "/CMakeLists.txt");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(text, match, std::regex(R"(project\(Welkor VERSION ([0-9]+\.[0-9]+\.[0-9]+) )")));
+  EXPECT_EQ(match[1].str(), WELKOR_VERSION);
+  EngineProcess engine;
+  engine.send("xboard\nprotover 2\nquit\n");
+  const std::vector<std::string> lines = split_lines(engine.read_to_end());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "feature myname=\"Welkor " + match[1].str() + "\""), 1);
+  // done=1 is the last feature, after every other.
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "feature done=1");
+  EXPECT_EQ(engine.wait_exit(), 0);
 }
 
 TEST(Handshake, FirstTokenOtherThanXboardIsWarnedAbout) {
@@ -72,11 +103,11 @@ TEST(Handshake, FirstTokenOtherThanXboardIsWarnedAbout) {
 
 TEST(CommandLoop, EveryTokenIsLogged) {
   EngineProcess engine;
+  // "name" takes the rest of its line as the opponent's name, "ping" its number.
   EXPECT_EQ(run_after_handshake(engine, "random\n  post\thard  easy\n\ncomputer name Someone\nping 7\nquit\n"),
             "pong 7\n");
-  // "ping" reads its number with the rest of its line.
-  const std::vector<std::string> expected = {"protover", "2",    "random",  "post", "hard",
-                                             "easy",     "computer", "name", "Someone", "ping", "quit"};
+  const std::vector<std::string> expected = {"protover", "2",    "random", "post", "hard",
+                                             "easy",     "computer", "name", "ping", "quit"};
   EXPECT_EQ(logged_tokens(engine), expected);
   EXPECT_EQ(engine.log_lines().size(), expected.size());
 }
@@ -123,7 +154,7 @@ TEST(CommandLoop, EndOfInputEndsTheRun) {
     engine.send("xboard\nnew\nforce\ne2e4");
     engine.close_input();
     const std::vector<std::string> lines = protocol_lines(engine.read_to_end());
-    EXPECT_EQ(lines, (std::vector<std::string>{"", "feature done=0", "feature setboard=1", "feature done=1"}));
+    EXPECT_EQ(lines, split_lines(HANDSHAKE));
     EXPECT_EQ(engine.wait_exit(), 0);
   }
   {

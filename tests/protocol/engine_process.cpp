@@ -161,7 +161,7 @@ std::string EngineProcess::read_to_end(int timeout_ms) {
 
 bool EngineProcess::handshake() {
   send("xboard\nprotover 2\n");
-  const std::string expected = "\nfeature done=0\nfeature setboard=1\nfeature done=1\n";
+  const std::string expected = expected_handshake();
   return read_bytes(expected.size()) == expected;
 }
 
@@ -200,4 +200,19 @@ std::vector<std::string> split_lines(const std::string& text) {
     start = end + 1;
   }
   return lines;
+}
+
+std::string expected_handshake() {
+  return "\n"
+         "feature done=0\n"
+         "feature setboard=1\n"
+         "feature myname=\"Welkor " WELKOR_VERSION "\"\n"
+         "feature ping=1\n"
+         "feature analyze=1\n"
+         "feature sigint=0\n"
+         "feature sigterm=0\n"
+         "feature memory=1\n"
+         "feature draw=0\n"
+         "feature reuse=1\n"
+         "feature done=1\n";
 }

@@ -63,3 +63,6 @@ struct EngineProcess {
 
 // The lines of a text, without their line feeds.
 std::vector<std::string> split_lines(const std::string& text);
+// The engine's exact reply to "xboard" and "protover 2": an empty line and
+// the feature lines through "feature done=1".
+std::string expected_handshake();

@@ -442,11 +442,9 @@ TEST(FuzzDialogue, EdgeCases) {
 
 // Whether an output line is one the engine may print at all.
 bool known_output_line(const std::string& line) {
-  static const std::vector<std::string> exact = {"",
-                                                 "feature done=0",
-                                                 "feature setboard=1",
-                                                 "feature done=1",
-                                                 "Define __STAT",
+  static const std::vector<std::string> handshake = split_lines(expected_handshake());
+  if (std::find(handshake.begin(), handshake.end(), line) != handshake.end()) return true;
+  static const std::vector<std::string> exact = {"Define __STAT",
                                                  "tellusererror Illegal position",
                                                  fuzz::BOOK_COMPLAINT,
                                                  fuzz::DRAW_LINE,
@@ -460,6 +458,10 @@ bool known_output_line(const std::string& line) {
   if (std::find(exact.begin(), exact.end(), line) != exact.end()) return true;
   if (line.rfind("pong ", 0) == 0) return true;
   if (line.rfind("Illegal move: ", 0) == 0 || line.rfind("Warning cannot recognize move: ", 0) == 0) return true;
+  // The limit commands' answers to their bad arguments.
+  for (const char* command : {"sd", "st", "memory"})
+    for (const char* reason : {"missing argument", "bad argument"})
+      if (line.rfind(std::string("Error (") + reason + "): " + command, 0) == 0) return true;
   if (line.rfind("move ", 0) != 0) return false;
   const std::string m = line.substr(5);
   if (m.size() != 4 && m.size() != 5) return false;
@@ -482,6 +484,8 @@ std::string stream_piece(Rng& rng, Board& board) {
       "setboard 7k/5Q2/6K1/8/8/8/8/8 b - -\n", "setboard 4k3/8/8/8/8/8/8/4K3 w KQkq e3\n",
       "setboard QQQQQQQQ/QQQQQQQQ/QQQQ4/8/8/8/8/k6K w - -\n", "accepted setboard\n", "protover 2\n", "ping 1\n",
       "post\n", "hard\n", "easy\n", "random\n", "computer\n", "  \t \n", "\n", "\r\n", "quitter\n",
+      "sd\n", "sd -3\n", "sd 2\n", "sd x go\n", "st\n", "st abc\n", "st -1\n", "memory\n", "memory 0\n",
+      "memory abc\n", "memory 1\n", "memory 2\n", "name goofy\n", "ics gotham\n", "rating 2600 1500\n", "draw\n",
   };
   switch (rng.below(11)) {
     case 0:

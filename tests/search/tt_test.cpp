@@ -1,9 +1,10 @@
 // Transposition table: entry layout, probe outcomes, the two replacement
-// schemes and the book write.
+// schemes, the book write and the table's sizes.
 #include "search/tt.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,9 @@ constexpr std::uint64_t THIRD_KEY = KEY ^ (1ull << 17);  // bits 16-19 are in bo
 constexpr Move MOVE_A = make_move(G1, F3, MoveKind::Quiet);
 constexpr Move MOVE_B = make_move(E2, E4, MoveKind::Quiet);
 constexpr Move MOVE_C = make_move(D7, D5, MoveKind::Quiet);
+
+// The default table: 2^21 buckets, each side's half indexed by 20 key bits.
+constexpr std::uint32_t DEFAULT_BUCKETS = 1u << 21;
 
 std::uint32_t bucket_index(std::uint64_t key, unsigned side) {
   return static_cast<std::uint32_t>(key & 0xFFFFF) + (side << 20);
@@ -54,25 +58,33 @@ struct Store {
 class TranspositionTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (tt_megabytes() != TT_DEFAULT_MEGABYTES) {
+      ASSERT_TRUE(tt_resize(TT_DEFAULT_MEGABYTES));
+    }
     tt_clear();
     tt_generation = 1;
+    ASSERT_EQ(tt_bucket_count(), DEFAULT_BUCKETS);
   }
   void TearDown() override {
+    if (tt_megabytes() != TT_DEFAULT_MEGABYTES) {
+      ASSERT_TRUE(tt_resize(TT_DEFAULT_MEGABYTES));
+    }
     tt_clear();
     tt_generation = 1;
   }
   static HashBucket& bucket(std::uint64_t key = KEY, unsigned side = WHITE) {
-    return TranspositionTable[bucket_index(key, side)];
+    return tt_buckets()[bucket_index(key, side)];
   }
 };
 
 TEST_F(TranspositionTableTest, ClearZeroesEveryWord) {
-  TranspositionTable[0].slot[0] = raw_entry(KEY, MOVE_A, 5, 1, 1, 100);
-  TranspositionTable[TT_BUCKETS - 1].slot[1] = raw_entry(KEY, MOVE_A, 5, 1, 1, 100);
-  TranspositionTable[TT_BUCKETS - 1].slot[1].spare = 7;
+  HashBucket* const table = tt_buckets();
+  table[0].slot[0] = raw_entry(KEY, MOVE_A, 5, 1, 1, 100);
+  table[DEFAULT_BUCKETS - 1].slot[1] = raw_entry(KEY, MOVE_A, 5, 1, 1, 100);
+  table[DEFAULT_BUCKETS - 1].slot[1].spare = 7;
   tt_clear();
-  for (std::uint32_t i : {0u, 12345u, TT_BUCKETS / 2, TT_BUCKETS - 1})
-    for (const HashEntry& e : TranspositionTable[i].slot) {
+  for (std::uint32_t i : {0u, 12345u, DEFAULT_BUCKETS / 2, DEFAULT_BUCKETS - 1})
+    for (const HashEntry& e : table[i].slot) {
       EXPECT_EQ(e.word1, 0u);
       EXPECT_EQ(e.word2, 0u);
       EXPECT_EQ(e.word3, 0u);
@@ -118,15 +130,95 @@ TEST_F(TranspositionTableTest, StoredEntryHasTheBitLayout) {
 }
 
 TEST_F(TranspositionTableTest, BucketComesFromLowKeyBitsAndSide) {
+  HashBucket* const table = tt_buckets();
   tt_store_result(KEY, WHITE, 4, 10, BOUND_EXACT, MOVE_A);
-  EXPECT_TRUE(same_entry(TranspositionTable[(KEY & 0xFFFFF) + (1u << 20)].slot[0],
-                         raw_entry(KEY, MOVE_A, 4, BOUND_EXACT, 1, 10)));
-  EXPECT_EQ(TranspositionTable[KEY & 0xFFFFF].slot[0].word1, 0u);  // Black's half untouched
+  EXPECT_TRUE(same_entry(table[(KEY & 0xFFFFF) + (1u << 20)].slot[0], raw_entry(KEY, MOVE_A, 4, BOUND_EXACT, 1, 10)));
+  EXPECT_EQ(table[KEY & 0xFFFFF].slot[0].word1, 0u);  // Black's half untouched
   tt_store_result(KEY, BLACK, 4, 20, BOUND_EXACT, MOVE_B);
-  EXPECT_EQ(tt_move(TranspositionTable[KEY & 0xFFFFF].slot[0]), MOVE_B);
-  EXPECT_EQ(tt_find(KEY, BLACK), &TranspositionTable[KEY & 0xFFFFF].slot[0]);
-  EXPECT_EQ(tt_find(KEY, WHITE), &TranspositionTable[(KEY & 0xFFFFF) + (1u << 20)].slot[0]);
+  EXPECT_EQ(tt_move(table[KEY & 0xFFFFF].slot[0]), MOVE_B);
+  EXPECT_EQ(tt_find(KEY, BLACK), &table[KEY & 0xFFFFF].slot[0]);
+  EXPECT_EQ(tt_find(KEY, WHITE), &table[(KEY & 0xFFFFF) + (1u << 20)].slot[0]);
   EXPECT_EQ(tt_slot0(OTHER_KEY, WHITE), &bucket().slot[0]);
+}
+
+// The size for a request: the largest power of two of MiB within it, at
+// least 1 MiB and at most the largest table.
+TEST(TranspositionTableSize, LargestPowerOfTwoWithinTheRequest) {
+  const struct {
+    std::uint64_t requested;
+    std::uint32_t megabytes;
+  } cases[] = {
+      {0, 1},
+      {1, 1},
+      {2, 2},
+      {3, 2},
+      {64, 64},
+      {65, 64},
+      {100, 64},
+      {127, 64},
+      {128, 128},
+      {4096, 4096},
+      {4097, 4096},
+      {(1u << 18) - 1, 1u << 17},
+      {1u << 18, TT_MAX_MEGABYTES},
+      {999999999, TT_MAX_MEGABYTES},
+      {UINT64_MAX, TT_MAX_MEGABYTES},
+  };
+  EXPECT_EQ(TT_MAX_MEGABYTES, 1u << 18);
+  for (const auto& c : cases) EXPECT_EQ(tt_megabytes_for(c.requested), c.megabytes) << c.requested;
+}
+
+// A table of every small size indexes each side's half by the key bits its
+// mask keeps, holds what is stored in it, and starts empty.
+TEST_F(TranspositionTableTest, ResizedTableIndexesByItsMask) {
+  const std::uint64_t keys[] = {KEY, OTHER_KEY, THIRD_KEY, 0x0123456789ABCDEFull, ~KEY};
+  for (const std::uint32_t megabytes : {1u, 2u, 4u, 16u, 128u}) {
+    SCOPED_TRACE(megabytes);
+    tt_store_result(KEY, WHITE, 4, 10, BOUND_EXACT, MOVE_A);
+    ASSERT_TRUE(tt_resize(megabytes));
+    EXPECT_EQ(tt_megabytes(), megabytes);
+    const std::size_t buckets = std::size_t{megabytes} << 15;  // 32-byte buckets
+    ASSERT_EQ(tt_bucket_count(), buckets);
+    HashBucket* const table = tt_buckets();
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table) % 64, 0u);
+    // Step 1. Nothing of the old table is left.
+    EXPECT_EQ(tt_find(KEY, WHITE), nullptr);
+    for (const std::size_t i : {std::size_t{0}, buckets / 2 - 1, buckets / 2, buckets - 1})
+      for (const HashEntry& e : table[i].slot) EXPECT_EQ(e.word1 | e.word2 | e.word3 | e.spare, 0u) << i;
+    // Step 2. Each key and side has the bucket the mask gives.
+    const std::size_t half = buckets / 2;
+    for (const std::uint64_t key : keys)
+      for (const unsigned side : {BLACK, WHITE}) {
+        const std::size_t index = side * half + (key & (half - 1));
+        EXPECT_EQ(tt_slot0(key, side), &table[index].slot[0]) << std::hex << key << " " << side;
+      }
+    // Step 3. A stored entry is found, by its own key and side only.
+    tt_store_result(KEY, BLACK, 6, -35, BOUND_EXACT, MOVE_C);
+    const HashEntry* found = tt_find(KEY, BLACK);
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(same_entry(*found, raw_entry(KEY, MOVE_C, 6, BOUND_EXACT, 1, -35)));
+    EXPECT_EQ(tt_find(KEY, WHITE), nullptr);
+    EXPECT_EQ(tt_find(OTHER_KEY, BLACK), nullptr);
+    // Step 4. A clear empties the whole resized table.
+    table[buckets - 1].slot[1].spare = 9;
+    tt_clear();
+    EXPECT_EQ(tt_find(KEY, BLACK), nullptr);
+    EXPECT_EQ(table[buckets - 1].slot[1].spare, 0u);
+  }
+}
+
+// A size the table cannot take is refused, and the table stays as it was.
+TEST_F(TranspositionTableTest, ImpossibleSizesKeepTheTable) {
+  tt_store_result(KEY, WHITE, 4, 10, BOUND_EXACT, MOVE_A);
+  HashBucket* const table = tt_buckets();
+  for (const std::uint32_t megabytes : {0u, 3u, 48u, 100u, TT_MAX_MEGABYTES + 1, TT_MAX_MEGABYTES * 2, UINT32_MAX}) {
+    EXPECT_FALSE(tt_resize(megabytes)) << megabytes;
+    EXPECT_EQ(tt_buckets(), table);
+    EXPECT_EQ(tt_megabytes(), TT_DEFAULT_MEGABYTES);
+    const HashEntry* kept = tt_find(KEY, WHITE);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(tt_move(*kept), MOVE_A);
+  }
 }
 
 TEST_F(TranspositionTableTest, FindLooksAtSlotZeroThenSlotOne) {

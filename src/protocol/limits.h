@@ -1,0 +1,48 @@
+// The GUI's limits on the engine's searches, and the commands that only
+// inform the engine.
+//
+// "sd DEPTH" caps the iterations of the engine's own searches until "new";
+// "st SECONDS" gives every move a fixed time until the next "level" or "new"
+// (the clock keeps it: protocol/timecontrol.h); "memory MIB" sizes the
+// transposition table before a game.  Each reads the rest of its line as
+// its argument; a missing or bad argument is answered with the protocol's
+// error line and changes nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "search/search.h"
+
+// The deepest iteration of the engine's own searches: DEEPEST_ITERATION
+// unless "sd" has set another.
+extern unsigned depth_limit;
+
+// How a limit command ended.
+enum class LimitReply : std::uint8_t { Done, MissingArgument, BadArgument, NotNow, NoMemory };
+
+// Reads a whole count from text: decimal digits only, with blanks around
+// them, saturating at the largest value.  False for anything else.
+[[nodiscard]] bool parse_count(const char* text, std::uint64_t& value);
+
+// "sd": a depth of at least 1; the cap is kept between FIRST_ITERATION (the
+// shortest search the engine makes) and DEEPEST_ITERATION.
+[[nodiscard]] LimitReply apply_depth_limit(const char* argument);
+// "st": at least 1 second per move.
+[[nodiscard]] LimitReply apply_move_time(const char* argument);
+// "memory": at least 1 MiB; the table becomes the size tt_megabytes_for
+// gives, emptied.  Refused while a search runs and when the size exceeds
+// the machine's memory or cannot be allocated (the old table stays).
+[[nodiscard]] LimitReply apply_memory(const char* argument);
+
+// "new": no depth cap, and the clock instead of a fixed time per move.
+void reset_search_limits();
+// The limits of the search of the engine's move.
+[[nodiscard]] SearchLimits move_search_limits();
+
+// Reads the argument of `command` to the end of its line and applies it;
+// prints and logs "Error (REASON): COMMAND ARGUMENT" when it fails.
+void read_limit_command(const char* command, LimitReply (*apply)(const char*));
+// "name", "rating" and "ics" (their arguments, to the end of the line, are
+// read and dropped), "computer", "random" and "draw" (declined by saying
+// nothing): true when `command` is one of them, which changes nothing.
+[[nodiscard]] bool read_information_command(const char* command);
