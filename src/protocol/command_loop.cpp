@@ -13,6 +13,7 @@
 #include "protocol/input.h"
 #include "protocol/log.h"
 #include "protocol/setup.h"
+#include "protocol/thinking_output.h"
 #include "protocol/timecontrol.h"
 #include "search/tt.h"
 
@@ -162,6 +163,10 @@ bool dispatch() {
     set_side_to_move(WHITE);
   } else if (begins_with(token, "black")) {
     set_side_to_move(BLACK);
+  } else if (begins_with(token, "post")) {
+    thinking_output.set_posting(true);
+  } else if (begins_with(token, "nopost")) {
+    thinking_output.set_posting(false);
   } else if (std::strcmp(token, "benchmark") == 0) {
     std::fputs("Define __STAT\n", stdout);
   } else if (std::strcmp(token, "test") == 0) {

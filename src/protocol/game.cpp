@@ -12,8 +12,10 @@
 #include "book/book.h"
 #include "protocol/engine.h"
 #include "protocol/log.h"
+#include "protocol/observer_pair.h"
 #include "protocol/search_log.h"
 #include "protocol/setup.h"
+#include "protocol/thinking_output.h"
 #include "protocol/timecontrol.h"
 #include "search/draw.h"
 #include "search/search.h"
@@ -33,6 +35,9 @@ bool left_book = false;
 namespace {
 
 constexpr std::uint16_t ALL_RIGHTS = WhiteShort | WhiteLong | BlackShort | BlackLong;
+
+// The engine's own searches report to the log and to the thinking output.
+ObserverPair logged_and_posted(search_log, thinking_output);
 
 // Settles a castling at once: the king stands on its destination and the
 // castling side's rights and pending bit are gone.
@@ -201,7 +206,7 @@ void engine_turn(GameState& game) {
 
   // Step 3. Search on the engine thread for at most the budget.
   engine_mode = EngineMode::Think;
-  engine_search(board, SearchLimits{}, search_log);
+  engine_search(board, SearchLimits{}, logged_and_posted);
   static_cast<void>(engine_wait(move_budget_ms));
   engine_end_thinking();
 

@@ -17,6 +17,7 @@
 
 #include "eval/placement_fixture.h"
 #include "fuzz_referee.h"
+#include "thinking_lines.h"
 
 namespace {
 
@@ -458,6 +459,8 @@ bool known_output_line(const std::string& line) {
                                                  "Engine works only with xboard protocol ver. 2"};
   if (std::find(exact.begin(), exact.end(), line) != exact.end()) return true;
   if (line.rfind("Illegal move: ", 0) == 0 || line.rfind("Warning cannot recognize move: ", 0) == 0) return true;
+  // Thinking output after "post".
+  if (read_thinking_line(line)) return true;
   if (line.rfind("move ", 0) != 0) return false;
   const std::string m = line.substr(5);
   if (m.size() != 4 && m.size() != 5) return false;

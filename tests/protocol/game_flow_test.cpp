@@ -11,6 +11,7 @@
 
 #include "chess_oracle.h"
 #include "engine_process.h"
+#include "thinking_lines.h"
 
 namespace {
 
@@ -125,7 +126,11 @@ TEST(GameFlow, XboardColourIdioms) {
   };
   for (const auto& c : cases) {
     EngineProcess engine;
-    EXPECT_TRUE(lines_then_legal_move(run_session(engine, c.input), {}, c.before)) << c.input;
+    // The GUI's "post" shows the search's thinking before the move.
+    std::vector<std::string> lines;
+    for (const std::string& line : run_session(engine, c.input))
+      if (!read_thinking_line(line)) lines.push_back(line);
+    EXPECT_TRUE(lines_then_legal_move(lines, {}, c.before)) << c.input;
   }
 }
 
