@@ -16,6 +16,7 @@
 #include "protocol/limits.h"
 #include "protocol/log.h"
 #include "protocol/setup.h"
+#include "protocol/thinking_output.h"
 #include "protocol/timecontrol.h"
 #include "search/tt.h"
 
@@ -241,7 +242,7 @@ void read_ping_command() {
 // nothing the search works on.
 bool leaves_think_running(const char* command) {
   static constexpr const char* KEPT[] = {"time", "otim", "post", "nopost", "hard",   "easy",     "random",
-                                         "computer", "name", "rating", "ics", "accepted", "rejected", "level"};
+                                         "computer", "name", "rating", "ics", "accepted", "rejected", "level", "draw"};
   for (const char* kept : KEPT)
     if (std::strcmp(command, kept) == 0) return true;
   return false;
@@ -307,6 +308,10 @@ bool dispatch() {
     read_limit_command("memory", apply_memory);
   } else if (read_information_command(token)) {
     // Nothing to do: the opponent, the ratings or a draw offer.
+  } else if (begins_with(token, "post")) {
+    thinking_output.set_posting(true);
+  } else if (begins_with(token, "nopost")) {
+    thinking_output.set_posting(false);
   } else if (std::strcmp(token, "benchmark") == 0) {
     std::fputs("Define __STAT\n", stdout);
   } else if (std::strcmp(token, "test") == 0) {

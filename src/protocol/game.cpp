@@ -13,8 +13,10 @@
 #include "protocol/engine.h"
 #include "protocol/limits.h"
 #include "protocol/log.h"
+#include "protocol/observer_pair.h"
 #include "protocol/search_log.h"
 #include "protocol/setup.h"
+#include "protocol/thinking_output.h"
 #include "protocol/timecontrol.h"
 #include "search/draw.h"
 #include "search/search.h"
@@ -34,6 +36,9 @@ bool left_book = false;
 namespace {
 
 constexpr std::uint16_t ALL_RIGHTS = WhiteShort | WhiteLong | BlackShort | BlackLong;
+
+// The engine's own searches report to the log and to the thinking output.
+ObserverPair logged_and_posted(search_log, thinking_output);
 
 // Settles a castling at once: the king stands on its destination and the
 // castling side's rights and pending bit are gone.
@@ -202,7 +207,7 @@ bool engine_begin_turn(GameState& game) {
 
   // Step 3. Search on the engine thread.
   engine_mode = EngineMode::Think;
-  engine_search(board, move_search_limits(), search_log);
+  engine_search(board, move_search_limits(), logged_and_posted);
   return true;
 }
 

@@ -76,6 +76,22 @@ void pv_text(SearchWorker& worker, char* buffer, unsigned n) {
   }
 
   // Step 4. Write the move and follow the variation one ply deeper.
+  pv_text_after(worker, buffer, move, n);
+  position.king_square[0] = kings[0];
+  position.king_square[1] = kings[1];
+  position.castle_flags = flags;
+}
+
+// Writes the move, then follows the table's variation one ply deeper.
+void pv_text_after(SearchWorker& worker, char* buffer, Move move, unsigned n) {
+  *buffer = '\0';
+  if (n == 0) return;
+  Board& board = worker.board;
+  Position& position = board.position;
+  if (worker.current_ply + 1 >= worker.ply_stack + PLY_STACK_SIZE || board.history_depth() + 1 >= KEY_HISTORY_SIZE)
+    return;
+  const Square kings[2] = {position.king_square[0], position.king_square[1]};
+  const std::uint16_t flags = position.castle_flags;
   char* out = move_to_text(buffer, move);
   *out++ = ' ';
   *out = '\0';

@@ -108,6 +108,23 @@ inline void record_cutoff(SearchWorker& w, PlyRecord& record, Move m, int depth,
 
 inline bool strictly_inside(std::int16_t v, std::int16_t alpha, std::int16_t beta) { return alpha < v && v < beta; }
 
+// Milliseconds since the search began.
+std::uint64_t elapsed_ms(const SearchWorker& w) {
+  const auto elapsed = std::chrono::steady_clock::now() - w.started;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+// Tells the observer that root move m, with value v, is the new best of the
+// pass; the line after it comes from the table, which the search of m has
+// just filled.  Reads the table and takes the board back as it was.
+void report_new_best(SearchWorker& w, Move m, std::int16_t v, bool lower_bound) {
+  if (w.observer == nullptr) return;
+  char line[PV_BUFFER_SIZE];
+  pv_text_after(w, line, m, w.iteration_depth);
+  w.observer->best_move_changed(IterationReport{w.iteration_depth, v, w.nodes - w.first_node, elapsed_ms(w), line},
+                                lower_bound);
+}
+
 }  // namespace
 
 SearchWorker::SearchWorker() { reset_stack(); }
@@ -135,9 +152,10 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
   std::int16_t alpha = WIDEST_ALPHA;
   std::int16_t beta = WIDEST_BETA;
   const unsigned limit = limits.depth > DEEPEST_ITERATION ? DEEPEST_ITERATION : limits.depth;
-  const std::uint64_t first_node = w.nodes;
+  w.first_node = w.nodes;
   w.node_stop = limits.nodes == 0 || limits.nodes > UINT64_MAX - w.nodes ? UINT64_MAX : w.nodes + limits.nodes;
-  const auto started = std::chrono::steady_clock::now();
+  w.started = std::chrono::steady_clock::now();
+  w.observer = &observer;
 
   // Step 2. A table entry of the root chooses the first iteration and window.
   if (const HashEntry* e = tt_find(board.position.key, board.side_to_move)) {
@@ -197,11 +215,7 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
     failing_low.store(false, std::memory_order_relaxed);
 
     pv_text(w, w.pv, iteration_depth);
-    const auto elapsed = std::chrono::steady_clock::now() - started;
-    observer.iteration_done(IterationReport{
-        iteration_depth, v, w.nodes - first_node,
-        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()),
-        w.pv});
+    observer.iteration_done(IterationReport{iteration_depth, v, w.nodes - w.first_node, elapsed_ms(w), w.pv});
 
     const int depth = static_cast<int>(iteration_depth);
     if (v <= depth - MATE_BASE || v >= MATE_BASE - depth) {
@@ -227,6 +241,7 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
   } else {
     observer.search_done(false, 0);
   }
+  w.observer = nullptr;
   return root_moves[0].move;
 }
 
@@ -272,10 +287,14 @@ std::int16_t root_search(SearchWorker& w, std::int16_t alpha, std::int16_t beta)
     if (stop_now(w)) return best;
     entry->score = v;
     if (v > best) {
+      // Only a move that keeps the king raises best: a second one doing so
+      // beats an earlier legal move.
+      const bool beats_earlier = best_entry != nullptr;
       best = v;
       best_entry = entry;
       best_move = m;
       if (v > alpha) {
+        if (beats_earlier) report_new_best(w, m, v, v >= beta);
         if (v >= beta) {
           // Step 6. Cutoff.
           record_cutoff(w, record, m, depth, v);

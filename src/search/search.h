@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "board/makemove.h"
@@ -44,7 +45,7 @@ struct SearchSignals {
   }
 };
 
-// One completed iteration.
+// One completed iteration, or a new best root move within one.
 struct IterationReport {
   unsigned depth;
   std::int16_t score;
@@ -62,6 +63,10 @@ class SearchObserver {
   virtual void search_started(const char* /*fen*/) {}
   // An iteration completed.
   virtual void iteration_done(const IterationReport& /*report*/) {}
+  // Within an iteration (report.depth), a root move other than the first
+  // searched in a pass over the root list became the best so far; the pv
+  // starts with it.  Its score is a lower bound when the move failed high.
+  virtual void best_move_changed(const IterationReport& /*report*/, bool /*lower_bound*/) {}
   // A mate score ends the iterations.
   virtual void mate_found(std::int16_t /*score*/) {}
   // The search ended after its iteration because it was asked to finish.
@@ -91,6 +96,11 @@ struct SearchWorker {
   std::uint64_t node_stop = 0;  // the count at which the search stops (its node limit)
   SearchSignals signals;
   char pv[PV_BUFFER_SIZE] = {};
+  // The search under way: whom it reports to (none outside
+  // iterative_deepening), and where its node count and clock began.
+  SearchObserver* observer = nullptr;
+  std::uint64_t first_node = 0;
+  std::chrono::steady_clock::time_point started{};
 
   SearchWorker();
   SearchWorker(const SearchWorker&) = delete;

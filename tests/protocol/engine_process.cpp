@@ -216,3 +216,33 @@ std::string expected_handshake() {
          "feature reuse=1\n"
          "feature done=1\n";
 }
+
+namespace {
+
+// True when a line can set the engine thinking: "go", "test" or a move.
+bool may_start_a_think(const std::string& line) {
+  const std::string word = line.substr(0, line.find_first_of(" \t"));
+  if (word.rfind("go", 0) == 0 || word == "test") return true;
+  return (word.size() == 4 || word.size() == 5) && word[0] >= 'a' && word[0] <= 'h' && word[1] >= '1' &&
+         word[1] <= '8' && word[2] >= 'a' && word[2] <= 'h' && word[3] >= '1' && word[3] <= '8';
+}
+
+}  // namespace
+
+std::string EngineProcess::run_paced(const std::string& input) {
+  std::string output;
+  std::string piece;
+  int number = 0;
+  const std::vector<std::string> commands = split_lines(input);
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    piece += commands[i] + "\n";
+    if (!may_start_a_think(commands[i]) && i + 1 < commands.size()) continue;
+    const std::string pong = "pong " + std::to_string(++number);
+    send(piece + "ping " + std::to_string(number) + "\n");
+    piece.clear();
+    for (const std::string& line : read_until(pong))
+      if (line != pong) output += line + "\n";
+  }
+  send("quit\n");
+  return output + read_to_end();
+}

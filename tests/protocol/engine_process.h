@@ -41,6 +41,12 @@ struct EngineProcess {
   // Sends "xboard" and "protover 2" and reads the handshake through
   // "feature done=1"; true if the reply was the expected one.
   bool handshake();
+  // Sends the input the way a GUI paces it: in pieces that each end with a
+  // line that can set the engine thinking ("go", "test" or a move), each
+  // followed by "ping N", the next piece only after "pong N" (which the
+  // engine answers once its move is out); then "quit".  Returns everything
+  // the engine wrote, pongs left out, up to the end of its output.
+  std::string run_paced(const std::string& input);
   // Waits for the engine to end: its exit status, 128 + signal for a
   // signal, or -1 when it had to be killed after the time-out.
   int wait_exit(int timeout_ms = EXIT_TIMEOUT_MS);

@@ -17,6 +17,7 @@
 
 #include "eval/placement_fixture.h"
 #include "fuzz_referee.h"
+#include "thinking_lines.h"
 
 namespace {
 
@@ -462,6 +463,8 @@ bool known_output_line(const std::string& line) {
   for (const char* command : {"sd", "st", "memory"})
     for (const char* reason : {"missing argument", "bad argument"})
       if (line.rfind(std::string("Error (") + reason + "): " + command, 0) == 0) return true;
+  // Thinking output after "post".
+  if (read_thinking_line(line)) return true;
   if (line.rfind("move ", 0) != 0) return false;
   const std::string m = line.substr(5);
   if (m.size() != 4 && m.size() != 5) return false;

@@ -11,6 +11,7 @@
 
 #include "chess_oracle.h"
 #include "engine_process.h"
+#include "thinking_lines.h"
 
 namespace {
 
@@ -21,40 +22,13 @@ namespace {
   return kit::replay_legal(game, fen, moves);
 }
 
-// True when a line can set the engine thinking: "go", "test" or a move.
-bool may_start_a_think(const std::string& line) {
-  const std::string word = line.substr(0, line.find_first_of(" \t"));
-  if (word.rfind("go", 0) == 0 || word == "test") return true;
-  return (word.size() == 4 || word.size() == 5) && word[0] >= 'a' && word[0] <= 'h' && word[1] >= '1' &&
-         word[1] <= '8' && word[2] >= 'a' && word[2] <= 'h' && word[3] >= '1' && word[3] <= '8';
-}
-
-// Runs a whole session the way a GUI paces it: the handshake, then the input
-// in pieces that each end with a line that can set the engine thinking,
-// every piece followed by a "ping" and the next piece sent only after its
-// "pong" (which comes after the engine's move), then "quit".  Returns the
-// output lines after the handshake, without the pongs and the book loader's
-// complaint.
+// Runs a whole session paced as a GUI paces it (EngineProcess::run_paced):
+// the handshake, the input, then "quit".  Returns the output lines after the
+// handshake, without the book loader's complaint.
 std::vector<std::string> run_session(EngineProcess& engine, const std::string& input) {
   EXPECT_TRUE(engine.handshake());
   std::vector<std::string> lines;
-  int number = 0;
-  std::string piece;
-  const std::vector<std::string> commands = split_lines(input);
-  for (std::size_t i = 0; i < commands.size(); ++i) {
-    piece += commands[i] + "\n";
-    if (!may_start_a_think(commands[i]) && i + 1 < commands.size()) continue;
-    const std::string pong = "pong " + std::to_string(++number);
-    engine.send(piece + "ping " + std::to_string(number) + "\n");
-    piece.clear();
-    std::vector<std::string> reply = engine.read_until(pong);
-    EXPECT_TRUE(!reply.empty() && reply.back() == pong) << "no " << pong << " after " << commands[i];
-    if (!reply.empty() && reply.back() == pong) reply.pop_back();
-    for (const std::string& line : reply)
-      if (line != "tellusererror BOOK ERROR!") lines.push_back(line);
-  }
-  engine.send("quit\n");
-  for (const std::string& line : split_lines(engine.read_to_end()))
+  for (const std::string& line : split_lines(engine.run_paced(input)))
     if (line != "tellusererror BOOK ERROR!") lines.push_back(line);
   EXPECT_EQ(engine.wait_exit(), 0);
   EXPECT_EQ(engine.error_output(), "");
@@ -152,7 +126,11 @@ TEST(GameFlow, XboardColourIdioms) {
   };
   for (const auto& c : cases) {
     EngineProcess engine;
-    EXPECT_TRUE(lines_then_legal_move(run_session(engine, c.input), {}, c.before)) << c.input;
+    // The GUI's "post" shows the search's thinking before the move.
+    std::vector<std::string> lines;
+    for (const std::string& line : run_session(engine, c.input))
+      if (!read_thinking_line(line)) lines.push_back(line);
+    EXPECT_TRUE(lines_then_legal_move(lines, {}, c.before)) << c.input;
   }
 }
 

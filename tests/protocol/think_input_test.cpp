@@ -114,9 +114,9 @@ TEST(ThinkInput, QuitAndTheEndOfInputEndTheEngineAtOnce) {
 TEST(ThinkInput, OtherCommandsMoveFirstThenAct) {
   EngineProcess engine;
   ASSERT_TRUE(start_long_think(engine));
-  // "post" and "time" leave the think running; the move goes out before the
+  // "hard" and "time" leave the think running; the move goes out before the
   // "setboard" replaces the game, and "go" then plays in the new position.
-  engine.send("post\ntime 360000\nsetboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -\ngo\n");
+  engine.send("hard\ntime 360000\nsetboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -\ngo\n");
   const std::vector<std::string> lines = engine.read_until("1-0", REPLY_TIMEOUT_MS);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_TRUE(legal_reply(lines[0]));

@@ -3,8 +3,6 @@
 // fixed depth, with the score of a side mated n plies below the root.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,43 +13,12 @@
 
 namespace {
 
-struct MateCase {
-  std::string fen;
-  int moves_to_mate = 0;
-  std::vector<std::string> mating_moves;  // every first move that mates that fast
-};
-
-// Reads lines "FEN; mate N; moves m1 m2 ..." ('#' starts a comment line).
-std::vector<MateCase> read_mate_cases() {
-  std::ifstream in(std::string(WELKOR_TEST_DATA) + "/search_mates.txt");
-  std::vector<MateCase> cases;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    const std::size_t a = line.find(';');
-    const std::size_t b = line.find(';', a + 1);
-    if (a == std::string::npos || b == std::string::npos) {
-      ADD_FAILURE() << "malformed line: " << line;
-      continue;
-    }
-    MateCase c;
-    c.fen = line.substr(0, a);
-    std::istringstream mate(line.substr(a + 1, b - a - 1));
-    std::string word;
-    mate >> word >> c.moves_to_mate;
-    std::istringstream moves(line.substr(b + 1));
-    moves >> word;
-    for (std::string m; moves >> m;) c.mating_moves.push_back(m);
-    cases.push_back(c);
-  }
-  return cases;
-}
-
 TEST(MatesTest, EveryFixtureMateIsFoundWithItsScore) {
   kit::prepare();
-  const std::vector<MateCase> cases = read_mate_cases();
+  const std::vector<kit::MateCase> cases = kit::read_mate_cases();
   ASSERT_GE(cases.size(), 20u);
   int white = 0, black = 0;
-  for (const MateCase& c : cases) {
+  for (const kit::MateCase& c : cases) {
     SCOPED_TRACE(c.fen);
     ASSERT_TRUE(c.moves_to_mate >= 1 && c.moves_to_mate <= 3);
     ASSERT_FALSE(c.mating_moves.empty());

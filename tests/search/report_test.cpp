@@ -65,6 +65,13 @@ class ReportTest : public kit::GameTest {
     tt_store_result(position.key, board.side_to_move, depth, score, bound, move);
   }
 
+  // `first`, then the variation after it, at most n moves in all.
+  std::string pv_after(const char* first, unsigned n) {
+    worker_->board = board;
+    std::memset(worker_->pv, 'x', sizeof(worker_->pv));
+    pv_text_after(*worker_, worker_->pv, parse(first), n);
+    return worker_->pv;
+  }
   // The variation of at most n moves from the current position.
   std::string pv(unsigned n) {
     worker_->board = board;
@@ -249,6 +256,31 @@ TEST_F(ReportTest, PvWithAPromotion) {
   set_up("8/4P3/8/8/8/8/k7/7K w - -");
   store_line({"e7e8q", "a2b2", "e8e5"});
   EXPECT_EQ(pv(4), "e7e8q a2b2 e8e5 NOE ");
+}
+
+// A given first move, whatever the table holds for the position itself,
+// then the table's line after it; the position is restored, castlings too.
+TEST_F(ReportTest, PvAfterAGivenMove) {
+  set_up("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq -");
+  store_result(5, 0, BOUND_EXACT, parse("a2a4"));  // the position's own entry is not read
+  for (const char* first : {"e1g1", "h2h3"}) {
+    play(first);
+    store_line({"e8c8", "a2a3"});
+    take_back();
+    const std::string line = std::string(first) + " e8c8 a2a3 ";
+    const struct {
+      unsigned n;
+      std::string text;
+    } cases[] = {
+        {0, ""}, {1, std::string(first) + " "}, {2, std::string(first) + " e8c8 "}, {3, line}, {10, line + "NOE "}};
+    for (const auto& c : cases) {
+      EXPECT_EQ(pv_after(first, c.n), c.text) << first << " " << c.n;
+      expect_restored(std::string("after ") + first);
+    }
+  }
+  // A first move whose position the table does not know.
+  EXPECT_EQ(pv_after("b2b3", 4), "b2b3 NOE ");
+  expect_restored("after b2b3");
 }
 
 }  // namespace

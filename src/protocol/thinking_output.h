@@ -1,0 +1,59 @@
+// Thinking output: while the GUI has asked for it ("post"), the engine shows
+// how its search goes, one line per completed iteration and one whenever
+// another root move becomes the best within an iteration:
+//
+//   depth score time nodes pv
+//
+// The score is in centipawns from the side to move; a mate in N moves is
+// 100000 + N and being mated in N moves -100000 - N.  The time is in
+// centiseconds since the search began, the nodes are those of this search,
+// and the pv holds the coordinate moves of the principal variation, without
+// the search's own marks for a line that ends in the table, in mate or in
+// stalemate.  A "!" right after the pv marks a lower bound (a root move that
+// failed high).  Lines are written whole, each by one call, from the engine
+// thread; "post" and "nopost" may arrive from the main thread at any time.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "search/report.h"
+#include "search/search.h"
+
+// Room for a whole line: the pv and four numbers with their blanks.
+constexpr std::size_t THINKING_LINE_SIZE = PV_BUFFER_SIZE + 96;
+// Mate scores as the protocol shows them: MATE_SHOWN + N for a mate in N moves.
+constexpr long MATE_SHOWN = 100000;
+
+// The search's score as the thinking line shows it.
+[[nodiscard]] long thinking_score(std::int16_t score);
+// Copies the leading coordinate moves of a principal variation's text into
+// `out` (PV_BUFFER_SIZE bytes), separated by single blanks; the text ends at
+// the first word that is not a move.
+void thinking_pv(const char* pv, char* out);
+// Writes the line for a report, with its line feed, into `out`
+// (THINKING_LINE_SIZE bytes).
+void format_thinking_line(char* out, const IterationReport& report, bool lower_bound);
+
+// Prints the thinking lines of the searches it observes while posting is on.
+class ThinkingOutput : public SearchObserver {
+ public:
+  explicit ThinkingOutput(std::FILE* out) : out_(out) {}
+  // "post" and "nopost".
+  void set_posting(bool on) { posting_.store(on, std::memory_order_relaxed); }
+  [[nodiscard]] bool posting() const { return posting_.load(std::memory_order_relaxed); }
+
+  void iteration_done(const IterationReport& report) override;
+  void best_move_changed(const IterationReport& report, bool lower_bound) override;
+
+ private:
+  void print(const IterationReport& report, bool lower_bound);
+  std::FILE* out_;
+  std::atomic<bool> posting_{false};
+};
+
+// The thinking output of the engine's searches, to standard output; off
+// until "post".
+extern ThinkingOutput thinking_output;
