@@ -162,6 +162,10 @@ bool dispatch() {
     set_side_to_move(WHITE);
   } else if (begins_with(token, "black")) {
     set_side_to_move(BLACK);
+  } else if (std::strcmp(token, "undo") == 0) {
+    take_back_command(game, 1, "undo");
+  } else if (std::strcmp(token, "remove") == 0) {
+    take_back_command(game, 2, "remove");
   } else if (std::strcmp(token, "benchmark") == 0) {
     std::fputs("Define __STAT\n", stdout);
   } else if (std::strcmp(token, "test") == 0) {
