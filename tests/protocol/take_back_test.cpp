@@ -301,8 +301,16 @@ void write_book_file(const std::string& path, const std::vector<std::vector<std:
   }
 }
 
-// The engine's turn in a book position: its output.
+// True when the table holds a book move for the game position.
+bool book_move_in_table(const GameState& game) {
+  const HashEntry* entry = tt_find(game.board.position.key, game.board.side_to_move);
+  return entry != nullptr && tt_entry_generation(*entry) == 0 && tt_move(*entry) != 0;
+}
+
+// The engine's turn in a book position: its output (nothing without a book
+// move: a search needs the engine thread).
 std::string engine_book_turn(GameState& game) {
+  if (!book_move_in_table(game)) return "no book move";
   testing::internal::CaptureStdout();
   engine_turn(game);
   return testing::internal::GetCapturedStdout();
@@ -369,8 +377,7 @@ TEST(TakeBack, BookAppliesAgainAfterTakingBackIntoIt) {
   tt_clear();
   ASSERT_TRUE(play_text(game, "e7e5"));
   ASSERT_TRUE(take_back_plies(game, 1));
-  const HashEntry* entry = tt_find(game.board.position.key, game.board.side_to_move);
-  EXPECT_EQ(entry, nullptr);
+  EXPECT_EQ(tt_find(game.board.position.key, game.board.side_to_move), nullptr);
 
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(dir);
