@@ -312,6 +312,10 @@ bool dispatch() {
     thinking_output.set_posting(true);
   } else if (begins_with(token, "nopost")) {
     thinking_output.set_posting(false);
+  } else if (std::strcmp(token, "undo") == 0) {
+    take_back_command(game, 1, "undo");
+  } else if (std::strcmp(token, "remove") == 0) {
+    take_back_command(game, 2, "remove");
   } else if (std::strcmp(token, "benchmark") == 0) {
     std::fputs("Define __STAT\n", stdout);
   } else if (std::strcmp(token, "test") == 0) {

@@ -1,8 +1,11 @@
 // Game moves, a new game, the engine's turn and its result lines.
 #include "protocol/game.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <memory>
 
 #include "board/fen.h"
 #include "board/makemove.h"
@@ -35,6 +38,12 @@ bool left_book = false;
 
 namespace {
 
+// The book as the last setup loaded it: whether the table holds it, and the
+// seed that chose the line written last, so that the same entries can be
+// written again.
+bool book_in_table = false;
+unsigned book_seed = 0;
+
 constexpr std::uint16_t ALL_RIGHTS = WhiteShort | WhiteLong | BlackShort | BlackLong;
 
 // The engine's own searches report to the log and to the thinking output.
@@ -65,8 +74,9 @@ void settle_castling(Position& position, Move move) {
   }
 }
 
-// Copies the game position into the snapshot that move reading uses.
-void refresh_snapshot(Board& board) {
+// Copies the game position into the snapshot that move reading uses; the
+// snapshot's side is left as it is.
+void copy_position_to_snapshot(Board& board) {
   const Position& position = board.position;
   GameSnapshot& snapshot = board.snapshot;
   snapshot.ep_square = position.ep_square;
@@ -74,7 +84,39 @@ void refresh_snapshot(Board& board) {
   snapshot.white_king = position.king_square[WHITE];
   snapshot.black_king = position.king_square[BLACK];
   std::memcpy(snapshot.board, position.board, sizeof(snapshot.board));
-  snapshot.side ^= 1;
+}
+
+// Copies the game position into the snapshot after a game move: the other
+// side is on move there.
+void refresh_snapshot(Board& board) {
+  copy_position_to_snapshot(board);
+  board.snapshot.side ^= 1;
+}
+
+// Writes the game position's key to the log, in hexadecimal.
+void log_key(const Board& board) {
+  const std::uint64_t key = board.position.key;
+  log_line(std::hex, static_cast<std::uint32_t>(key >> 32), " ", static_cast<std::uint32_t>(key & 0xFFFFFFFFu),
+           std::dec);
+}
+
+// Lays the key history down as it stood when the game had its first `kept`
+// moves: the records of the moves below, as far down as the history then
+// reached, and the record of the position itself on top.  `next` is the
+// move that was played from that position.
+void restore_key_history(Board& board, const std::vector<GameMove>& moves, std::size_t kept, const GameMove& next) {
+  const auto depth = static_cast<std::size_t>(next.history_depth);
+  // The history holds the game's records from its setup on, or the latest
+  // of them after a compaction: never more than there were moves.
+  assert(depth <= kept);
+  const std::size_t first = kept - depth;
+  for (std::size_t i = 0; i < depth; ++i) board.key_history[i] = moves[first + i].from;
+  board.key_history[depth] = next.from;
+  // The move made from the top position is not made yet.
+  board.key_history[depth].move = 0;
+  std::memset(static_cast<void*>(board.key_history + depth + 1), 0,
+              static_cast<std::size_t>(KEY_HISTORY_SIZE - 1 - static_cast<int>(depth)) * sizeof(KeyRecord));
+  board.history_top = board.key_history + depth;
 }
 
 // True when the side to move has no legal move and stands in check.
@@ -123,9 +165,16 @@ void prepare_tables_for_game(const GameState& game, bool load_book) {
   const Position& position = game.board.position;
   const bool standard_start =
       position.key == START_POSITION_KEY && game.board.side_to_move == WHITE && position.castle_flags == ALL_RIGHTS;
-  if (load_book && standard_start && !read_book(game.board, BOOK_FILE_NAME)) {
-    std::printf("tellusererror BOOK ERROR!\n");
-    log_line("-\ttellusererror BOOK ERROR!\n");
+  book_in_table = false;
+  if (load_book && standard_start) {
+    // The line written last is drawn from the calendar time; the seed is
+    // kept to write the same entries again after a take-back.
+    book_seed = static_cast<unsigned>(std::time(nullptr));
+    book_in_table = read_book_seeded(game.board, BOOK_FILE_NAME, book_seed);
+    if (!book_in_table) {
+      std::printf("tellusererror BOOK ERROR!\n");
+      log_line("-\ttellusererror BOOK ERROR!\n");
+    }
   }
   // Book entries keep generation 0; the search writes generation 1 on.
   tt_generation = 1;
@@ -164,22 +213,75 @@ void keep_key_history_room(Board& board) {
 bool apply_game_move(GameState& game, Move move) {
   if (move == 0) return false;
   Board& board = game.board;
-  // Step 1. Make the move, with room on the key history for what follows.
+  // Step 1. Make the move, with room on the key history for what follows;
+  // the move keeps what a take-back needs.
+  const int history_depth = board.history_depth();
   keep_key_history_room(board);
   game.moves.push_back(GameMove{move, {}});
-  UndoRecord& undo = game.moves.back().undo;
-  save_undo(board, undo);
-  make(board, move, undo);
+  GameMove& played = game.moves.back();
+  played.history_depth = history_depth;
+  played.side = board.side_to_move;
+  played.left_book = left_book;
+  save_undo(board, played.undo);
+  make(board, move, played.undo);
+  played.from = board.history_top[-1];
   // Step 2. A castling is final at once.
   if (is_castling(move)) settle_castling(board.position, move);
   // Step 3. The game position as the notation reader sees it.
   refresh_snapshot(board);
   engine_clear_history();
   // Step 4. The new key to the log, in hexadecimal.
-  const std::uint64_t key = board.position.key;
-  log_line(std::hex, static_cast<std::uint32_t>(key >> 32), " ", static_cast<std::uint32_t>(key & 0xFFFFFFFFu),
-           std::dec);
+  log_key(board);
   return true;
+}
+
+bool take_back_plies(GameState& game, int plies) {
+  if (plies < 1 || static_cast<std::size_t>(plies) > game.moves.size()) return false;
+  Board& board = game.board;
+  const std::size_t kept = game.moves.size() - static_cast<std::size_t>(plies);
+  const GameMove next = game.moves[kept];
+
+  // Step 1. The position: each move taken back with its own undo record by
+  // the side that played it.  Unmake steps the history top down one record;
+  // the history is laid anew in step 2, so it stands on its first record.
+  while (game.moves.size() > kept) {
+    const GameMove& last = game.moves.back();
+    board.side_to_move = last.side ^ 1u;
+    board.history_top = board.key_history + 1;
+    unmake(board, last.move, last.undo);
+    game.moves.pop_back();
+  }
+
+  // Step 2. The key history as it stood before the first move taken back.
+  restore_key_history(board, game.moves, kept, next);
+
+  // Step 3. The GUI's view: one side change per ply taken back.
+  copy_position_to_snapshot(board);
+  board.snapshot.side ^= static_cast<std::uint32_t>(plies & 1);
+
+  // Step 4. The book: the engine's last move then, and the entries the
+  // searches since may have overwritten.
+  left_book = kept > 0 && game.moves[kept - 1].left_book;
+  if (book_in_table) {
+    auto start = std::make_unique<Board>();
+    EpdOperation operation;
+    if (fen_read(START_POSITION_FEN, *start, operation))
+      static_cast<void>(read_book_seeded(*start, BOOK_FILE_NAME, book_seed));
+  }
+
+  // Step 5. The search history starts afresh, as after a game move.
+  engine_clear_history();
+  log_key(board);
+  return true;
+}
+
+void take_back_command(GameState& game, int plies, const char* command) {
+  if (static_cast<std::size_t>(plies) > game.moves.size()) {
+    std::printf("Error (command not legal now): %s\n", command);
+    return;
+  }
+  engine_stop();
+  static_cast<void>(take_back_plies(game, plies));
 }
 
 bool engine_begin_turn(GameState& game) {
@@ -190,11 +292,11 @@ bool engine_begin_turn(GameState& game) {
       is_legal_move(board, tt_move(*entry))) {
     char text[6];
     const Move move = tt_move(*entry);
+    left_book = true;
     apply_game_move(game, move);
     move_to_text(text, move);
     std::printf("move %s\n", text);
     log_line("-M: move(book): ", text);
-    left_book = true;
     engine_mode = EngineMode::AwaitMove;
     return false;
   }

@@ -39,6 +39,17 @@ void engine_turn(GameState& game);
 void engine_finish_turn(GameState& game);
 void engine_abandon_turn();
 
+// Takes back the last `plies` game moves and restores the game as it stood
+// before them: the position, the side to move, the key history (repetitions
+// and the fifty-move count), the GUI's view, `left_book` and, for a game
+// from the book's start, the book entries of the table.  False (and nothing
+// changes) when the game has fewer moves.  The engine must be idle.
+[[nodiscard]] bool take_back_plies(GameState& game, int plies);
+// "undo" (one ply) and "remove" (two): stops any search and takes the moves
+// back, or prints "Error (command not legal now): COMMAND" and changes
+// nothing when the game has too few moves.  The engine's mode is kept.
+void take_back_command(GameState& game, int plies, const char* command);
+
 // Removes an en-passant square that the side to move cannot use: one left
 // behind when the GUI changed the side to move, or one a set-up text placed
 // on the wrong rank or without the pawn that passed it.
