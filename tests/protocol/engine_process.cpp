@@ -2,6 +2,7 @@
 #include "engine_process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -245,4 +246,14 @@ std::string EngineProcess::run_paced(const std::string& input) {
   }
   send("quit\n");
   return output + read_to_end();
+}
+
+std::vector<std::string> paced_session_lines(EngineProcess& engine, const std::string& input) {
+  EXPECT_TRUE(engine.handshake());
+  std::vector<std::string> lines;
+  for (const std::string& line : split_lines(engine.run_paced(input)))
+    if (line != "tellusererror BOOK ERROR!") lines.push_back(line);
+  EXPECT_EQ(engine.wait_exit(), 0);
+  EXPECT_EQ(engine.error_output(), "");
+  return lines;
 }

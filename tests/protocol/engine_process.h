@@ -72,3 +72,9 @@ std::vector<std::string> split_lines(const std::string& text);
 // The engine's exact reply to "xboard" and "protover 2": an empty line and
 // the feature lines through "feature done=1".
 std::string expected_handshake();
+
+// A whole session paced as a GUI paces it (EngineProcess::run_paced): the
+// handshake, the input, then "quit"; the run must end with status 0 and
+// nothing on standard error.  Returns the output lines after the handshake,
+// without the book loader's complaint.
+std::vector<std::string> paced_session_lines(EngineProcess& engine, const std::string& input);

@@ -22,19 +22,6 @@ namespace {
   return kit::replay_legal(game, fen, moves);
 }
 
-// Runs a whole session paced as a GUI paces it (EngineProcess::run_paced):
-// the handshake, the input, then "quit".  Returns the output lines after the
-// handshake, without the book loader's complaint.
-std::vector<std::string> run_session(EngineProcess& engine, const std::string& input) {
-  EXPECT_TRUE(engine.handshake());
-  std::vector<std::string> lines;
-  for (const std::string& line : split_lines(engine.run_paced(input)))
-    if (line != "tellusererror BOOK ERROR!") lines.push_back(line);
-  EXPECT_EQ(engine.wait_exit(), 0);
-  EXPECT_EQ(engine.error_output(), "");
-  return lines;
-}
-
 bool is_move_line(const std::string& line) { return line.rfind("move ", 0) == 0; }
 
 // The output is the lines `first`, then one move line whose move is legal
@@ -84,7 +71,7 @@ bool is_move_log_line(const std::string& line) {
 
 TEST(GameFlow, NewThenWhiteMoveIsAnswered) {
   EngineProcess engine;
-  const std::vector<std::string> lines = run_session(engine, "new\ntime 1000\notim 1000\ne2e4\n");
+  const std::vector<std::string> lines = paced_session_lines(engine, "new\ntime 1000\notim 1000\ne2e4\n");
   EXPECT_TRUE(lines_then_legal_move(lines, {}, {"e2e4"}));
 }
 
@@ -128,7 +115,7 @@ TEST(GameFlow, XboardColourIdioms) {
     EngineProcess engine;
     // The GUI's "post" shows the search's thinking before the move.
     std::vector<std::string> lines;
-    for (const std::string& line : run_session(engine, c.input))
+    for (const std::string& line : paced_session_lines(engine, c.input))
       if (!read_thinking_line(line)) lines.push_back(line);
     EXPECT_TRUE(lines_then_legal_move(lines, {}, c.before)) << c.input;
   }
@@ -137,7 +124,8 @@ TEST(GameFlow, XboardColourIdioms) {
 TEST(GameFlow, WhiteAndBlackChangeOnlyTheSideToMove) {
   // "white" after a white move: the engine moves for White again.
   EngineProcess engine;
-  const std::vector<std::string> lines = run_session(engine, "new\nforce\ng1f3\nwhite\ntime 1000\notim 1000\ngo\n");
+  const std::vector<std::string> lines =
+      paced_session_lines(engine, "new\nforce\ng1f3\nwhite\ntime 1000\notim 1000\ngo\n");
   ASSERT_EQ(lines.size(), 1u);
   ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
   GameState game;
@@ -151,7 +139,7 @@ TEST(GameFlow, PrefixesTakeTheCommand) {
   EngineProcess engine;
   // "newgame" is "new", "forced" is "force", "gone" is "go".
   const std::vector<std::string> lines =
-      run_session(engine, "newgame\nforced\ne2e4\nbenchmark\ntime 1000\notim 1000\ngone\n");
+      paced_session_lines(engine, "newgame\nforced\ne2e4\nbenchmark\ntime 1000\notim 1000\ngone\n");
   EXPECT_TRUE(lines_then_legal_move(lines, {"Define __STAT"}, {"e2e4"}));
 }
 
@@ -167,7 +155,7 @@ TEST(GameFlow, EngineMatesInOne) {
   for (const auto& c : cases) {
     EngineProcess engine;
     const std::vector<std::string> lines =
-        run_session(engine, std::string("setboard ") + c.fen + "\ntime 100000\notim 100000\ngo\n");
+        paced_session_lines(engine, std::string("setboard ") + c.fen + "\ntime 100000\notim 100000\ngo\n");
     EXPECT_EQ(lines, (std::vector<std::string>{c.move, c.result})) << c.fen;
   }
 }
@@ -184,7 +172,7 @@ TEST(GameFlow, MatedOrStalematedEnginePrintsOnlyTheResult) {
   for (const auto& c : cases) {
     EngineProcess engine;
     const std::vector<std::string> lines =
-        run_session(engine, std::string("setboard ") + c.fen + "\ntime 1000\notim 1000\ngo\n");
+        paced_session_lines(engine, std::string("setboard ") + c.fen + "\ntime 1000\notim 1000\ngo\n");
     EXPECT_EQ(lines, (std::vector<std::string>{c.result})) << c.fen;
   }
 }
@@ -197,13 +185,13 @@ TEST(GameFlow, ThirdRepetitionIsClaimed) {
     // Second occurrence after the engine's move: no claim.
     EngineProcess engine;
     const std::vector<std::string> lines =
-        run_session(engine, "setboard " + fen + "\nforce\n" + cycle + "time 1000\notim 1000\ngo\nbenchmark\n");
+        paced_session_lines(engine, "setboard " + fen + "\nforce\n" + cycle + "time 1000\notim 1000\ngo\nbenchmark\n");
     EXPECT_EQ(lines, (std::vector<std::string>{"move h1h2", "Define __STAT"}));
   }
   {
     EngineProcess engine;
-    const std::vector<std::string> lines =
-        run_session(engine, "setboard " + fen + "\nforce\n" + cycle + cycle + "time 1000\notim 1000\ngo\nbenchmark\n");
+    const std::vector<std::string> lines = paced_session_lines(
+        engine, "setboard " + fen + "\nforce\n" + cycle + cycle + "time 1000\notim 1000\ngo\nbenchmark\n");
     EXPECT_EQ(lines, (std::vector<std::string>{"move h1h2", "1/2-1/2 {Draw by ...(3)}", "Define __STAT"}));
   }
 }
@@ -216,7 +204,7 @@ TEST(GameFlow, IllegalMovesAreRefusedAndChangeNothing) {
   input += "e2e4\n";
   for (const char* token : {"e2e4", "e4e5", "d8d1"}) input += std::string(token) + "\n";
   input += "time 1000\notim 1000\ngo\n";
-  const std::vector<std::string> lines = run_session(engine, input);
+  const std::vector<std::string> lines = paced_session_lines(engine, input);
   std::vector<std::string> expected;
   for (const std::string& token : refused) expected.push_back("Illegal move: " + token);
   for (const char* token : {"e2e4", "e4e5", "d8d1"}) expected.push_back(std::string("Illegal move: ") + token);
@@ -226,13 +214,13 @@ TEST(GameFlow, IllegalMovesAreRefusedAndChangeNothing) {
 TEST(GameFlow, ColourChangeLeavesNoEnPassantBehind) {
   EngineProcess engine;
   const std::vector<std::string> lines =
-      run_session(engine, "new\nforce\ne2e4\nwhite\nd2e3\nsetboard 4k3/8/8/8/4P3/8/3P4/4K3 w - e3\nd2e3\n");
+      paced_session_lines(engine, "new\nforce\ne2e4\nwhite\nd2e3\nsetboard 4k3/8/8/8/4P3/8/3P4/4K3 w - e3\nd2e3\n");
   EXPECT_EQ(lines, (std::vector<std::string>{"Illegal move: d2e3", "Illegal move: d2e3"}));
 }
 
 TEST(GameFlow, IllegalMoveWhileAwaitingIsNotAnswered) {
   EngineProcess engine;
-  const std::vector<std::string> lines = run_session(engine, "new\ntime 1000\notim 1000\ne7e5\ne2e4\n");
+  const std::vector<std::string> lines = paced_session_lines(engine, "new\ntime 1000\notim 1000\ne7e5\ne2e4\n");
   EXPECT_TRUE(lines_then_legal_move(lines, {"Illegal move: e7e5"}, {"e2e4"}));
 }
 
@@ -240,7 +228,7 @@ TEST(GameFlow, RefusedSetboardKeepsTheGame) {
   for (const char* text : {"", "garbage", "8/8/8/8/8/8/8/8 w - -", "4k3/8/8/8/8/8/8/4K2q b - -"}) {
     EngineProcess engine;
     const std::vector<std::string> lines =
-        run_session(engine, std::string("new\nforce\ne2e4\nsetboard ") + text + "\ntime 1000\notim 1000\ngo\n");
+        paced_session_lines(engine, std::string("new\nforce\ne2e4\nsetboard ") + text + "\ntime 1000\notim 1000\ngo\n");
     // The GUI is told, and the next "go" plays on the kept game.
     EXPECT_TRUE(lines_then_legal_move(lines, {"tellusererror Illegal position"}, {"e2e4"})) << text;
     const std::vector<std::string> log = engine.log_lines();
@@ -253,9 +241,9 @@ TEST(GameFlow, RepeatedRootIsSearched) {
   // the mate must still be found rather than a move played unsearched.
   EngineProcess engine;
   const std::vector<std::string> lines =
-      run_session(engine,
-                  "protover 2\nforce\nsetboard 6k1/5ppp/8/8/8/8/q4PPP/1R4K1 w - - 0 1\ng1h1\ng8h8\nh1g1\nh8g8\n"
-                  "level 40 1 0\ntime 6000\notim 6000\ngo\n");
+      paced_session_lines(engine,
+                          "protover 2\nforce\nsetboard 6k1/5ppp/8/8/8/8/q4PPP/1R4K1 w - - 0 1\ng1h1\ng8h8\nh1g1\nh8g8\n"
+                          "level 40 1 0\ntime 6000\notim 6000\ngo\n");
   EXPECT_EQ(lines, (std::vector<std::string>{"move b1b8", "1-0 {Welkor mates 1}"}));
 }
 
@@ -271,7 +259,7 @@ TEST(GameFlow, TimeWithoutOtimLeavesTheNextCommand) {
   };
   for (const auto& c : cases) {
     EngineProcess engine;
-    EXPECT_TRUE(lines_then_legal_move(run_session(engine, c.input), {}, c.before)) << c.input;
+    EXPECT_TRUE(lines_then_legal_move(paced_session_lines(engine, c.input), {}, c.before)) << c.input;
     const std::vector<std::string> log = engine.log_lines();
     EXPECT_EQ(std::count(log.begin(), log.end(), "::cmd:: otim"), 0) << c.input;
   }
@@ -279,12 +267,12 @@ TEST(GameFlow, TimeWithoutOtimLeavesTheNextCommand) {
 
 TEST(GameFlow, GoBeforeNewPlaysFromTheStartPosition) {
   EngineProcess engine;
-  EXPECT_TRUE(lines_then_legal_move(run_session(engine, "accepted setboard\ngo\n"), {}, {}));
+  EXPECT_TRUE(lines_then_legal_move(paced_session_lines(engine, "accepted setboard\ngo\n"), {}, {}));
 }
 
 TEST(GameFlow, ClockBelowZeroStillGetsAMove) {
   EngineProcess engine;
-  EXPECT_TRUE(lines_then_legal_move(run_session(engine, "new\ntime -500\notim 100\ne2e4\n"), {}, {"e2e4"}));
+  EXPECT_TRUE(lines_then_legal_move(paced_session_lines(engine, "new\ntime -500\notim 100\ne2e4\n"), {}, {"e2e4"}));
 }
 
 TEST(GameFlow, LongGameKeepsItsKeyHistory) {
@@ -298,7 +286,7 @@ TEST(GameFlow, LongGameKeepsItsKeyHistory) {
   for (int i = 0; i < 1200; ++i) input += std::string(cycle[i % 4]) + "\n";
   input += "time 1000\notim 1000\ngo\n";
   EngineProcess engine;
-  const std::vector<std::string> lines = run_session(engine, input);
+  const std::vector<std::string> lines = paced_session_lines(engine, input);
   ASSERT_EQ(lines.size(), 2u);
   ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
   EXPECT_EQ(lines[1], "1/2-1/2 {Draw by ...(3)}");
@@ -313,7 +301,7 @@ TEST(GameFlow, RootDrawnByRuleIsSearched) {
   for (int i = 0; i < 120; ++i) input += std::string(cycle[i % 4]) + "\n";
   input += "time 1000\notim 1000\ngo\n";
   EngineProcess engine;
-  const std::vector<std::string> lines = run_session(engine, input);
+  const std::vector<std::string> lines = paced_session_lines(engine, input);
   ASSERT_EQ(lines.size(), 1u);
   ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
   EXPECT_TRUE(replay_legal(START_POSITION_FEN, {lines[0].substr(5)}));
@@ -325,7 +313,7 @@ TEST(GameFlow, RootDrawnByRuleIsSearched) {
 TEST(GameFlow, QuitWhileIdle) {
   for (const char* input : {"", "new\n", "new\nforce\ne2e4\n"}) {
     EngineProcess engine;
-    EXPECT_EQ(run_session(engine, input), std::vector<std::string>{}) << input;
+    EXPECT_EQ(paced_session_lines(engine, input), std::vector<std::string>{}) << input;
   }
 }
 
@@ -402,7 +390,7 @@ TEST(GameFlow, BookMovesArePlayedWithoutSearch) {
   const std::filesystem::path book = std::filesystem::path(WELKOR_BIN).parent_path() / "Welkor.book";
   if (!std::filesystem::exists(book)) GTEST_SKIP() << "no opening book built beside " << WELKOR_BIN;
   EngineProcess engine(true);
-  const std::vector<std::string> lines = run_session(engine, "new\ngo\ntest\n");
+  const std::vector<std::string> lines = paced_session_lines(engine, "new\ngo\ntest\n");
   ASSERT_EQ(lines.size(), 2u);
   ASSERT_TRUE(is_move_line(lines[0])) << lines[0];
   ASSERT_TRUE(is_move_line(lines[1])) << lines[1];

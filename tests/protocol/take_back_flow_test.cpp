@@ -14,26 +14,14 @@
 
 namespace {
 
-// Runs a session after the handshake, paced as a GUI paces it, and returns
-// its output lines, without the book loader's complaint.
-std::vector<std::string> session_lines(EngineProcess& engine, const std::string& input) {
-  EXPECT_TRUE(engine.handshake());
-  std::vector<std::string> lines;
-  for (const std::string& line : split_lines(engine.run_paced(input)))
-    if (line != "tellusererror BOOK ERROR!") lines.push_back(line);
-  EXPECT_EQ(engine.wait_exit(), 0);
-  EXPECT_EQ(engine.error_output(), "");
-  return lines;
-}
-
 TEST(TakeBackFlow, TooFewMovesIsAnErrorAndChangesNothing) {
   EngineProcess engine;
-  const std::vector<std::string> lines = session_lines(engine,
-                                                       "undo\nremove\nnew\nforce\nundo\ne2e4\nremove\n"
-                                                       // Black is still on move: e7e5 is taken.
-                                                       "e7e5\nundo\nundo\nundo\nremove\n"
-                                                       // White is on move at the start again.
-                                                       "time 1000\notim 1000\ngo\n");
+  const std::vector<std::string> lines = paced_session_lines(engine,
+                                                             "undo\nremove\nnew\nforce\nundo\ne2e4\nremove\n"
+                                                             // Black is still on move: e7e5 is taken.
+                                                             "e7e5\nundo\nundo\nundo\nremove\n"
+                                                             // White is on move at the start again.
+                                                             "time 1000\notim 1000\ngo\n");
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], "Error (command not legal now): undo");
   EXPECT_EQ(lines[1], "Error (command not legal now): remove");
@@ -60,32 +48,54 @@ TEST(TakeBackFlow, AnswersEqualAFreshGameOfTheSameMoves) {
     std::vector<std::string> answers;
   } cases[] = {
       // The only mate is the long castling: the right must come back.
-      {"castling right", "8/8/8/8/6N1/4N3/3PPPPP/R3K2k w Q - 0 1", "e1d1\nh1g1\nremove\n", "", "go\n",
+      {"castling right",
+       "8/8/8/8/6N1/4N3/3PPPPP/R3K2k w Q - 0 1",
+       "e1d1\nh1g1\nremove\n",
+       "",
+       "go\n",
        {"move e1c1", "1-0 {Welkor mates 1}"}},
-      {"castling taken back", "8/8/8/8/6N1/4N3/3PPPPP/R3K2k w Q - 0 1", "e1c1\nundo\n", "", "go\n",
+      {"castling taken back",
+       "8/8/8/8/6N1/4N3/3PPPPP/R3K2k w Q - 0 1",
+       "e1c1\nundo\n",
+       "",
+       "go\n",
        {"move e1c1", "1-0 {Welkor mates 1}"}},
       // The only legal move is the en-passant capture: the square must come
       // back.
-      {"en passant", "7k/3p4/2p2p2/4PP2/3PKP2/3PPP2/8/8 b - - 0 1", "d7d5\ne5d6\nh8g8\nremove\n", "d7d5\n", "go\n",
+      {"en passant",
+       "7k/3p4/2p2p2/4PP2/3PKP2/3PPP2/8/8 b - - 0 1",
+       "d7d5\ne5d6\nh8g8\nremove\n",
+       "d7d5\n",
+       "go\n",
        {"move e5d6"}},
-      {"en passant undone", "7k/3p4/2p2p2/4PP2/3PKP2/3PPP2/8/8 b - - 0 1", "d7d5\ne5d6\nundo\n", "d7d5\n", "go\n",
+      {"en passant undone",
+       "7k/3p4/2p2p2/4PP2/3PKP2/3PPP2/8/8 b - - 0 1",
+       "d7d5\ne5d6\nundo\n",
+       "d7d5\n",
+       "go\n",
        {"move e5d6"}},
       // White's king has one move at a time.  The position after Kh1 has
       // stood once before: no claim; after ...Ka8 the next Kh2 is its third
       // time.  The pawn move taken back must leave the count as it was.
-      {"repetition", "k5r1/1p6/8/8/5n2/8/8/7K w - - 0 1",
-       "h1h2\na8a7\nh2h1\na7a8\nh1h2\na8a7\nh2h1\nb7b6\nremove\n", "h1h2\na8a7\nh2h1\na7a8\nh1h2\na8a7\n",
-       "go\na7a8\n", {"move h2h1", "move h1h2", "1/2-1/2 {Draw by ...(3)}"}},
-      {"repetition after undo", "k5r1/1p6/8/8/5n2/8/8/7K w - - 0 1",
-       "h1h2\na8a7\nh2h1\na7a8\nh1h2\na8a7\nh2h1\na7a8\nundo\nundo\n", "h1h2\na8a7\nh2h1\na7a8\nh1h2\na8a7\n",
-       "go\na7a8\n", {"move h2h1", "move h1h2", "1/2-1/2 {Draw by ...(3)}"}},
+      {"repetition",
+       "k5r1/1p6/8/8/5n2/8/8/7K w - - 0 1",
+       "h1h2\na8a7\nh2h1\na7a8\nh1h2\na8a7\nh2h1\nb7b6\nremove\n",
+       "h1h2\na8a7\nh2h1\na7a8\nh1h2\na8a7\n",
+       "go\na7a8\n",
+       {"move h2h1", "move h1h2", "1/2-1/2 {Draw by ...(3)}"}},
+      {"repetition after undo",
+       "k5r1/1p6/8/8/5n2/8/8/7K w - - 0 1",
+       "h1h2\na8a7\nh2h1\na7a8\nh1h2\na8a7\nh2h1\na7a8\nundo\nundo\n",
+       "h1h2\na8a7\nh2h1\na7a8\nh1h2\na8a7\n",
+       "go\na7a8\n",
+       {"move h2h1", "move h1h2", "1/2-1/2 {Draw by ...(3)}"}},
   };
   for (const auto& c : cases) {
     const std::string setup = std::string("new\nforce\nsetboard ") + c.fen + "\ntime 1000\notim 1000\n";
     EngineProcess taken_back;
-    const std::vector<std::string> after_take_back = session_lines(taken_back, setup + c.taken_back + c.then);
+    const std::vector<std::string> after_take_back = paced_session_lines(taken_back, setup + c.taken_back + c.then);
     EngineProcess fresh;
-    const std::vector<std::string> after_fresh = session_lines(fresh, setup + c.fresh + c.then);
+    const std::vector<std::string> after_fresh = paced_session_lines(fresh, setup + c.fresh + c.then);
     EXPECT_EQ(after_take_back, c.answers) << c.name;
     EXPECT_EQ(after_fresh, c.answers) << c.name;
   }
