@@ -3,6 +3,7 @@
 // generation-0 entry.  One line, chosen at random per load, is written last.
 #include "book/book.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -237,4 +238,21 @@ bool read_book_choosing(const Board& start, const char* file_name, const BookLin
   if (chosen_read && chosen_length > 0) loaded = replay_book_line(*board, chosen, chosen_length);
   tt_generation = saved_generation;
   return loaded && expected == 0 && !truncated;
+}
+
+std::vector<Move> book_replies(const char* file_name, const std::vector<Move>& played) {
+  std::vector<Move> replies;
+  std::ifstream in(file_name, std::ios::in | std::ios::binary);
+  int line_count = 0;
+  if (!in || !book_read_header(in, line_count)) return replies;
+  const std::size_t ply = played.size();
+  Move line[BOOK_MAX_LINE];
+  for (int number = 0; number < line_count; ++number) {
+    int length = 0;
+    if (book_read_record(in, line, length) != BookRecordStatus::Complete) break;
+    if (static_cast<std::size_t>(length) <= ply) continue;
+    if (!std::equal(played.begin(), played.end(), line)) continue;
+    if (std::find(replies.begin(), replies.end(), line[ply]) == replies.end()) replies.push_back(line[ply]);
+  }
+  return replies;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <vector>
 
 #include "board/types.h"
 
@@ -43,3 +44,9 @@ enum class BookRecordStatus : std::uint8_t { Complete, EndOfFile, Truncated, Bad
 // Number of leading words that are legal moves played in order from the
 // board's position (count when the whole line is legal); changes nothing.
 [[nodiscard]] int book_legal_prefix(Board& board, const Move* words, int count);
+
+// The moves the book's lines play next after `played` (moves from the start
+// position, in order): each distinct move once, in the order of the first
+// line that plays it.  Empty when the file cannot be read or no line follows
+// the game so far.
+[[nodiscard]] std::vector<Move> book_replies(const char* file_name, const std::vector<Move>& played);

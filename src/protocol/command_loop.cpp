@@ -2,13 +2,17 @@
 // "quit" or the end of the input.
 #include "protocol/command_loop.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "board/notation.h"
+#include "movegen/legal.h"
 #include "movegen/movegen.h"
 #include "protocol/engine.h"
 #include "protocol/game.h"
@@ -44,14 +48,20 @@ GameState game;
 
 using Clock = std::chrono::steady_clock;
 
-// The engine's think on its own move while the main thread goes on reading
-// commands: the budget first, then, for a fail low, the extra time.
-struct Think {
-  bool active = false;
-  bool extra_time = false;
-  Clock::time_point deadline;
-};
-Think think;
+// What the engine thread does for the command loop: nothing, a think on the
+// engine's own move (timed by the clock below), a ponder on the reply the
+// engine expects, or an analysis of the game's position.
+enum class Task : std::uint8_t { None, Think, Ponder, Analyze };
+Task task = Task::None;
+ThinkClock think_clock;
+// Pondering ("hard" on, "easy" off), the reply the engine ponders on, and
+// the reply its last search expected (for "hint").
+bool ponder_enabled = false;
+Move ponder_move = 0;
+Move expected_move = 0;
+// When the analysis under way began, and the legal moves of its position.
+Clock::time_point analysis_started;
+int analysis_moves = 0;
 // "ping" numbers received while the engine thinks on its move: answered
 // once the move is out (or the think is given up).
 std::vector<std::string> pongs_after_move;
@@ -64,57 +74,149 @@ void answer_deferred_pongs() {
 // The engine's move: a book move at once, or a think the command loop
 // finishes when it is due.
 void start_engine_turn() {
+  expected_move = 0;
   if (!engine_begin_turn(game)) return;
-  think.active = true;
-  think.extra_time = false;
-  think.deadline = Clock::now() + std::chrono::milliseconds(move_budget_ms);
+  task = Task::Think;
+  think_clock = think_clock_start(move_budget_ms);
 }
 
-// Ends the think and plays its answer.
+// After the engine's move: a search of the position after the reply its
+// search expects, while pondering is on and the game goes on.
+void start_ponder() {
+  expected_move = expected_reply(game);
+  if (!ponder_enabled || engine_mode != EngineMode::AwaitMove || expected_move == 0) return;
+  const std::unique_ptr<GameState> ahead = std::make_unique<GameState>(game);
+  play_game_move(*ahead, expected_move);
+  MoveEntry moves[MAX_MOVES];
+  if (generate_legal_moves(ahead->board, moves) == 0) return;
+  char text[6];
+  move_to_text(text, expected_move);
+  log_line("-M: ponder ", text);
+  // The thinking lines start after the expected reply: it goes first.
+  if (thinking_output.posting()) std::printf("Hint: %s\n", text);
+  engine_clear_history();
+  engine_search_game(ahead->board, move_search_limits());
+  task = Task::Ponder;
+  ponder_move = expected_move;
+}
+
+// Ends the think and plays its answer, then ponders when it may.
 void finish_engine_turn() {
-  think.active = false;
-  engine_finish_turn(game);
+  task = Task::None;
+  const bool game_goes_on = engine_finish_turn(game);
   answer_deferred_pongs();
+  if (game_goes_on) start_ponder();
 }
 
-// Ends the think without a move.
-void abandon_engine_turn() {
-  if (!think.active) return;
-  think.active = false;
-  engine_abandon_turn();
-  answer_deferred_pongs();
+// Ends whatever the engine thread does without playing a move.
+void stop_engine_task() {
+  switch (task) {
+    case Task::Think:
+      engine_abandon_turn();
+      answer_deferred_pongs();
+      break;
+    case Task::Ponder:
+    case Task::Analyze:
+      engine_stop();
+      break;
+    case Task::None:
+      break;
+  }
+  task = Task::None;
+  ponder_move = 0;
 }
 
-// While the engine thinks: waits until a command is there to be read (true)
-// or the think is over and its move played (false).  At the budget the
-// search may complete its iteration, a fail low gets its extra time, then
-// the move is played.
+// The reply the engine pondered on has come: the game takes it, and the
+// ponder search goes on as the think on the engine's move, its clock
+// counted from now.
+void ponder_hit() {
+  const Move move = ponder_move;
+  play_game_move(game, move);
+  log_game_key(game.board);
+  log_line("-M: ponder hit");
+  ponder_move = 0;
+  engine_mode = EngineMode::Think;
+  task = Task::Think;
+  think_clock = think_clock_start(move_budget_ms);
+}
+
+// Analyses the game's position from scratch: an endless search that plays
+// nothing.  A position without a legal move leaves the engine idle.
+void start_analysis() {
+  stop_engine_task();
+  MoveEntry moves[MAX_MOVES];
+  analysis_moves = generate_legal_moves(game.board, moves);
+  analysis_started = Clock::now();
+  if (analysis_moves == 0) return;
+  engine_search_game(game.board, SearchLimits{DEEPEST_ITERATION, 0});
+  task = Task::Analyze;
+}
+
+// ".": the status line of the analysis under way.
+void print_analysis_status() {
+  const SearchStatus status = engine_status();
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - analysis_started).count();
+  int left = status.root_count - status.root_index - 1;
+  if (left < 0) left = 0;
+  if (left > analysis_moves) left = analysis_moves;
+  char move[6] = "";
+  if (status.move != 0) move_to_text(move, status.move);
+  std::printf("stat01: %lld %llu %u %d %d%s%s\n", static_cast<long long>(elapsed / 10),
+              static_cast<unsigned long long>(status.nodes), status.depth, left, analysis_moves, move[0] ? " " : "",
+              move);
+}
+
+// "hint": the move the engine would play in the analysed position, or the
+// reply it expects (and ponders on) after its own move.
+void print_hint() {
+  std::string text;
+  if (engine_mode == EngineMode::Analyze) {
+    text = thinking_output.leading_move();
+  } else {
+    const Move move = task == Task::Ponder ? ponder_move : expected_move;
+    if (move != 0 && is_legal_move(game.board, move)) {
+      char buffer[6];
+      move_to_text(buffer, move);
+      text = buffer;
+    }
+  }
+  if (!text.empty()) std::printf("Hint: %s\n", text.c_str());
+}
+
+// "bk": the opening book's moves from the game's position, one per line
+// after a blank, and an empty line to end the text.
+void print_book_moves() {
+  const std::vector<Move> moves = book_moves_here(game);
+  std::string text;
+  for (const Move move : moves) {
+    char buffer[6];
+    move_to_text(buffer, move);
+    text += " ";
+    text += buffer;
+    text += "\n";
+  }
+  if (moves.empty()) text = " no book moves\n";
+  text += "\n";
+  std::fputs(text.c_str(), stdout);
+}
+
+// While the engine thinks on its move: waits until a command is there to be
+// read (true) or the think is over and its move played (false).
 bool wait_while_thinking() {
-  while (think.active) {
+  while (task == Task::Think) {
     if (token_pending) return true;
     engine_drain_done();
-    if (engine_is_idle()) break;
-    const Clock::time_point now = Clock::now();
-    if (now >= think.deadline) {
-      if (think.extra_time) break;
-      engine_request_finish();
-      if (!extra_time_due(engine_failing_low())) break;
-      log_line("-M: FL - Extra time");
-      think.extra_time = true;
-      think.deadline = now + std::chrono::milliseconds(extra_time_ms());
-      continue;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(think.deadline - now).count() + 1;
-    if (wait_for_input(stdin, engine_done_fd(), static_cast<int>(left)) == InputWait::Input) return true;
+    const int wait_ms = think_clock_step(think_clock);
+    if (wait_ms < 0) break;
+    if (wait_for_input(stdin, engine_done_fd(), wait_ms) == InputWait::Input) return true;
   }
-  if (think.active) finish_engine_turn();
+  if (task == Task::Think) finish_engine_turn();
   return false;
 }
 
 // Stops any search; the engine then only watches the game.
 void enter_force_mode() {
-  abandon_engine_turn();
-  engine_stop();
+  stop_engine_task();
   engine_mode = EngineMode::Force;
 }
 
@@ -129,7 +231,6 @@ bool position_playable(Board& board) {
   return generate_all(board, moves) != nullptr;
 }
 
-
 // The next command token: one read ahead first, else the next from the GUI.
 bool next_token() {
   if (token_pending) {
@@ -140,6 +241,12 @@ bool next_token() {
   return read_token(stdin, token);
 }
 
+// Reads the rest of the command's line and drops it.
+void skip_rest_of_line() {
+  char rest[TOKEN_BUFFER_SIZE];
+  read_rest_of_line(stdin, rest, TOKEN_BUFFER_SIZE - 1);
+}
+
 // "new" and "result": the start position, the book, the engine to answer.
 void start_new_game() {
   enter_force_mode();
@@ -148,19 +255,27 @@ void start_new_game() {
   engine_mode = EngineMode::AwaitMove;
 }
 
-// "time": own time, then "otim" and the opponent's time when they follow.
-// Any other token after the time is a command of its own and is kept for
-// the command loop.
+// "time": own time, to the end of its line, with "otim" and the opponent's
+// time when they follow on the line or as the next command.  Any other
+// token after the line is a command of its own and is kept for the command
+// loop.
 void read_time_command() {
+  char line[TOKEN_BUFFER_SIZE];
+  read_rest_of_line(stdin, line, TOKEN_BUFFER_SIZE - 1);
+  const char* text = line;
   int own = 0;
-  int opponent = 0;
-  if (!read_int(stdin, own)) return;
+  if (!parse_int(text, own)) return;
   set_own_time(own);
+  // The opponent's time is read and not used.
+  while (*text == ' ' || *text == '\t') ++text;
+  if (std::strncmp(text, "otim", 4) == 0) return;
   if (!read_token(stdin, pending_token)) return;
-  if (std::strcmp(pending_token, "otim") == 0)
+  if (std::strcmp(pending_token, "otim") == 0) {
+    int opponent = 0;
     static_cast<void>(read_int(stdin, opponent));
-  else
+  } else {
     token_pending = true;
+  }
 }
 
 // "level" is read to the end of its line, whatever form the base time has.
@@ -200,14 +315,30 @@ void set_side_to_move(std::uint32_t side) {
 // False when the engine's mode does not take moves.
 bool take_game_move(Move move) {
   const EngineMode mode = engine_mode;
-  if (mode != EngineMode::AwaitMove && mode != EngineMode::Force) return false;
+  if (mode != EngineMode::AwaitMove && mode != EngineMode::Force && mode != EngineMode::Analyze) return false;
+  if (task == Task::Ponder && move == ponder_move) {
+    ponder_hit();
+    return true;
+  }
   if (!is_legal_move(game.board, move)) {
     std::printf("Illegal move: %s\n", token);
     return true;
   }
+  stop_engine_task();
   apply_game_move(game, move);
   if (mode == EngineMode::AwaitMove) start_engine_turn();
+  if (mode == EngineMode::Analyze) start_analysis();
   return true;
+}
+
+// A token shaped like a coordinate move (two squares of a letter and a
+// digit, and an optional letter) that is no move of this game.
+bool looks_like_move(const char* text) {
+  const std::size_t length = std::strlen(text);
+  if (length != 4 && length != 5) return false;
+  const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+  const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  return letter(text[0]) && digit(text[1]) && letter(text[2]) && digit(text[3]) && (length == 4 || letter(text[4]));
 }
 
 // The first word of a line when it is a decimal number (an optional minus
@@ -223,7 +354,8 @@ std::string number_word(const char* line) {
 }
 
 // "ping N": "pong N" once every command before it is done, which for a
-// think on the engine's own move is after the move.
+// think on the engine's own move is after the move.  A ponder or an
+// analysis is no such command: the answer comes at once.
 void read_ping_command() {
   char line[TOKEN_BUFFER_SIZE];
   read_rest_of_line(stdin, line, TOKEN_BUFFER_SIZE - 1);
@@ -232,20 +364,65 @@ void read_ping_command() {
     std::fputs("Error (bad argument): ping\n", stdout);
     return;
   }
-  if (think.active)
+  if (task == Task::Think)
     pongs_after_move.push_back(number);
   else
     std::printf("pong %s\n", number.c_str());
 }
 
-// Commands that leave a think on the engine's own move running: they change
-// nothing the search works on.
-bool leaves_think_running(const char* command) {
-  static constexpr const char* KEPT[] = {"time", "otim", "post", "nopost", "hard",   "easy",     "random",
-                                         "computer", "name", "rating", "ics", "accepted", "rejected", "level", "draw"};
-  for (const char* kept : KEPT)
-    if (std::strcmp(command, kept) == 0) return true;
+// True when `command` is one of `list`.
+bool one_of(const char* command, std::initializer_list<const char*> list) {
+  for (const char* word : list)
+    if (std::strcmp(command, word) == 0) return true;
   return false;
+}
+
+// Commands that leave a think on the engine's own move running: they change
+// nothing it works on.
+bool leaves_search_running(const char* command) {
+  return one_of(command, {"time", "otim", "post", "nopost", "hard", "easy", "random", "computer", "name", "rating",
+                          "ics", "accepted", "rejected", "level", "draw", "hint", "bk", ".", "protover", "sd", "st"});
+}
+
+// Commands that end a ponder: they change the game or the engine's task.  A
+// move ends it unless it is the reply pondered on (take_game_move).
+bool ends_ponder(const char* command) {
+  return begins_with(command, "force") || begins_with(command, "new") || begins_with(command, "quit") ||
+         begins_with(command, "result") || begins_with(command, "go") || begins_with(command, "setboard") ||
+         begins_with(command, "white") || begins_with(command, "black") ||
+         one_of(command, {"undo", "remove", "analyze", "memory", "easy", "test"});
+}
+
+// Commands that end an analysis: the engine is to play or to stop.  Moves,
+// "new", "setboard", "white", "black", "undo" and "remove" change the game
+// and restart the analysis; "exit" ends it.
+bool ends_analysis(const char* command) {
+  return begins_with(command, "force") || begins_with(command, "quit") || begins_with(command, "result") ||
+         begins_with(command, "go") || std::strcmp(command, "test") == 0;
+}
+
+// Commands that end a think on the engine's own move without a move.
+bool abandons_think(const char* command) {
+  return begins_with(command, "force") || begins_with(command, "new") || begins_with(command, "quit");
+}
+
+// Restarts the analysis when the engine was analysing before `command`
+// changed the game (which leaves the engine in force mode).
+void resume_analysis(bool analysing) {
+  if (!analysing) return;
+  engine_mode = EngineMode::Analyze;
+  start_analysis();
+}
+
+// The token read as a move of the game (an upper-case promotion letter as
+// the lower-case one); 0 when it is none.
+Move token_move() {
+  char text[6] = {};
+  const std::size_t length = std::strlen(token);
+  if (length > 5) return 0;
+  std::memcpy(text, token, length);
+  if (length == 5 && looks_like_move(text)) text[4] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[4])));
+  return parse_coordinate_move(game.board, text);
 }
 
 // Runs one command; false for "quit".
@@ -256,66 +433,102 @@ bool dispatch() {
   }
   if (std::strcmp(token, "?") == 0) {
     // Move now; nothing to do unless the engine thinks on its move.
-    if (think.active) finish_engine_turn();
+    if (task == Task::Think) finish_engine_turn();
     return true;
   }
-  // "force", "new" and "quit" end the think without a move; any other
-  // command that could change the game or the engine's task moves now, then
-  // acts.
-  if (think.active && !leaves_think_running(token)) {
-    if (begins_with(token, "force") || begins_with(token, "new") || begins_with(token, "quit"))
-      abandon_engine_turn();
+  // A think on the engine's own move: "force", "new" and "quit" end it
+  // without a move; any other command that could change the game or the
+  // engine's task moves now, then acts.
+  if (task == Task::Think && !leaves_search_running(token)) {
+    if (abandons_think(token))
+      stop_engine_task();
     else
       finish_engine_turn();
   }
+  if (task == Task::Ponder && ends_ponder(token)) stop_engine_task();
+  const bool analysing = engine_mode == EngineMode::Analyze;
+  if (analysing && ends_analysis(token)) enter_force_mode();
+
   if (begins_with(token, "time")) {
     read_time_command();
     return true;
   }
-  if (const Move move = parse_coordinate_move(game.board, token); move != 0 && take_game_move(move)) return true;
+  if (const Move move = token_move(); move != 0 && take_game_move(move)) return true;
   if (begins_with(token, "go")) {
     enter_force_mode();
     start_engine_turn();
   } else if (begins_with(token, "new")) {
     start_new_game();
     reset_search_limits();
+    resume_analysis(analysing);
   } else if (begins_with(token, "result")) {
     // The score and the comment are not commands.
-    char rest[TOKEN_BUFFER_SIZE];
-    read_rest_of_line(stdin, rest, TOKEN_BUFFER_SIZE - 1);
+    skip_rest_of_line();
     start_new_game();
-  } else if (std::strcmp(token, "accepted") == 0 || std::strcmp(token, "rejected") == 0) {
-    // The GUI's answer to a feature: the feature's name is not a command.
-    char rest[TOKEN_BUFFER_SIZE];
-    read_rest_of_line(stdin, rest, TOKEN_BUFFER_SIZE - 1);
+  } else if (one_of(token, {"accepted", "rejected", "protover"})) {
+    // The GUI's answer to a feature, or the protocol's version: the rest of
+    // the line is no command.
+    skip_rest_of_line();
   } else if (begins_with(token, "level")) {
     read_level_command();
   } else if (begins_with(token, "force")) {
     enter_force_mode();
   } else if (begins_with(token, "setboard")) {
     read_setboard_command();
+    resume_analysis(analysing);
   } else if (begins_with(token, "quit")) {
     return false;
   } else if (begins_with(token, "white")) {
     set_side_to_move(WHITE);
+    resume_analysis(analysing);
   } else if (begins_with(token, "black")) {
     set_side_to_move(BLACK);
+    resume_analysis(analysing);
+  } else if (std::strcmp(token, "otim") == 0) {
+    int opponent = 0;
+    static_cast<void>(read_int(stdin, opponent));
   } else if (std::strcmp(token, "sd") == 0) {
     read_limit_command("sd", apply_depth_limit);
   } else if (std::strcmp(token, "st") == 0) {
     read_limit_command("st", apply_move_time);
   } else if (std::strcmp(token, "memory") == 0) {
+    // The table is replaced between searches: an analysis starts again.
+    if (analysing) stop_engine_task();
     read_limit_command("memory", apply_memory);
+    resume_analysis(analysing);
   } else if (read_information_command(token)) {
     // Nothing to do: the opponent, the ratings or a draw offer.
   } else if (begins_with(token, "post")) {
     thinking_output.set_posting(true);
   } else if (begins_with(token, "nopost")) {
     thinking_output.set_posting(false);
-  } else if (std::strcmp(token, "undo") == 0) {
-    take_back_command(game, 1, "undo");
-  } else if (std::strcmp(token, "remove") == 0) {
-    take_back_command(game, 2, "remove");
+  } else if (std::strcmp(token, "hard") == 0) {
+    ponder_enabled = true;
+  } else if (std::strcmp(token, "easy") == 0) {
+    ponder_enabled = false;
+  } else if (std::strcmp(token, "undo") == 0 || std::strcmp(token, "remove") == 0) {
+    const int plies = token[0] == 'u' ? 1 : 2;
+    if (take_back_command(game, plies, token)) resume_analysis(analysing);
+  } else if (std::strcmp(token, "analyze") == 0) {
+    // Asked again while analysing, the analysis simply goes on.
+    if (!analysing) {
+      enter_force_mode();
+      engine_mode = EngineMode::Analyze;
+      start_analysis();
+    }
+  } else if (std::strcmp(token, "exit") == 0) {
+    if (analysing)
+      enter_force_mode();
+    else
+      std::fputs("Error (command not legal now): exit\n", stdout);
+  } else if (std::strcmp(token, ".") == 0) {
+    if (analysing) print_analysis_status();
+  } else if (std::strcmp(token, "hint") == 0) {
+    print_hint();
+  } else if (std::strcmp(token, "bk") == 0) {
+    print_book_moves();
+  } else if (std::strcmp(token, "xboard") == 0) {
+    // The protocol's greeting, sent again: nothing to do.
   } else if (std::strcmp(token, "benchmark") == 0) {
     std::fputs("Define __STAT\n", stdout);
   } else if (std::strcmp(token, "test") == 0) {
@@ -325,6 +538,12 @@ bool dispatch() {
     set_test_budget();
     enter_force_mode();
     start_engine_turn();
+  } else if (looks_like_move(token)) {
+    std::printf("Illegal move: %s\n", token);
+  } else {
+    // The rest of an unknown command's line is no command either.
+    skip_rest_of_line();
+    std::printf("Error (unknown command): %s\n", token);
   }
   return true;
 }
@@ -359,11 +578,11 @@ void command_loop() {
   enter_force_mode();
   // The end of the input ends the run as "quit" does, at any time.
   for (;;) {
-    if (think.active && !wait_while_thinking()) continue;
+    if (task == Task::Think && !wait_while_thinking()) continue;
     if (!next_token()) break;
     log_line("::cmd:: ", token);
     if (!dispatch()) break;
   }
-  think.active = false;
+  task = Task::None;
   engine_quit();
 }

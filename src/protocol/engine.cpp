@@ -116,12 +116,32 @@ void engine_stop() {
   engine_wait_idle();
 }
 
-void engine_end_thinking() {
-  worker->signals.finish_iteration.store(true);
-  if (extra_time_due(worker->signals.failing_low.load())) {
+ThinkClock think_clock_start(std::uint32_t budget_ms) {
+  return ThinkClock{std::chrono::steady_clock::now() + std::chrono::milliseconds(budget_ms), false};
+}
+
+int think_clock_step(ThinkClock& clock) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= clock.deadline) {
+    if (clock.extra_time) return -1;
+    worker->signals.finish_iteration.store(true);
+    if (!extra_time_due(worker->signals.failing_low.load())) return -1;
     log_line("-M: FL - Extra time");
-    static_cast<void>(engine_wait(extra_time_ms()));
+    clock.extra_time = true;
+    clock.deadline = now + std::chrono::milliseconds(extra_time_ms());
   }
+  if (engine_is_idle()) return -1;
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(clock.deadline - now).count()) + 1;
+}
+
+void engine_run_think_clock(ThinkClock& clock) {
+  for (int ms = think_clock_step(clock); ms >= 0; ms = think_clock_step(clock))
+    static_cast<void>(engine_wait(static_cast<std::uint32_t>(ms)));
+}
+
+void engine_end_thinking() {
+  ThinkClock clock = think_clock_start(0);
+  engine_run_think_clock(clock);
   engine_stop();
 }
 
@@ -150,7 +170,9 @@ void engine_drain_done() {
   }
 }
 
-
-void engine_request_finish() { worker->signals.finish_iteration.store(true); }
-
-bool engine_failing_low() { return worker->signals.failing_low.load(); }
+SearchStatus engine_status() {
+  const SearchProgress& progress = worker->progress;
+  return SearchStatus{progress.depth.load(std::memory_order_relaxed), progress.root_index.load(std::memory_order_relaxed),
+                      progress.root_count.load(std::memory_order_relaxed), progress.move.load(std::memory_order_relaxed),
+                      progress.nodes.load(std::memory_order_relaxed)};
+}

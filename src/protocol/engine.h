@@ -10,9 +10,17 @@
 // lost.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "search/search.h"
+
+// The clock of a think on the engine's own move: the budget, then, for a
+// fail low, the extra time.
+struct ThinkClock {
+  std::chrono::steady_clock::time_point deadline{};
+  bool extra_time = false;
+};
 
 // Starts the engine thread, idle, with its search worker.  Ends the program
 // when no thread can be made.
@@ -30,8 +38,19 @@ void engine_wait_idle();
 // Ends the search at once (keeping its answer) and waits until the engine
 // thread is idle; does nothing when it already is.
 void engine_stop();
-// Ends the search of the engine's move: the current iteration may complete,
-// a fail low gets its extra time, then the search is stopped.
+// A think clock whose budget of `budget_ms` starts now.
+[[nodiscard]] ThinkClock think_clock_start(std::uint32_t budget_ms);
+// Advances a think on the engine's move.  At the budget the current
+// iteration may complete, and a fail low gets its extra time ("-M: FL - Extra
+// time" to the log).  Returns the milliseconds to wait (for input or the end
+// of the search) before the next call, or -1 once the think is over: the
+// search has ended or its time is spent, and the caller stops it and plays
+// its answer.
+[[nodiscard]] int think_clock_step(ThinkClock& clock);
+// Runs a think clock to its end, waiting for the search alone.
+void engine_run_think_clock(ThinkClock& clock);
+// Ends the search of the engine's move at once: the current iteration may
+// complete, a fail low gets its extra time, then the search is stopped.
 void engine_end_thinking();
 // Stops any search and ends the engine thread.
 void engine_quit();
@@ -42,10 +61,17 @@ void engine_quit();
 // is started.
 [[nodiscard]] int engine_done_fd();
 void engine_drain_done();
-// Asks the search to end when its current iteration completes.
-void engine_request_finish();
-// True while the running search's best move is failing low.
-[[nodiscard]] bool engine_failing_low();
+// What the running search has done so far, readable at any time: the
+// iteration, the root move under way and its place in the root list, the
+// nodes (counted in steps of a thousand or so) since the search began.
+struct SearchStatus {
+  unsigned depth;
+  int root_index;  // from 0
+  int root_count;
+  Move move;  // 0 before the first root move
+  std::uint64_t nodes;
+};
+[[nodiscard]] SearchStatus engine_status();
 // The worker of the last search: its answer and root list.  Read it only
 // while the engine is idle.
 [[nodiscard]] const SearchWorker& engine_worker();

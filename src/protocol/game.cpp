@@ -93,13 +93,6 @@ void refresh_snapshot(Board& board) {
   board.snapshot.side ^= 1;
 }
 
-// Writes the game position's key to the log, in hexadecimal.
-void log_key(const Board& board) {
-  const std::uint64_t key = board.position.key;
-  log_line(std::hex, static_cast<std::uint32_t>(key >> 32), " ", static_cast<std::uint32_t>(key & 0xFFFFFFFFu),
-           std::dec);
-}
-
 // Lays the key history down as it stood when the game had its first `kept`
 // moves: the records of the moves below, as far down as the history then
 // reached, and the record of the position itself on top.  `next` is the
@@ -210,7 +203,21 @@ void keep_key_history_room(Board& board) {
   board.history_top = history + (keep - 1);
 }
 
+void log_game_key(const Board& board) {
+  const std::uint64_t key = board.position.key;
+  log_line(std::hex, static_cast<std::uint32_t>(key >> 32), " ", static_cast<std::uint32_t>(key & 0xFFFFFFFFu),
+           std::dec);
+}
+
 bool apply_game_move(GameState& game, Move move) {
+  if (!play_game_move(game, move)) return false;
+  engine_clear_history();
+  // The new key to the log, in hexadecimal.
+  log_game_key(game.board);
+  return true;
+}
+
+bool play_game_move(GameState& game, Move move) {
   if (move == 0) return false;
   Board& board = game.board;
   // Step 1. Make the move, with room on the key history for what follows;
@@ -229,10 +236,47 @@ bool apply_game_move(GameState& game, Move move) {
   if (is_castling(move)) settle_castling(board.position, move);
   // Step 3. The game position as the notation reader sees it.
   refresh_snapshot(board);
-  engine_clear_history();
-  // Step 4. The new key to the log, in hexadecimal.
-  log_key(board);
   return true;
+}
+
+void engine_search_game(const Board& board, const SearchLimits& limits) {
+  engine_search(board, limits, logged_and_posted);
+}
+
+Move expected_reply(GameState& game) {
+  Board& board = game.board;
+  const SearchWorker& worker = engine_worker();
+  const Move played = game.moves.empty() ? 0 : game.moves.back().move;
+  // Step 1. The principal variation, when it begins with the move played.
+  char pv[PV_BUFFER_SIZE];
+  thinking_pv(worker.pv, pv);
+  char played_text[6];
+  move_to_text(played_text, played);
+  const std::size_t first = std::strcspn(pv, " ");
+  if (played != 0 && first == std::strlen(played_text) && std::strncmp(pv, played_text, first) == 0 &&
+      pv[first] == ' ') {
+    char word[6] = {};
+    const char* second = pv + first + 1;
+    const std::size_t length = std::strcspn(second, " ");
+    if (length < sizeof(word)) std::memcpy(word, second, length);
+    const Move reply = parse_coordinate_move_live(board, word);
+    if (reply != 0 && is_legal_move(board, reply)) return reply;
+  }
+  // Step 2. The table's move.
+  const HashEntry* entry = tt_find(board.position.key, board.side_to_move);
+  if (entry != nullptr && tt_move(*entry) != 0 && is_legal_move(board, tt_move(*entry))) return tt_move(*entry);
+  return 0;
+}
+
+std::vector<Move> book_moves_here(GameState& game) {
+  std::vector<Move> replies;
+  if (!book_in_table) return replies;
+  std::vector<Move> played;
+  played.reserve(game.moves.size());
+  for (const GameMove& move : game.moves) played.push_back(move.move);
+  for (const Move move : book_replies(BOOK_FILE_NAME, played))
+    if (is_legal_move(game.board, move)) replies.push_back(move);
+  return replies;
 }
 
 bool take_back_plies(GameState& game, int plies) {
@@ -271,17 +315,17 @@ bool take_back_plies(GameState& game, int plies) {
 
   // Step 5. The search history starts afresh, as after a game move.
   engine_clear_history();
-  log_key(board);
+  log_game_key(board);
   return true;
 }
 
-void take_back_command(GameState& game, int plies, const char* command) {
+bool take_back_command(GameState& game, int plies, const char* command) {
   if (static_cast<std::size_t>(plies) > game.moves.size()) {
     std::printf("Error (command not legal now): %s\n", command);
-    return;
+    return false;
   }
   engine_stop();
-  static_cast<void>(take_back_plies(game, plies));
+  return take_back_plies(game, plies);
 }
 
 bool engine_begin_turn(GameState& game) {
@@ -313,7 +357,7 @@ bool engine_begin_turn(GameState& game) {
   return true;
 }
 
-void engine_finish_turn(GameState& game) {
+bool engine_finish_turn(GameState& game) {
   Board& board = game.board;
   char text[6];
   engine_stop();
@@ -343,6 +387,7 @@ void engine_finish_turn(GameState& game) {
 
   // Step 3. The GUI's move is next.
   engine_mode = EngineMode::AwaitMove;
+  return result == nullptr;
 }
 
 void engine_abandon_turn() {
@@ -354,5 +399,5 @@ void engine_turn(GameState& game) {
   if (!engine_begin_turn(game)) return;
   static_cast<void>(engine_wait(move_budget_ms));
   engine_end_thinking();
-  engine_finish_turn(game);
+  static_cast<void>(engine_finish_turn(game));
 }

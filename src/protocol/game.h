@@ -5,13 +5,17 @@
 // engine thread on a copy of the game's board.
 #pragma once
 
+#include <vector>
+
 #include "board/game_state.h"
 #include "board/types.h"
 #include "movegen/legal.h"
+#include "search/search.h"
 
 // What the engine does with the game: watch (Force), answer the next move
-// (AwaitMove), think about its own (Think).
-enum class EngineMode : int { Force = 0, Think = 1, Ponder = 2, AwaitMove = 3, Quit = 4 };
+// (AwaitMove), think about its own (Think), or analyse the game's position
+// without ever playing (Analyze).
+enum class EngineMode : int { Force = 0, Think = 1, Ponder = 2, AwaitMove = 3, Quit = 4, Analyze = 5 };
 extern EngineMode engine_mode;
 
 extern bool left_book;
@@ -26,17 +30,40 @@ void prepare_tables_for_game(const GameState& game, bool load_book);
 // is accepted, prepares the tables for it and clears the engine's history.
 [[nodiscard]] bool start_game(GameState& game, const char* text, bool load_book);
 
-// Plays a move into the game; false (and nothing happens) for 0.
+// Plays a move into the game; false (and nothing happens) for 0.  The
+// engine's search history starts afresh and the new key goes to the log, so
+// the engine must be idle.
 bool apply_game_move(GameState& game, Move move);
+// Plays a move into the game as apply_game_move does, but leaves the
+// engine's history and the log alone: for a copy of the game that the engine
+// ponders on, and for the reply a ponder search was right about while that
+// search goes on.
+bool play_game_move(GameState& game, Move move);
+// Writes the game position's key to the log, in hexadecimal.
+void log_game_key(const Board& board);
+// Starts a search of `board` on the engine thread that reports to the log
+// and the thinking output, as the search of the engine's move does.  The
+// engine must be idle.
+void engine_search_game(const Board& board, const SearchLimits& limits);
+// The reply the engine's last search expects to its move, just played into
+// the game: the second move of its principal variation when the first is
+// the move played, else the table's move for the position.  0 when there is
+// none or it is not legal.  The engine must be idle.
+[[nodiscard]] Move expected_reply(GameState& game);
+// The moves the opening book's lines play from the game's position, each
+// once, in the order of the lines; empty for a game that did not start at
+// the book's start position.
+[[nodiscard]] std::vector<Move> book_moves_here(GameState& game);
 // Plays the engine's move: a book move, or a timed search on the engine
 // thread, waited for here (the budget, then any extra time for a fail low).
 void engine_turn(GameState& game);
 // The engine's move in two halves, for a caller that reads commands while the
 // engine thinks: begin plays a book move (false) or starts the search (true);
 // finish stops the search and plays its answer, with the result line when the
-// game is over.  abandon stops the search and plays nothing.
+// game is over (false then, true while the game goes on).  abandon stops the
+// search and plays nothing.
 [[nodiscard]] bool engine_begin_turn(GameState& game);
-void engine_finish_turn(GameState& game);
+bool engine_finish_turn(GameState& game);
 void engine_abandon_turn();
 
 // Takes back the last `plies` game moves and restores the game as it stood
@@ -47,8 +74,8 @@ void engine_abandon_turn();
 [[nodiscard]] bool take_back_plies(GameState& game, int plies);
 // "undo" (one ply) and "remove" (two): stops any search and takes the moves
 // back, or prints "Error (command not legal now): COMMAND" and changes
-// nothing when the game has too few moves.  The engine's mode is kept.
-void take_back_command(GameState& game, int plies, const char* command);
+// nothing when the game has too few moves (false).  The engine's mode is kept.
+bool take_back_command(GameState& game, int plies, const char* command);
 
 // Removes an en-passant square that the side to move cannot use: one left
 // behind when the GUI changed the side to move, or one a set-up text placed

@@ -90,6 +90,14 @@ std::size_t read_rest_of_line(std::FILE* in, char* buffer, std::size_t limit) {
   return n;
 }
 
+bool parse_int(const char*& text, int& value) {
+  const char* p = text;
+  skip_text_blanks(p);
+  if (!scan_int(p, value)) return false;
+  text = p;
+  return true;
+}
+
 LevelFields parse_level_fields(const char* text) {
   LevelFields fields{false, 0, false, 0};
   const char* p = text;

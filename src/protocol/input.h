@@ -20,6 +20,10 @@ constexpr std::size_t SETBOARD_TEXT_LIMIT = 254;
 // to the int range.  Returns false when no digit follows; the character that
 // did not fit stays in the stream.
 [[nodiscard]] bool read_int(std::FILE* in, int& value);
+// Reads a decimal integer from text as read_int does from a stream (blanks,
+// sign, digits, clamped to the int range) and advances `text` past it;
+// false (and `text` unchanged) when no digit follows.
+[[nodiscard]] bool parse_int(const char*& text, int& value);
 // Reads the rest of the current line, its line end included, keeping at most
 // `limit` characters (NUL-terminated, so the buffer holds limit + 1 bytes);
 // the remainder of a longer line is read and dropped.  Returns the number of

@@ -69,11 +69,31 @@ void format_thinking_line(char* out, const IterationReport& report, bool lower_b
                 separator, pv, lower_bound && pv[0] != '\0' ? "!" : "");
 }
 
+std::string ThinkingOutput::leading_move() const {
+  const std::lock_guard<std::mutex> lock(leading_mutex_);
+  return leading_;
+}
+
+void ThinkingOutput::search_started(const char* /*fen*/) {
+  const std::lock_guard<std::mutex> lock(leading_mutex_);
+  leading_[0] = '\0';
+}
+
 void ThinkingOutput::iteration_done(const IterationReport& report) { print(report, false); }
 
 void ThinkingOutput::best_move_changed(const IterationReport& report, bool lower_bound) { print(report, lower_bound); }
 
 void ThinkingOutput::print(const IterationReport& report, bool lower_bound) {
+  {
+    const char* at = report.pv;
+    while (*at == ' ') ++at;
+    const std::size_t length = std::strcspn(at, " ");
+    if (is_coordinate_move(at, length) && length < sizeof(leading_)) {
+      const std::lock_guard<std::mutex> lock(leading_mutex_);
+      std::memcpy(leading_, at, length);
+      leading_[length] = '\0';
+    }
+  }
   if (!posting()) return;
   char line[THINKING_LINE_SIZE];
   format_thinking_line(line, report, lower_bound);

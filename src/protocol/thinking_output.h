@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <string>
 
 #include "search/report.h"
 #include "search/search.h"
@@ -45,6 +47,12 @@ class ThinkingOutput : public SearchObserver {
   void set_posting(bool on) { posting_.store(on, std::memory_order_relaxed); }
   [[nodiscard]] bool posting() const { return posting_.load(std::memory_order_relaxed); }
 
+  // The first move of the latest line reported by the search under way (or
+  // the last one), in coordinate notation; empty before its first report.
+  // Kept whether or not posting is on; readable from any thread.
+  [[nodiscard]] std::string leading_move() const;
+
+  void search_started(const char* fen) override;
   void iteration_done(const IterationReport& report) override;
   void best_move_changed(const IterationReport& report, bool lower_bound) override;
 
@@ -52,6 +60,8 @@ class ThinkingOutput : public SearchObserver {
   void print(const IterationReport& report, bool lower_bound);
   std::FILE* out_;
   std::atomic<bool> posting_{false};
+  mutable std::mutex leading_mutex_;
+  char leading_[8] = {};
 };
 
 // The thinking output of the engine's searches, to standard output; off

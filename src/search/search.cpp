@@ -40,6 +40,7 @@ inline bool stop_now(const SearchWorker& w) { return w.signals.stop.load(std::me
 // Counts a node; reaching the node limit stops the search.
 inline void count_node(SearchWorker& w) {
   if (++w.nodes >= w.node_stop) w.signals.stop.store(true, std::memory_order_relaxed);
+  if (w.nodes % NODES_PER_STATUS == 0) w.progress.nodes.store(w.nodes - w.first_node, std::memory_order_relaxed);
 }
 
 // The table's questions about the worker's position.
@@ -55,6 +56,15 @@ inline void store_result(const SearchWorker& w, int depth, std::int16_t score, B
 
 inline void select_next(SearchWorker& w, PlyRecord& record, SelectState& state, OrderVariant variant) {
   select_next_move(record, state, variant, w.history.counts[w.board.side_to_move]);
+}
+
+// The root move about to be searched, for the search's status.
+inline void publish_root_move(SearchWorker& w, const PlyRecord& root, Move m) {
+  SearchProgress& progress = w.progress;
+  progress.depth.store(w.iteration_depth, std::memory_order_relaxed);
+  progress.root_index.store(static_cast<int>(root.list_cursor - root.list_begin), std::memory_order_relaxed);
+  progress.root_count.store(static_cast<int>(root.list_end - root.list_begin), std::memory_order_relaxed);
+  progress.move.store(m, std::memory_order_relaxed);
 }
 
 inline std::int16_t neg(std::int16_t v) { return static_cast<std::int16_t>(-v); }
@@ -156,6 +166,11 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
   w.node_stop = limits.nodes == 0 || limits.nodes > UINT64_MAX - w.nodes ? UINT64_MAX : w.nodes + limits.nodes;
   w.started = std::chrono::steady_clock::now();
   w.observer = &observer;
+  w.progress.depth.store(iteration_depth, std::memory_order_relaxed);
+  w.progress.root_index.store(0, std::memory_order_relaxed);
+  w.progress.root_count.store(0, std::memory_order_relaxed);
+  w.progress.move.store(0, std::memory_order_relaxed);
+  w.progress.nodes.store(0, std::memory_order_relaxed);
 
   // Step 2. A table entry of the root chooses the first iteration and window.
   if (const HashEntry* e = tt_find(board.position.key, board.side_to_move)) {
@@ -283,6 +298,7 @@ std::int16_t root_search(SearchWorker& w, std::int16_t alpha, std::int16_t beta)
     select_next(w, record, state, OrderVariant::Main);
     MoveEntry* entry = record.list_cursor;
     const Move m = entry->move;
+    publish_root_move(w, record, m);
     const std::int16_t v = search_move(w, m, w.undo_of(record), depth, alpha, beta);
     if (stop_now(w)) return best;
     entry->score = v;
@@ -374,6 +390,7 @@ std::int16_t alpha_beta(SearchWorker& w, int depth, std::int16_t alpha, std::int
     select_next(w, record, state, OrderVariant::Main);
     MoveEntry* entry = record.list_cursor;
     const Move m = entry->move;
+    publish_root_move(w, record, m);
     const std::int16_t v = search_move(w, m, w.undo_of(record), depth, alpha, beta);
     if (stop_now(w)) return best;
     entry->score = v;

@@ -78,6 +78,19 @@ class SearchObserver {
   virtual void search_done(bool /*from_table*/, std::int16_t /*score*/) {}
 };
 
+// What a search has done so far, for another thread to show while it runs:
+// the iteration, the root move under way (its place in the root list and
+// the list's length, illegal entries included) and the nodes since the
+// search began, published every NODES_PER_STATUS nodes.
+struct SearchProgress {
+  std::atomic<unsigned> depth{0};
+  std::atomic<int> root_index{0};
+  std::atomic<int> root_count{0};
+  std::atomic<Move> move{0};
+  std::atomic<std::uint64_t> nodes{0};
+};
+constexpr std::uint64_t NODES_PER_STATUS = 1024;
+
 // Everything one search changes: its own copy of the board, the line's ply
 // records and undo records, the move lists, the killers and history, the
 // iteration, the node count and the principal variation's text.  The
@@ -95,6 +108,7 @@ struct SearchWorker {
   std::uint64_t nodes = 0;      // calls of root_search, alpha_beta and quiescence
   std::uint64_t node_stop = 0;  // the count at which the search stops (its node limit)
   SearchSignals signals;
+  SearchProgress progress;
   char pv[PV_BUFFER_SIZE] = {};
   // The search under way: whom it reports to (none outside
   // iterative_deepening), and where its node count and clock began.

@@ -55,7 +55,7 @@ TEST(Handshake, ExactBytesAfterXboard) {
   const char* const answers[] = {"accepted done",  "accepted setboard", "accepted myname", "accepted ping",
                                  "accepted analyze", "accepted sigint", "rejected sigterm", "accepted memory",
                                  "accepted draw",  "accepted reuse",    "accepted done"};
-  std::string expected_log = "::cmd:: protover\n::cmd:: 2\n";
+  std::string expected_log = "::cmd:: protover\n";
   for (const char* answer : answers) {
     engine.send(std::string(answer) + "\n");
     expected_log += "::cmd:: " + std::string(answer).substr(0, 8) + "\n";
@@ -106,7 +106,7 @@ TEST(CommandLoop, EveryTokenIsLogged) {
   // "name" takes the rest of its line as the opponent's name, "ping" its number.
   EXPECT_EQ(run_after_handshake(engine, "random\n  post\thard  easy\n\ncomputer name Someone\nping 7\nquit\n"),
             "pong 7\n");
-  const std::vector<std::string> expected = {"protover", "2",    "random", "post", "hard",
+  const std::vector<std::string> expected = {"protover", "random", "post", "hard",
                                              "easy",     "computer", "name", "ping", "quit"};
   EXPECT_EQ(logged_tokens(engine), expected);
   EXPECT_EQ(engine.log_lines().size(), expected.size());
@@ -116,7 +116,7 @@ TEST(CommandLoop, TimeSwallowsTheOpponentsTime) {
   for (const char* input : {"time 30000\notim 29000\nquit\n", "time 30000 otim 29000\nquit\n"}) {
     EngineProcess engine;
     EXPECT_EQ(run_after_handshake(engine, input), "") << input;
-    EXPECT_EQ(logged_tokens(engine), (std::vector<std::string>{"protover", "2", "time", "quit"})) << input;
+    EXPECT_EQ(logged_tokens(engine), (std::vector<std::string>{"protover", "time", "quit"})) << input;
   }
 }
 
@@ -125,19 +125,20 @@ TEST(CommandLoop, LevelIsReadWhole) {
   EXPECT_EQ(run_after_handshake(engine, "level 40 5:30 0\nlevel 0 0:20 1\nlevel 40 5 0\nbenchmark\nquit\n"),
             "Define __STAT\n");
   EXPECT_EQ(logged_tokens(engine),
-            (std::vector<std::string>{"protover", "2", "level", "level", "level", "benchmark", "quit"}));
+            (std::vector<std::string>{"protover", "level", "level", "level", "benchmark", "quit"}));
 }
 
 TEST(CommandLoop, BenchmarkAndTestAreWholeTokens) {
   EngineProcess engine;
   EXPECT_EQ(run_after_handshake(engine, "benchmarks\nbenchmark\nBenchmark\ntests\ntesting\nbenchmark\nquit\n"),
-            "Define __STAT\nDefine __STAT\n");
+            "Error (unknown command): benchmarks\nDefine __STAT\nError (unknown command): Benchmark\n"
+            "Error (unknown command): tests\nError (unknown command): testing\nDefine __STAT\n");
 }
 
 TEST(CommandLoop, QuitIsAPrefixCommand) {
   EngineProcess engine;
   EXPECT_EQ(run_after_handshake(engine, "quitting\nbenchmark\n"), "");
-  EXPECT_EQ(logged_tokens(engine), (std::vector<std::string>{"protover", "2", "quitting"}));
+  EXPECT_EQ(logged_tokens(engine), (std::vector<std::string>{"protover", "quitting"}));
 }
 
 TEST(CommandLoop, EndOfInputEndsTheRun) {
@@ -195,7 +196,7 @@ TEST(CommandLoop, ResultCommentIsNotCommands) {
       "result 0-1 {e7e5 time 7 new}\nbenchmark\nquit\n");
   EXPECT_EQ(protocol_lines(output), (std::vector<std::string>{"Define __STAT"}));
   EXPECT_EQ(logged_tokens(engine),
-            (std::vector<std::string>{"protover", "2", "new", "time", "result", "result", "benchmark", "quit"}));
+            (std::vector<std::string>{"protover", "new", "time", "result", "result", "benchmark", "quit"}));
   // No search ran and no move was played.
   for (const std::string& line : engine.log_lines()) EXPECT_EQ(line.find("-FEN:"), std::string::npos) << line;
 }
@@ -204,8 +205,8 @@ TEST(CommandLoop, OverlongTokenIsCut) {
   EngineProcess engine;
   EXPECT_EQ(run_after_handshake(engine, std::string(10000, 'x') + "\nbenchmark\n" + "time" + std::string(9000, '9') +
                                             " 100 otim 100\nquit\n"),
-            "Define __STAT\n");
-  EXPECT_EQ(logged_tokens(engine), (std::vector<std::string>{"protover", "2", std::string(255, 'x'), "benchmark",
+            "Error (unknown command): " + std::string(255, 'x') + "\nDefine __STAT\n");
+  EXPECT_EQ(logged_tokens(engine), (std::vector<std::string>{"protover", std::string(255, 'x'), "benchmark",
                                                              "time" + std::string(251, '9'), "quit"}));
 }
 

@@ -16,6 +16,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -270,9 +271,22 @@ inline ::testing::AssertionResult judge_move_token(Mirror& mirror, const std::st
                                                    const std::vector<std::string>& reply) {
   Board& board = mirror.board();
   const std::vector<std::string> legal = strict_legal_texts(board);
-  const Move move = parse_coordinate_move(board, token.c_str());
+  // Shaped like a coordinate move: a letter and a digit twice, and perhaps
+  // a promotion letter, read in lower case.
+  const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+  const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  const bool move_shaped = (token.size() == 4 || token.size() == 5) && letter(token[0]) && digit(token[1]) &&
+                           letter(token[2]) && digit(token[3]) && (token.size() == 4 || letter(token[4]));
+  std::string read = token;
+  if (move_shaped && read.size() == 5) read[4] = static_cast<char>(std::tolower(static_cast<unsigned char>(read[4])));
+  const Move move = read.size() <= 5 ? parse_coordinate_move(board, read.c_str()) : 0;
   if (move == 0) {
-    if (!reply.empty()) return ::testing::AssertionFailure() << "reply to non-move " << token << ": " << joined(reply);
+    // No move: an illegal move when it looks like one, else an unknown
+    // command (cut to the engine's token length).
+    const std::string expected =
+        move_shaped ? "Illegal move: " + token : "Error (unknown command): " + token.substr(0, TOKEN_BUFFER_SIZE - 1);
+    if (reply != std::vector<std::string>{expected})
+      return ::testing::AssertionFailure() << "non-move " << token << " answered " << joined(reply);
     return ::testing::AssertionSuccess();
   }
   char text[6];

@@ -26,8 +26,13 @@ using fuzz::Session;
 
 // Commands and whole tokens the command loop acts on; garbage must not
 // begin with one of them.
-const std::vector<std::string> COMMAND_PREFIXES = {"time", "go",   "new",   "result", "level", "force",
-                                                   "setboard", "quit", "white", "black"};
+const std::vector<std::string> COMMAND_PREFIXES = {"time", "go",    "new",   "result", "level", "force",
+                                                   "setboard", "quit", "white", "black", "post", "nopost"};
+// Commands the engine knows as whole tokens only.
+const std::vector<std::string> WHOLE_COMMANDS = {
+    "benchmark", "test", "?",   ".",      "hint",   "bk",       "exit",     "analyze", "undo",  "remove",
+    "hard",      "easy", "otim", "xboard", "protover", "ping",   "sd",       "st",      "memory", "name",
+    "rating",    "ics",  "computer", "random", "draw", "accepted", "rejected"};
 
 // Seeds per test: the fixed count, times WELKOR_FUZZ_ROUNDS when that is set
 // (for long runs by hand; CI runs the fixed seeds only).
@@ -46,7 +51,7 @@ std::uint64_t first_seed(std::uint64_t fixed) {
 bool looks_like_command(const std::string& token) {
   for (const std::string& prefix : COMMAND_PREFIXES)
     if (token.rfind(prefix, 0) == 0) return true;
-  return token == "benchmark" || token == "test";
+  return std::find(WHOLE_COMMANDS.begin(), WHOLE_COMMANDS.end(), token) != WHOLE_COMMANDS.end();
 }
 
 // A token that is no command: random letters, digits and signs, sometimes
@@ -455,9 +460,18 @@ bool known_output_line(const std::string& line) {
                                                  "1-0 {Welkor mated 0}",
                                                  "0-1 {Welkor mated 0}",
                                                  "Engine works only with xboard protocol ver. 2",
-                                                 "Error (bad argument): ping"};
+                                                 "Error (bad argument): ping",
+                                                 "Error (command not legal now): undo",
+                                                 "Error (command not legal now): remove",
+                                                 "Error (command not legal now): exit",
+                                                 "",
+                                                 " no book moves"};
   if (std::find(exact.begin(), exact.end(), line) != exact.end()) return true;
-  if (line.rfind("pong ", 0) == 0) return true;
+  for (const char* prefix : {"pong ", "Error (unknown command): ", "Hint: ", "stat01: ", "Error (not enough memory): memory",
+                             "Error (command not legal now): memory"})
+    if (line.rfind(prefix, 0) == 0) return true;
+  // The book's moves after "bk": a blank, then a move.
+  if (line.size() >= 5 && line[0] == ' ' && line[1] >= 'a' && line[1] <= 'h') return true;
   if (line.rfind("Illegal move: ", 0) == 0 || line.rfind("Warning cannot recognize move: ", 0) == 0) return true;
   // The limit commands' answers to their bad arguments.
   for (const char* command : {"sd", "st", "memory"})
@@ -489,6 +503,7 @@ std::string stream_piece(Rng& rng, Board& board) {
       "post\n", "hard\n", "easy\n", "random\n", "computer\n", "  \t \n", "\n", "\r\n", "quitter\n",
       "sd\n", "sd -3\n", "sd 2\n", "sd x go\n", "st\n", "st abc\n", "st -1\n", "memory\n", "memory 0\n",
       "memory abc\n", "memory 1\n", "memory 2\n", "name goofy\n", "ics gotham\n", "rating 2600 1500\n", "draw\n",
+      "undo\n", "remove\n", "analyze\n", "exit\n", ".\n", "hint\n", "bk\n", "?\n", "nopost\n", "E2E4\n",
   };
   switch (rng.below(11)) {
     case 0:

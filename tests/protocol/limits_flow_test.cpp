@@ -173,7 +173,7 @@ TEST(LimitsFlow, InformationCommandsChangeNothing) {
   std::vector<std::string> tokens;
   for (const std::string& line : engine.log_lines())
     if (line.rfind("::cmd:: ", 0) == 0) tokens.push_back(line.substr(8));
-  EXPECT_EQ(tokens, (std::vector<std::string>{"protover", "2", "new", "name", "ics", "rating", "computer", "random",
+  EXPECT_EQ(tokens, (std::vector<std::string>{"protover", "new", "name", "ics", "rating", "computer", "random",
                                               "draw", "name", "benchmark", "quit"}));
 }
 
