@@ -171,7 +171,7 @@ void print_analysis_status() {
 void print_hint() {
   std::string text;
   if (engine_mode == EngineMode::Analyze) {
-    text = thinking_output.leading_move();
+    if (task == Task::Analyze) text = thinking_output.leading_move();
   } else {
     const Move move = task == Task::Ponder ? ponder_move : expected_move;
     if (move != 0 && is_legal_move(game.board, move)) {
@@ -522,7 +522,8 @@ bool dispatch() {
     else
       std::fputs("Error (command not legal now): exit\n", stdout);
   } else if (std::strcmp(token, ".") == 0) {
-    if (analysing) print_analysis_status();
+    // Only while there is an analysis: a position without moves has none.
+    if (task == Task::Analyze) print_analysis_status();
   } else if (std::strcmp(token, "hint") == 0) {
     print_hint();
   } else if (std::strcmp(token, "bk") == 0) {

@@ -390,7 +390,6 @@ std::int16_t alpha_beta(SearchWorker& w, int depth, std::int16_t alpha, std::int
     select_next(w, record, state, OrderVariant::Main);
     MoveEntry* entry = record.list_cursor;
     const Move m = entry->move;
-    publish_root_move(w, record, m);
     const std::int16_t v = search_move(w, m, w.undo_of(record), depth, alpha, beta);
     if (stop_now(w)) return best;
     entry->score = v;
