@@ -247,6 +247,12 @@ void skip_rest_of_line() {
   read_rest_of_line(stdin, rest, TOKEN_BUFFER_SIZE - 1);
 }
 
+// "otim": the opponent's time, read and not used.
+void read_opponent_time() {
+  int opponent = 0;
+  static_cast<void>(read_int_on_line(stdin, opponent));
+}
+
 // "new" and "result": the start position, the book, the engine to answer.
 void start_new_game() {
   enter_force_mode();
@@ -255,27 +261,20 @@ void start_new_game() {
   engine_mode = EngineMode::AwaitMove;
 }
 
-// "time": own time, to the end of its line, with "otim" and the opponent's
-// time when they follow on the line or as the next command.  Any other
-// token after the line is a command of its own and is kept for the command
-// loop.
+// "time": own time, then "otim" and the opponent's time when they follow.
+// Any other token after the time is a command of its own and is kept for
+// the command loop.  A time that is no number is dropped with the rest of
+// its line and changes nothing (the GUI would take an error reply about
+// "time" for a sign that the engine keeps no clock).
 void read_time_command() {
-  char line[TOKEN_BUFFER_SIZE];
-  read_rest_of_line(stdin, line, TOKEN_BUFFER_SIZE - 1);
-  const char* text = line;
   int own = 0;
-  if (!parse_int(text, own)) return;
+  if (read_int_on_line(stdin, own) != LineNumber::Read) return;
   set_own_time(own);
-  // The opponent's time is read and not used.
-  while (*text == ' ' || *text == '\t') ++text;
-  if (std::strncmp(text, "otim", 4) == 0) return;
   if (!read_token(stdin, pending_token)) return;
-  if (std::strcmp(pending_token, "otim") == 0) {
-    int opponent = 0;
-    static_cast<void>(read_int(stdin, opponent));
-  } else {
+  if (std::strcmp(pending_token, "otim") == 0)
+    read_opponent_time();
+  else
     token_pending = true;
-  }
 }
 
 // "level" is read to the end of its line, whatever form the base time has.
@@ -485,8 +484,7 @@ bool dispatch() {
     set_side_to_move(BLACK);
     resume_analysis(analysing);
   } else if (std::strcmp(token, "otim") == 0) {
-    int opponent = 0;
-    static_cast<void>(read_int(stdin, opponent));
+    read_opponent_time();
   } else if (std::strcmp(token, "sd") == 0) {
     read_limit_command("sd", apply_depth_limit);
   } else if (std::strcmp(token, "st") == 0) {

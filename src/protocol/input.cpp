@@ -79,6 +79,23 @@ bool read_int(std::FILE* in, int& value) {
   return true;
 }
 
+LineNumber read_int_on_line(std::FILE* in, int& value) {
+  int c = std::getc(in);
+  while (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') c = std::getc(in);
+  if (c == EOF) return LineNumber::Missing;
+  if (c == '\n') {
+    std::ungetc(c, in);
+    return LineNumber::Missing;
+  }
+  std::ungetc(c, in);
+  if (c == '+' || c == '-' || std::isdigit(c)) {
+    if (read_int(in, value)) return LineNumber::Read;
+  }
+  char rest[TOKEN_BUFFER_SIZE];
+  read_rest_of_line(in, rest, TOKEN_BUFFER_SIZE - 1);
+  return LineNumber::Bad;
+}
+
 std::size_t read_rest_of_line(std::FILE* in, char* buffer, std::size_t limit) {
   std::size_t n = 0;
   int c;
@@ -88,14 +105,6 @@ std::size_t read_rest_of_line(std::FILE* in, char* buffer, std::size_t limit) {
   }
   buffer[n] = '\0';
   return n;
-}
-
-bool parse_int(const char*& text, int& value) {
-  const char* p = text;
-  skip_text_blanks(p);
-  if (!scan_int(p, value)) return false;
-  text = p;
-  return true;
 }
 
 LevelFields parse_level_fields(const char* text) {

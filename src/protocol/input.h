@@ -20,10 +20,12 @@ constexpr std::size_t SETBOARD_TEXT_LIMIT = 254;
 // to the int range.  Returns false when no digit follows; the character that
 // did not fit stays in the stream.
 [[nodiscard]] bool read_int(std::FILE* in, int& value);
-// Reads a decimal integer from text as read_int does from a stream (blanks,
-// sign, digits, clamped to the int range) and advances `text` past it;
-// false (and `text` unchanged) when no digit follows.
-[[nodiscard]] bool parse_int(const char*& text, int& value);
+// How reading a number argument on the command's own line went.
+enum class LineNumber : std::uint8_t { Read, Missing, Bad };
+// Reads a decimal integer as read_int does, but only on the current line:
+// Missing when the line ends first (the line end stays in the stream), Bad
+// when something else stands there (the rest of the line is then dropped).
+[[nodiscard]] LineNumber read_int_on_line(std::FILE* in, int& value);
 // Reads the rest of the current line, its line end included, keeping at most
 // `limit` characters (NUL-terminated, so the buffer holds limit + 1 bytes);
 // the remainder of a longer line is read and dropped.  Returns the number of

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -236,6 +237,70 @@ TEST(CommandLoop, OverlongSetboardLineIsCutAndItsRestDropped) {
     }
   }
   EXPECT_TRUE(found);
+}
+
+// Every command reads its own arguments, an unknown command's line is
+// dropped after the error reply, and a token shaped like a move that is none
+// is an illegal move: no argument ever starts a command (no search runs).
+TEST(CommandLoop, ArgumentsAreNeverCommands) {
+  const struct {
+    const char* input;
+    std::vector<std::string> reply;
+  } cases[] = {
+      {"name goofy\n", {}},
+      {"name Some One go\n", {}},
+      {"rating 2000 1900 go\n", {}},
+      {"ics freechess.org go\n", {}},
+      {"protover 2\n", {}},
+      {"otim 100\n", {}},
+      {"time x go\n", {}},
+      {"otim zz go\n", {}},
+      {"accepted go\n", {}},
+      {"hint\n", {}},
+      {"foo bar go\n", {"Error (unknown command): foo"}},
+      {"variant fischerandom\n", {"Error (unknown command): variant"}},
+      {"e2e9\n", {"Illegal move: e2e9"}},
+      {"E2E4\n", {"Illegal move: E2E4"}},
+      {"e2e5\n", {"Illegal move: e2e5"}},
+      {"a7a8Q\n", {"Illegal move: a7a8Q"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EngineProcess engine;
+    ASSERT_TRUE(engine.handshake());
+    engine.send(std::string("new\n") + c.input + "ping 1\n");
+    std::vector<std::string> lines = engine.read_until("pong 1");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "pong 1");
+    lines.pop_back();
+    std::erase(lines, std::string("tellusererror BOOK ERROR!"));
+    EXPECT_EQ(lines, c.reply);
+    engine.send("quit\n");
+    EXPECT_EQ(engine.read_to_end(), "");
+    EXPECT_EQ(engine.wait_exit(), 0);
+    for (const std::string& line : engine.log_lines()) EXPECT_EQ(line.rfind("-FEN:", 0), std::string::npos) << line;
+  }
+}
+
+// A promotion letter in upper case is read as the lower-case one.
+TEST(CommandLoop, UpperCasePromotionLetterIsRead) {
+  const std::string fen = "7k/4P3/8/8/8/8/8/K7 w - - 0 1";
+  for (const char* promotion : {"e7e8Q", "e7e8N"}) {
+    SCOPED_TRACE(promotion);
+    EngineProcess engine;
+    ASSERT_TRUE(engine.handshake());
+    engine.send("force\nsetboard " + fen + "\n" + promotion + "\nsd 2\ngo\n");
+    const std::vector<std::string> lines = engine.read_until("move ");
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines.size(), 1u) << lines.front();
+    GameState game;
+    std::string lower = promotion;
+    lower[4] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[4])));
+    EXPECT_TRUE(kit::replay_legal(game, fen, {lower, lines.back().substr(5)}));
+    engine.send("quit\n");
+    engine.read_to_end();
+    EXPECT_EQ(engine.wait_exit(), 0);
+  }
 }
 
 }  // namespace

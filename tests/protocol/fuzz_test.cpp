@@ -196,6 +196,7 @@ std::string random_setboard_rest(Rng& rng) {
   std::string setboard_rest;
   std::uint32_t new_side = WHITE;
   bool side_change = false;
+  std::vector<std::string> quiet_reply;
 
   const std::vector<std::string> legal = fuzz::strict_legal_texts(mirror.board());
   if (roll < 45 && !legal.empty()) {
@@ -231,6 +232,8 @@ std::string random_setboard_rest(Rng& rng) {
         "time 1 otim -1", "time x",          "time",             "time 30 x 40",     "time 40 otim zz"};
     command = rng.pick(clocks);
     kind = Quiet;
+    // A word after the time that is not "otim" is a command of its own.
+    if (command == "time 30 x 40") quiet_reply = {"Error (unknown command): x"};
   } else {
     static const std::vector<std::string> levels = {"level",           "level 40 5:30",     "level 0 0:20 0",
                                                     "level 40 1 0",    "level 0 0 0",       "level 1 0 0.01",
@@ -261,7 +264,7 @@ std::string random_setboard_rest(Rng& rng) {
     case Quiet:
       if (side_change) mirror.set_side(new_side);
       if (command == "force") mirror.mode = EngineMode::Force;
-      if (!reply->empty()) verdict = ::testing::AssertionFailure() << "reply " << fuzz::joined(*reply);
+      if (*reply != quiet_reply) verdict = ::testing::AssertionFailure() << "reply " << fuzz::joined(*reply);
       break;
   }
   if (!verdict) verdict << "\nafter:\n" << session.recent();

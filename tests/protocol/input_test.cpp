@@ -27,7 +27,7 @@ std::string next_token(std::FILE* in) {
 TEST(Input, TokensSplitOnAnyWhiteSpace) {
   TextStream s("xboard\nprotover 2\n  accepted\tdone \r\n\n quit");
   ASSERT_NE(s.file, nullptr);
-  for (const char* expected : {"xboard", "protover", "accepted", "done", "quit", "<end>", "<end>"})
+  for (const char* expected : {"xboard", "protover", "2", "accepted", "done", "quit", "<end>", "<end>"})
     EXPECT_EQ(next_token(s.file), expected);
 }
 
