@@ -7,7 +7,7 @@
 
 int main() {
   // xboard interrupts the engine before every move it relays; the engine
-  // does not ponder, so the signal has nothing to stop.
+  // reads its commands while it searches, so the signal has nothing to do.
   std::signal(SIGINT, SIG_IGN);
   log_open("Welkor.log");
   // The attack, mask and evaluation tables, once, before anything reads them.
