@@ -71,6 +71,14 @@ void answer_deferred_pongs() {
   pongs_after_move.clear();
 }
 
+// A position the engine can play from: both kings on the board and the side
+// not to move out of check.
+bool position_playable(Board& board) {
+  MoveEntry moves[MAX_MOVES];
+  if (board.position.king_square[WHITE] >= 64 || board.position.king_square[BLACK] >= 64) return false;
+  return generate_all(board, moves) != nullptr;
+}
+
 // The engine's move: a book move at once, or a think the command loop
 // finishes when it is due.
 void start_engine_turn() {
@@ -141,13 +149,15 @@ void ponder_hit() {
 }
 
 // Analyses the game's position from scratch: an endless search that plays
-// nothing.  A position without a legal move leaves the engine idle.
+// nothing.  A position without a legal move, or one that no game reaches
+// (the side not to move in check, after "white" or "black"), leaves the
+// engine idle.
 void start_analysis() {
   stop_engine_task();
   MoveEntry moves[MAX_MOVES];
   analysis_moves = generate_legal_moves(game.board, moves);
   analysis_started = Clock::now();
-  if (analysis_moves == 0) return;
+  if (analysis_moves == 0 || !position_playable(game.board)) return;
   engine_search_game(game.board, SearchLimits{DEEPEST_ITERATION, 0});
   task = Task::Analyze;
 }
@@ -222,14 +232,6 @@ void enter_force_mode() {
 
 // Compares exactly the leading characters of `word`.
 bool begins_with(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
-
-// A position the engine can play from: both kings on the board and the side
-// not to move out of check.
-bool position_playable(Board& board) {
-  MoveEntry moves[MAX_MOVES];
-  if (board.position.king_square[WHITE] >= 64 || board.position.king_square[BLACK] >= 64) return false;
-  return generate_all(board, moves) != nullptr;
-}
 
 // The next command token: one read ahead first, else the next from the GUI.
 bool next_token() {

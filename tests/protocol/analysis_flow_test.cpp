@@ -158,6 +158,13 @@ TEST(Analysis, BadInputChangesNothing) {
   const std::string mated = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";
   lines_before_pong(engine, "setboard " + mated + "\n", 3);
   EXPECT_EQ(without_thinking(lines_before_pong(engine, ".\nhint\n", 4)), std::vector<std::string>{});
+  // Black in check and to move is analysed; with White to move the position
+  // is one no game reaches, and the engine stays idle.
+  const std::string checked = "4k3/4R3/8/8/8/8/8/4K3 b - - 0 1";
+  engine.send("setboard " + checked + "\n");
+  EXPECT_TRUE(next_analysis_of(engine, checked, {}));
+  lines_before_pong(engine, "white\n", 5);
+  EXPECT_EQ(without_thinking(lines_before_pong(engine, ".\nhint\n", 6)), std::vector<std::string>{});
   engine.send("exit\nquit\n");
   engine.read_to_end();
   EXPECT_EQ(engine.wait_exit(), 0);
