@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -174,6 +175,7 @@ TEST(Analysis, BadInputChangesNothing) {
 // "bk" lists the book's moves from the game's position, each after a
 // blank, and ends with an empty line.
 TEST(Analysis, BookMovesAreListed) {
+  if (!std::filesystem::exists(built_book_path())) GTEST_SKIP() << "no opening book built beside " << WELKOR_BIN;
   EngineProcess engine(true);
   ASSERT_TRUE(engine.handshake());
   engine.send("new\nforce\nbk\n");
