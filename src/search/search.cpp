@@ -37,8 +37,11 @@ static_assert(DEEPEST_ITERATION == PLY_STACK_SIZE - 1 + QS_LAST_LEVEL);
 
 inline bool stop_now(const SearchWorker& w) { return w.signals.stop.load(std::memory_order_relaxed); }
 
-// Counts a node; reaching the node limit stops the search.
+// Counts a node and the deepest ply reached; reaching the node limit stops
+// the search.
 inline void count_node(SearchWorker& w) {
+  const auto ply = static_cast<unsigned>(w.current_ply - w.ply_stack);
+  if (ply > w.seldepth) w.seldepth = ply;
   if (++w.nodes >= w.node_stop) w.signals.stop.store(true, std::memory_order_relaxed);
   if (w.nodes % NODES_PER_STATUS == 0) w.progress.nodes.store(w.nodes - w.first_node, std::memory_order_relaxed);
 }
@@ -131,8 +134,9 @@ void report_new_best(SearchWorker& w, Move m, std::int16_t v, bool lower_bound) 
   if (w.observer == nullptr) return;
   char line[PV_BUFFER_SIZE];
   pv_text_after(w, line, m, w.iteration_depth);
-  w.observer->best_move_changed(IterationReport{w.iteration_depth, v, w.nodes - w.first_node, elapsed_ms(w), line},
-                                lower_bound);
+  w.observer->best_move_changed(
+      IterationReport{w.iteration_depth, v, w.nodes - w.first_node, elapsed_ms(w), line, w.seldepth},
+      lower_bound);
 }
 
 }  // namespace
@@ -163,6 +167,7 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
   std::int16_t beta = WIDEST_BETA;
   const unsigned limit = limits.depth > DEEPEST_ITERATION ? DEEPEST_ITERATION : limits.depth;
   w.first_node = w.nodes;
+  w.seldepth = 0;
   w.node_stop = limits.nodes == 0 || limits.nodes > UINT64_MAX - w.nodes ? UINT64_MAX : w.nodes + limits.nodes;
   w.started = std::chrono::steady_clock::now();
   w.observer = &observer;
@@ -230,7 +235,8 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
     failing_low.store(false, std::memory_order_relaxed);
 
     pv_text(w, w.pv, iteration_depth);
-    observer.iteration_done(IterationReport{iteration_depth, v, w.nodes - w.first_node, elapsed_ms(w), w.pv});
+    observer.iteration_done(
+        IterationReport{iteration_depth, v, w.nodes - w.first_node, elapsed_ms(w), w.pv, w.seldepth});
 
     const int depth = static_cast<int>(iteration_depth);
     if (v <= depth - MATE_BASE || v >= MATE_BASE - depth) {

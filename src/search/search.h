@@ -52,6 +52,7 @@ struct IterationReport {
   std::uint64_t nodes;    // nodes of this search so far
   std::uint64_t time_ms;  // since the search began
   const char* pv;         // principal variation, moves followed by blanks
+  unsigned seldepth;      // the deepest ply from the root that this search has reached
 };
 
 // What the search tells the one who started it.  Every method does nothing
@@ -107,6 +108,7 @@ struct SearchWorker {
   unsigned iteration_depth = 2;
   std::uint64_t nodes = 0;      // calls of root_search, alpha_beta and quiescence
   std::uint64_t node_stop = 0;  // the count at which the search stops (its node limit)
+  unsigned seldepth = 0;        // the deepest ply from the root that a node of this search stood on
   SearchSignals signals;
   SearchProgress progress;
   char pv[PV_BUFFER_SIZE] = {};
