@@ -10,10 +10,12 @@
 // starts a new game: the table is emptied and the book loaded again.
 #include "protocol/uci.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/fen.h"
 #include "board/game_state.h"
@@ -88,6 +90,8 @@ struct GoTask {
   ThinkClock clock;
   // The position has no legal move: "bestmove 0000".
   bool no_moves = false;
+  // The moves of "searchmoves" (none: every move).
+  std::vector<Move> choices;
 };
 GoTask go_task;
 
@@ -155,7 +159,12 @@ void finish_go() {
     print_bestmove(0);
     return;
   }
-  const MoveEntry answer = engine_answer(game->board);
+  MoveEntry answer = engine_answer(game->board);
+  // A search stopped before its first root list may know no move of the
+  // restriction: the first move of searchmoves then.
+  const std::vector<Move>& choices = go_task.choices;
+  if (!choices.empty() && std::find(choices.begin(), choices.end(), answer.move) == choices.end())
+    answer = MoveEntry{0, choices.front()};
   if (answer.move != 0) log_line("move ", move_text(answer.move), "\tscore: ", static_cast<int>(answer.score));
   print_bestmove(answer.move);
 }
@@ -232,6 +241,29 @@ void set_game_position(const UciWords& words, std::size_t first) {
   log_game_key(game->board);
 }
 
+// "searchmoves": the search chooses among the legal moves named; a word
+// that is none is told and skipped, and without any legal move named the
+// search takes every move.
+void restrict_root(Board& board, const UciWords& words, SearchLimits& limits) {
+  for (const std::string& word : words) {
+    const Move move = word.size() <= 5 ? parse_coordinate_move(board, word.c_str()) : 0;
+    if (move == 0 || !is_legal_move(board, move)) {
+      info_string("searchmoves: " + word + " is not a legal move, skipped");
+      continue;
+    }
+    std::vector<Move>& choices = go_task.choices;
+    if (std::find(choices.begin(), choices.end(), move) == choices.end() &&
+        choices.size() < static_cast<std::size_t>(MAX_ROOT_CHOICES))
+      choices.push_back(move);
+  }
+  if (go_task.choices.empty()) {
+    info_string("searchmoves names no legal move; searching every move");
+    return;
+  }
+  limits.root_choice_count = static_cast<int>(go_task.choices.size());
+  std::copy(go_task.choices.begin(), go_task.choices.end(), limits.root_choices.begin());
+}
+
 // "go": a book move at once, or a search.
 void start_go(const UciWords& words, std::size_t first) {
   finish_go();
@@ -274,7 +306,7 @@ void start_go(const UciWords& words, std::size_t first) {
                    : request.depth > DEEPEST_ITERATION ? DEEPEST_ITERATION
                                                        : static_cast<unsigned>(request.depth);
   if (request.nodes > 0) limits.nodes = static_cast<std::uint64_t>(request.nodes);
-  if (!request.searchmoves.empty()) info_string("searchmoves is not supported; searching every move");
+  if (!request.searchmoves.empty()) restrict_root(board, request.searchmoves, limits);
 
   // Step 5. The search; its clock runs from now unless it ponders.
   engine_search(board, limits, logged_and_shown);

@@ -5,6 +5,7 @@
 // pondering, bad input and the log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -345,6 +346,30 @@ TEST(Uci, BadPositionKeepsThePreviousOne) {
     EXPECT_FALSE(nothing_refused(go));
     EXPECT_TRUE(legal_answer(START, {"e2e4"}, go));
   }
+}
+
+// "searchmoves": every line and the bestmove start with a move named; words
+// that are no legal move are told and skipped, and with none left the search
+// takes every move.
+TEST(Uci, SearchmovesRestrictTheRoot) {
+  UciEngine uci;
+  uci.engine.send(position_command(START, {"e2e4"}) + "go depth 5 searchmoves a7a6 h7h5 e2e4\n");
+  const GoResult go = read_go(uci.engine);
+  ASSERT_TRUE(legal_answer(START, {"e2e4"}, go));
+  const std::vector<std::string> choices = {"a7a6", "h7h5"};
+  EXPECT_NE(std::find(choices.begin(), choices.end(), go.best), choices.end()) << go.best;
+  ASSERT_FALSE(go.infos.empty());
+  EXPECT_EQ(go.infos.back().depth, 5);
+  for (const Info& info : go.infos) {
+    ASSERT_FALSE(info.pv.empty());
+    EXPECT_NE(std::find(choices.begin(), choices.end(), info.pv.front()), choices.end()) << info.pv.front();
+  }
+  EXPECT_EQ(std::count(go.strings.begin(), go.strings.end(), "searchmoves: e2e4 is not a legal move, skipped"), 1);
+  // Nothing legal named: every move.
+  uci.engine.send("go depth 3 searchmoves e2e4 zz\n");
+  const GoResult free = read_go(uci.engine);
+  EXPECT_TRUE(legal_answer(START, {"e2e4"}, free));
+  EXPECT_EQ(free.strings.size(), 3u);
 }
 
 // "go" before any position searches the start position; a bare go and an
