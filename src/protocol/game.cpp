@@ -306,12 +306,7 @@ bool take_back_plies(GameState& game, int plies) {
   // Step 4. The book: the engine's last move then, and the entries the
   // searches since may have overwritten.
   left_book = kept > 0 && game.moves[kept - 1].left_book;
-  if (book_in_table) {
-    auto start = std::make_unique<Board>();
-    EpdOperation operation;
-    if (fen_read(START_POSITION_FEN, *start, operation))
-      static_cast<void>(read_book_seeded(*start, BOOK_FILE_NAME, book_seed));
-  }
+  rewrite_book_entries();
 
   // Step 5. The search history starts afresh, as after a game move.
   engine_clear_history();
@@ -326,6 +321,14 @@ bool take_back_command(GameState& game, int plies, const char* command) {
   }
   engine_stop();
   return take_back_plies(game, plies);
+}
+
+void rewrite_book_entries() {
+  if (!book_in_table) return;
+  auto start = std::make_unique<Board>();
+  EpdOperation operation;
+  if (fen_read(START_POSITION_FEN, *start, operation))
+    static_cast<void>(read_book_seeded(*start, BOOK_FILE_NAME, book_seed));
 }
 
 Move table_book_move(Board& board) {

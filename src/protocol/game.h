@@ -55,6 +55,10 @@ void engine_search_game(const Board& board, const SearchLimits& limits);
 // once, in the order of the lines; empty for a game that did not start at
 // the book's start position.
 [[nodiscard]] std::vector<Move> book_moves_here(GameState& game);
+// Writes the book's entries into the table again, as the game's setup loaded
+// them (searches may have replaced some); nothing when the table holds no
+// book.  The engine must be idle.
+void rewrite_book_entries();
 // The book's move for the board: the table's generation-0 entry of the
 // position when its move is legal; 0 otherwise.
 [[nodiscard]] Move table_book_move(Board& board);

@@ -71,6 +71,11 @@ std::unique_ptr<GameState> game;
 std::string game_base;
 bool game_set = false;
 bool new_game_due = true;
+// The game follows the book: every move the engine has played in it came
+// from the book.  Searches that play no move (infinite, ponder) may replace
+// book entries in the table, so they are written again before the book is
+// asked while this holds.
+bool book_line = true;
 
 // The searches report to the log and as info lines.
 UciInfo uci_info(stdout);
@@ -90,6 +95,11 @@ struct GoTask {
   ThinkClock clock;
   // The position has no legal move: "bestmove 0000".
   bool no_moves = false;
+  // "infinite", and an analysis (infinite, mate or searchmoves).
+  bool infinite = false;
+  bool analysis = false;
+  // The go is to play a move (not an analysis, nor a ponder before its hit).
+  bool plays = false;
   // The moves of "searchmoves" (none: every move).
   std::vector<Move> choices;
 };
@@ -155,6 +165,7 @@ void finish_go() {
   if (go_task.state == GoState::Idle) return;
   engine_stop();
   go_task.state = GoState::Idle;
+  if (go_task.plays) book_line = false;
   if (go_task.no_moves) {
     print_bestmove(0);
     return;
@@ -232,6 +243,7 @@ void set_game_position(const UciWords& words, std::size_t first) {
     prepare_tables_for_game(*start, own_book, UCI_BOOK_ERROR);
     engine_reset_worker();
     left_book = false;
+    book_line = true;
   }
   game = std::move(candidate);
   game_base = request.base;
@@ -239,6 +251,21 @@ void set_game_position(const UciWords& words, std::size_t first) {
   new_game_due = false;
   engine_clear_history();
   log_game_key(game->board);
+}
+
+// Answers a go with the book's move while the game follows the book; false
+// when the book has none here.
+bool play_book_move() {
+  if (!own_book || !book_line) return false;
+  rewrite_book_entries();
+  const Move move = table_book_move(game->board);
+  if (move == 0) return false;
+  go_task.state = GoState::Idle;
+  left_book = true;
+  info_string("book move " + move_text(move));
+  log_line("-M: move(book): ", move_text(move));
+  print_bestmove(move);
+  return true;
 }
 
 // "searchmoves": the search chooses among the legal moves named; a word
@@ -274,6 +301,8 @@ void start_go(const UciWords& words, std::size_t first) {
   go_task = GoTask{};
   go_task.hold = request.infinite || request.ponder;
   go_task.pondering = request.ponder;
+  go_task.infinite = request.infinite;
+  go_task.analysis = request.infinite || request.mate != 0 || !request.searchmoves.empty();
 
   // Step 2. A position without a legal move has no search.
   MoveEntry legal[MAX_MOVES];
@@ -286,16 +315,8 @@ void start_go(const UciWords& words, std::size_t first) {
   }
 
   // Step 3. The book, for a go that plays a move.
-  const bool plays = !request.infinite && !request.ponder && request.mate == 0 && request.searchmoves.empty();
-  if (own_book && plays) {
-    if (const Move move = table_book_move(board); move != 0) {
-      left_book = true;
-      info_string("book move " + move_text(move));
-      log_line("-M: move(book): ", move_text(move));
-      print_bestmove(move);
-      return;
-    }
-  }
+  go_task.plays = !go_task.analysis && !request.ponder;
+  if (go_task.plays && play_book_move()) return;
 
   // Step 4. The clock and the limits.
   go_task.timed = !request.infinite && uci_set_clock(request, board.side_to_move == WHITE, move_overhead_ms, left_book);
@@ -323,7 +344,16 @@ void ponder_hit() {
   if (!go_task.pondering || go_task.state == GoState::Idle) return;
   log_line("-M: ponder hit");
   go_task.pondering = false;
-  go_task.hold = false;
+  go_task.hold = go_task.infinite;
+  go_task.plays = !go_task.analysis && !go_task.no_moves;
+  // A position of the book's lines is answered from the book (the file is
+  // asked first: the table is the search's while it runs).
+  if (go_task.plays && own_book && book_line && !book_moves_here(*game).empty()) {
+    engine_stop();
+    if (play_book_move()) return;
+    // No entry after all: the stopped search's answer.
+    go_task.state = GoState::Held;
+  }
   if (go_task.state == GoState::Held) {
     finish_go();
     return;

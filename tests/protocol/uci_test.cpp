@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -383,6 +384,8 @@ TEST(Uci, GoBeforeAnyPositionPlaysFromTheStart) {
 // The book: a move from Welkor.book while the game follows it, none with
 // OwnBook off.
 TEST(Uci, OwnBookPlaysTheBookWhileTheGameFollowsIt) {
+  const std::filesystem::path book = std::filesystem::path(WELKOR_BIN).parent_path() / "Welkor.book";
+  if (!std::filesystem::exists(book)) GTEST_SKIP() << "no opening book built beside " << WELKOR_BIN;
   UciEngine uci(true);
   std::vector<std::string> moves;
   for (int ply = 0; ply < 4; ++ply) {
@@ -393,6 +396,16 @@ TEST(Uci, OwnBookPlaysTheBookWhileTheGameFollowsIt) {
     EXPECT_TRUE(go.infos.empty());
     moves.push_back(go.best);
   }
+  // An analysis of the position replaces its book entry in the table; the
+  // game still follows the book, and the book still answers.
+  uci.engine.send(position_command(START, moves) + "go infinite\n");
+  uci.engine.read_until("info depth 4");
+  uci.engine.send("stop\n");
+  ASSERT_TRUE(read_go(uci.engine).complete);
+  uci.engine.send("go wtime 60000 btime 60000\n");
+  const GoResult again = read_go(uci.engine);
+  ASSERT_TRUE(legal_answer(START, moves, again));
+  EXPECT_EQ(again.strings, std::vector<std::string>{"book move " + again.best});
   uci.engine.send("setoption name ownbook value false\nucinewgame\n" + position_command(START, {}) + "go depth 3\n");
   const GoResult searched = read_go(uci.engine);
   EXPECT_TRUE(searched.strings.empty());
