@@ -551,16 +551,15 @@ bool dispatch() {
 
 }  // namespace
 
-bool handshake() {
+bool handshake(const char* first_token) {
   // Step 1. Nothing played from the book yet; the new thread will idle.
   left_book = false;
   engine_mode = EngineMode::AwaitMove;
-  // Step 2. Every line reaches the GUI at once.
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  std::setvbuf(stdin, nullptr, _IONBF, 0);
+  // Step 2. Every line reaches the GUI at once (main has made both streams
+  // unbuffered before it read the first token).
   std::fflush(nullptr);
   // Step 3. The first token announces the protocol.
-  if (!read_token(stdin, token) || !begins_with(token, "xboard"))
+  if (first_token == nullptr || !begins_with(first_token, "xboard"))
     std::fputs("Engine works only with xboard protocol ver. 2\n", stdout);
   // Step 4. The empty line and the features; the GUI waits until done=1.
   std::fputs("\n", stdout);
@@ -574,8 +573,8 @@ bool handshake() {
   return true;
 }
 
-void command_loop() {
-  handshake();
+void command_loop(const char* first_token) {
+  handshake(first_token);
   enter_force_mode();
   // The end of the input ends the run as "quit" does, at any time.
   for (;;) {
