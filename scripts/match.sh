@@ -187,6 +187,7 @@ fi
   echo "time_control=tc $tc${inc:+ inc $inc}${mps:+ mps $mps}"
   echo "ponder=$([ "$ponder" = 1 ] && echo on || echo off)"
   echo "gui=$([ "$gui" = 1 ] && echo on || echo off)"
+  echo "load_start=$(cut -d ' ' -f 1-3 /proc/loadavg)"
 } > "$out/match.info"
 
 # Step 5. Processes: Xvfb, then xboard.  Both are ended by their process ids.
@@ -345,6 +346,7 @@ end_process "$xvfb_pid"; xvfb_pid=""
   echo "xboard_status=$xboard_status"
   echo "watchdog=$watchdog"
   echo "seconds=$(( $(date +%s) - started ))"
+  echo "load_end=$(cut -d ' ' -f 1-3 /proc/loadavg)"
 } >> "$out/match.info"
 
 # Step 7. Summary.

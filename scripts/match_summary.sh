@@ -113,6 +113,10 @@ excerpts() {
 echo "== Match $first_name vs $second_name: $(info time_control), $games games"
 echo "   first engine: $(info first_cmd)"
 echo "   second engine: $(info second_cmd)"
+# Other programs on the machine take time from the engines: the load (1, 5 and 15 minute
+# averages) at the start and at the end tells how far the clocks can be trusted.
+[ -z "$(info load_start)" ] ||
+  echo "   load average at the start $(info load_start), at the end $(info load_end)"
 echo "   xboard exit status $xboard_status after $(info seconds) s; xboard said:"
 sed -e '/^$/d' -e 's/^/     | /' "$out/xboard.out" | head -n 20
 echo
