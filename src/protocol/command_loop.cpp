@@ -71,14 +71,6 @@ void answer_deferred_pongs() {
   pongs_after_move.clear();
 }
 
-// A position the engine can play from: both kings on the board and the side
-// not to move out of check.
-bool position_playable(Board& board) {
-  MoveEntry moves[MAX_MOVES];
-  if (board.position.king_square[WHITE] >= 64 || board.position.king_square[BLACK] >= 64) return false;
-  return generate_all(board, moves) != nullptr;
-}
-
 // The engine's move: a book move at once, or a think the command loop
 // finishes when it is due.
 void start_engine_turn() {
