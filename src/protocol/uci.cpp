@@ -43,7 +43,7 @@ constexpr char UCI_BOOK_ERROR[] = "info string BOOK ERROR! Welkor.book cannot be
 
 // The options, as the handshake lists them.
 enum class OptionKind : std::uint8_t { Spin, Check, Button };
-struct OptionSpec {
+struct UciOption {
   const char* name;
   OptionKind kind;
   std::int64_t default_value;
@@ -52,7 +52,7 @@ struct OptionSpec {
 };
 constexpr std::int64_t HASH_MAX_MB = 65536;
 constexpr std::int64_t OVERHEAD_MAX_MS = 5000;
-constexpr OptionSpec OPTIONS[] = {
+constexpr UciOption OPTIONS[] = {
     {"Hash", OptionKind::Spin, TT_DEFAULT_MEGABYTES, 1, HASH_MAX_MB},
     {"Clear Hash", OptionKind::Button, 0, 0, 0},
     {"OwnBook", OptionKind::Check, 1, 0, 1},
@@ -123,7 +123,7 @@ std::string move_text(Move move) {
 void print_identity() {
   print_line("id name Welkor " WELKOR_VERSION);
   print_line("id author the Welkor developers");
-  for (const OptionSpec& option : OPTIONS) {
+  for (const UciOption& option : OPTIONS) {
     std::string line = std::string("option name ") + option.name;
     switch (option.kind) {
       case OptionKind::Spin:
@@ -380,10 +380,10 @@ bool read_check(const std::string& value, bool& on) {
 // "setoption name NAME [value VALUE]".
 void set_option(const UciWords& words, std::size_t first) {
   const UciSetOption request = uci_parse_setoption(words, first);
-  const OptionSpec* spec = nullptr;
-  for (const OptionSpec& option : OPTIONS)
-    if (uci_same_name(request.name, option.name)) spec = &option;
-  if (spec == nullptr) {
+  const UciOption* option = nullptr;
+  for (const UciOption& known : OPTIONS)
+    if (uci_same_name(request.name, known.name)) option = &known;
+  if (option == nullptr) {
     info_string("unknown option: " + request.name);
     return;
   }
@@ -391,18 +391,18 @@ void set_option(const UciWords& words, std::size_t first) {
   // true or false; a button takes none.
   std::int64_t number = 0;
   bool on = false;
-  if (spec->kind == OptionKind::Spin) {
+  if (option->kind == OptionKind::Spin) {
     if (!request.has_value || !uci_number(request.value, number)) {
-      info_string(std::string("option ") + spec->name + " needs a number");
+      info_string(std::string("option ") + option->name + " needs a number");
       return;
     }
-    number = number < spec->min ? spec->min : number > spec->max ? spec->max : number;
-  } else if (spec->kind == OptionKind::Check && (!request.has_value || !read_check(request.value, on))) {
-    info_string(std::string("option ") + spec->name + " needs true or false");
+    number = number < option->min ? option->min : number > option->max ? option->max : number;
+  } else if (option->kind == OptionKind::Check && (!request.has_value || !read_check(request.value, on))) {
+    info_string(std::string("option ") + option->name + " needs true or false");
     return;
   }
   // Step 2. The table is changed only between searches.
-  const std::string name = spec->name;
+  const std::string name = option->name;
   if ((name == "Hash" || name == "Clear Hash") && go_task.state == GoState::Searching) {
     info_string(name + " cannot change while the engine searches");
     return;
