@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 
 #include "board/fen.h"
 #include "board/makemove.h"
@@ -38,11 +41,15 @@ bool left_book = false;
 
 namespace {
 
-// The book as the last setup loaded it: whether the table holds it, and the
-// seed that chose the line written last, so that the same entries can be
-// written again.
+// The book as the last setup loaded it: whether the table holds it, the
+// file it came from and the seed that chose the line written last, so that
+// the same entries can be written again.
 bool book_in_table = false;
+std::string book_path = BOOK_FILE_NAME;
 unsigned book_seed = 0;
+// The book installed with the engine, tried when the working directory has
+// none; empty for none.
+std::string installed_book_path;
 
 constexpr std::uint16_t ALL_RIGHTS = WhiteShort | WhiteLong | BlackShort | BlackLong;
 
@@ -149,7 +156,28 @@ const char* mates_text(unsigned side_to_move) { return side_to_move == BLACK ? "
 constexpr const char STALEMATE_TEXT[] = "1/2-1/2 {Draw by stalemate (1)}\n";
 constexpr const char DRAW_TEXT[] = "1/2-1/2 {Draw by ...(3)}\n";
 
+// The full path of a file of the working directory (the name itself when
+// the working directory cannot be found).
+std::string working_directory_path(const char* name) {
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(name, error);
+  return error ? std::string(name) : full.string();
+}
+
+// Loads the book of the working directory, else the installed one when the
+// working directory has no book file at all, with the line written last
+// drawn from book_seed.
+bool load_game_book(const Board& board) {
+  const std::string local = working_directory_path(BOOK_FILE_NAME);
+  std::error_code error;
+  const bool local_missing = std::filesystem::status(local, error).type() == std::filesystem::file_type::not_found;
+  book_path = local_missing && !installed_book_path.empty() ? installed_book_path : local;
+  return read_book_seeded(board, book_path.c_str(), book_seed);
+}
+
 }  // namespace
+
+void set_installed_book(const std::string& installed_book) { installed_book_path = installed_book; }
 
 void prepare_tables_for_game(const GameState& game, bool load_book, const char* book_error) {
   // An empty table.
@@ -163,7 +191,7 @@ void prepare_tables_for_game(const GameState& game, bool load_book, const char* 
     // The line written last is drawn from the calendar time; the seed is
     // kept to write the same entries again after a take-back.
     book_seed = static_cast<unsigned>(std::time(nullptr));
-    book_in_table = read_book_seeded(game.board, BOOK_FILE_NAME, book_seed);
+    book_in_table = load_game_book(game.board);
     if (!book_in_table) {
       std::printf("%s\n", book_error);
       log_line("-\t", book_error, "\n");
@@ -274,7 +302,7 @@ std::vector<Move> book_moves_here(GameState& game) {
   std::vector<Move> played;
   played.reserve(game.moves.size());
   for (const GameMove& move : game.moves) played.push_back(move.move);
-  for (const Move move : book_replies(BOOK_FILE_NAME, played))
+  for (const Move move : book_replies(book_path.c_str(), played))
     if (is_legal_move(game.board, move)) replies.push_back(move);
   return replies;
 }
@@ -328,7 +356,7 @@ void rewrite_book_entries() {
   auto start = std::make_unique<Board>();
   EpdOperation operation;
   if (fen_read(START_POSITION_FEN, *start, operation))
-    static_cast<void>(read_book_seeded(*start, BOOK_FILE_NAME, book_seed));
+    static_cast<void>(read_book_seeded(*start, book_path.c_str(), book_seed));
 }
 
 Move table_book_move(Board& board) {

@@ -5,6 +5,7 @@
 // engine thread on a copy of the game's board.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "board/game_state.h"
@@ -19,6 +20,11 @@ enum class EngineMode : int { Force = 0, Think = 1, Ponder = 2, AwaitMove = 3, Q
 extern EngineMode engine_mode;
 
 extern bool left_book;
+
+// Where the opening book is looked for: "Welkor.book" in the working
+// directory, else `installed_book` (an empty path: nowhere else).  Set once at
+// start-up, before the first game.
+void set_installed_book(const std::string& installed_book);
 
 // Prepares the shared tables for a game just set up: the transposition
 // table is emptied, the opening book loaded when `load_book` is set and the

@@ -45,7 +45,7 @@ std::filesystem::path built_book_path() {
   return std::filesystem::path(WELKOR_BIN).parent_path() / "Welkor.book";
 }
 
-EngineProcess::EngineProcess(bool with_book) {
+EngineProcess::EngineProcess(bool with_book, const std::string& program) {
   // A write to an engine that has already ended must not end the test.
   signal(SIGPIPE, SIG_IGN);
   dir = make_temp_dir();
@@ -71,7 +71,7 @@ EngineProcess::EngineProcess(bool with_book) {
     close(in_pipe[1]);
     close(out_pipe[0]);
     close(out_pipe[1]);
-    execl(WELKOR_BIN, WELKOR_BIN, static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(in_pipe[0]);

@@ -18,9 +18,10 @@ constexpr int LINE_TIMEOUT_MS = 180000;
 constexpr int EXIT_TIMEOUT_MS = 180000;
 
 struct EngineProcess {
-  // Starts the engine; with `with_book` the built opening book is copied into
-  // its working directory first.
-  explicit EngineProcess(bool with_book = false);
+  // Starts the engine (the built one unless `program` names another); with
+  // `with_book` the built opening book is copied into its working directory
+  // first.
+  explicit EngineProcess(bool with_book = false, const std::string& program = WELKOR_BIN);
   ~EngineProcess();
   EngineProcess(const EngineProcess&) = delete;
   EngineProcess& operator=(const EngineProcess&) = delete;
