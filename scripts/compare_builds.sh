@@ -5,7 +5,9 @@
 #   - perft counts of a few positions,
 #   - the protocol output and the log of a short scripted game (every search in
 #     it ends on a mate, so no line depends on the clock), played paced as a GUI
-#     plays it (scripts/paced_session.py: both builds must answer "ping").
+#     plays it (scripts/paced_session.py: both builds must answer "ping"), by both
+#     engines in one working directory beside one opening book (NEW's, else OLD's),
+#     so that no line depends on where the builds are.
 #
 # Usage: scripts/compare_builds.sh OLD_BUILD_DIR NEW_BUILD_DIR [RUNS]
 #   each BUILD_DIR holds the welkor and welkor-tool binaries; RUNS defaults to 5.
@@ -14,7 +16,7 @@
 set -u
 
 if [ $# -lt 2 ]; then
-  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 old=$(cd "$1" && pwd)
@@ -62,12 +64,24 @@ for fen in "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -" \
   [ "$a" = "$b" ] || { echo "PERFT DIFFERS"; status=1; }
 done
 
-# Transcript of a scripted game: protocol output and log.
+# Transcript of a scripted game: protocol output and log, played in turn in
+# one directory beside one book.
+mkdir -p "$work/run"
+for b in "$new" "$old"; do
+  if [ -f "$b/Welkor.book" ]; then
+    cp "$b/Welkor.book" "$work/run/Welkor.book"
+    break
+  fi
+done
 for side in old new; do
   mkdir -p "$work/$side"
   bin=$old
   [ "$side" = new ] && bin=$new
-  (cd "$work/$side" && timeout 300 "$script_dir/paced_session.py" "$bin/welkor" "$input" > out.txt 2>&1)
+  (cd "$work/run" && timeout 300 "$script_dir/paced_session.py" "$bin/welkor" "$input" > out.txt 2>&1)
+  # Without a book the log names the installed book beside each build.
+  installed="$(dirname "$(cd "$bin" && pwd -P)")/share/welkor/Welkor.book"
+  sed "s|$installed|INSTALLED_BOOK|g" "$work/run/Welkor.log" > "$work/$side/Welkor.log"
+  mv "$work/run/out.txt" "$work/$side/out.txt"
 done
 if cmp -s "$work/old/out.txt" "$work/new/out.txt" && cmp -s "$work/old/Welkor.log" "$work/new/Welkor.log"; then
   echo "transcript: protocol output ($(wc -l < "$work/new/out.txt") lines) and log ($(wc -l < "$work/new/Welkor.log") lines) equal"

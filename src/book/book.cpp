@@ -4,13 +4,17 @@
 #include "book/book.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <memory>
+#include <string>
+#include <system_error>
 
 #include "board/fen.h"
 #include "board/makemove.h"
@@ -174,22 +178,33 @@ bool read_book_seeded(const Board& board, const char* file_name, unsigned seed) 
   return read_book_choosing(board, file_name, [seed](int line_count) { return book_line_for_seed(line_count, seed); });
 }
 
-// Loads a book file with the line written last chosen by `choose`.  False when
-// the position is not the start position, the file is missing or any record is
-// faulty.  The lines are replayed on a copy of the board.
+// Loads a book file with the line written last chosen by `choose`.
 bool read_book_choosing(const Board& start, const char* file_name, const BookLineChooser& choose) {
+  return load_book(start, file_name, choose).loaded();
+}
+
+// Loads a book file with the line written last chosen by `choose`, or tells
+// why it cannot: the position is not the start position, the file is
+// missing or unreadable, or a record is faulty.  The lines are replayed on a
+// copy of the board; the lines replayed before a fault stay in the table.
+BookLoadResult load_book(const Board& start, const char* file_name, const BookLineChooser& choose) {
   // Step 1. The book serves games from the standard start position only.
   const Position& position = start.position;
   if (position.key != START_POSITION_KEY || start.side_to_move != WHITE ||
       (position.castle_flags & START_CASTLE_FLAGS_MASK) != START_CASTLE_FLAGS || position.ep_square != 0)
-    return false;
+    return {BookFault::NotStartPosition};
   auto board = std::make_unique<Board>(start);
 
   // Step 2. Open the file and read the line count.
+  std::error_code status_error;
+  const std::filesystem::file_status status = std::filesystem::status(file_name, status_error);
+  if (status.type() == std::filesystem::file_type::not_found) return {BookFault::Missing};
+  if (status.type() == std::filesystem::file_type::directory) return {BookFault::Unreadable, 0, EISDIR};
+  errno = 0;
   std::ifstream in(file_name, std::ios::in | std::ios::binary);
-  if (!in) return false;
+  if (!in) return {errno == ENOENT ? BookFault::Missing : BookFault::Unreadable, 0, errno};
   int line_count = 0;
-  if (!book_read_header(in, line_count)) return false;
+  if (!book_read_header(in, line_count)) return {BookFault::BadHeader};
 
   // Step 3. Every entry written now is a book entry.
   const std::uint16_t saved_generation = tt_generation;
@@ -208,16 +223,17 @@ bool read_book_choosing(const Board& start, const char* file_name, const BookLin
   bool truncated = false;
   while (true) {
     int length = 0;
-    const BookRecordStatus status = book_read_record(in, line, length);
-    if (status == BookRecordStatus::EndOfFile) break;
-    if (status == BookRecordStatus::Truncated) {
+    const BookRecordStatus record_status = book_read_record(in, line, length);
+    if (record_status == BookRecordStatus::EndOfFile) break;
+    if (record_status == BookRecordStatus::Truncated) {
       truncated = true;
       break;
     }
     ++number;
-    if (status == BookRecordStatus::BadLength || number > line_count) {
+    if (record_status == BookRecordStatus::BadLength || number > line_count) {
       tt_generation = saved_generation;
-      return false;
+      if (record_status == BookRecordStatus::BadLength) return {BookFault::BadLength, number, length};
+      return {BookFault::ExtraRecord, number, line_count};
     }
     --expected;
     if (number == chosen_number) {
@@ -228,7 +244,7 @@ bool read_book_choosing(const Board& start, const char* file_name, const BookLin
     }
     if (!replay_book_line(*board, line, length)) {
       tt_generation = saved_generation;
-      return false;
+      return {BookFault::IllegalMove, number, book_legal_prefix(*board, line, length) + 1};
     }
   }
 
@@ -237,7 +253,40 @@ bool read_book_choosing(const Board& start, const char* file_name, const BookLin
   bool loaded = false;
   if (chosen_read && chosen_length > 0) loaded = replay_book_line(*board, chosen, chosen_length);
   tt_generation = saved_generation;
-  return loaded && expected == 0 && !truncated;
+  if (truncated) return {BookFault::Truncated, number + 1};
+  if (chosen_read && !loaded)
+    return {BookFault::IllegalMove, chosen_number, book_legal_prefix(*board, chosen, chosen_length) + 1};
+  if (!loaded || expected != 0) return {BookFault::MissingRecord, number + 1, line_count};
+  return {};
+}
+
+// Tells the reason of a failed load in words.
+std::string book_fault_text(const BookLoadResult& result) {
+  const std::string at = "corrupt at record " + std::to_string(result.record) + ": ";
+  switch (result.fault) {
+    case BookFault::None:
+      return "loaded";
+    case BookFault::NotStartPosition:
+      return "not the start position";
+    case BookFault::Missing:
+      return "missing";
+    case BookFault::Unreadable:
+      return result.detail != 0 ? "unreadable (" + std::string(std::strerror(result.detail)) + ")" : "unreadable";
+    case BookFault::BadHeader:
+      return "corrupt header: no line count of at least 1";
+    case BookFault::BadLength:
+      return at + "length byte " + std::to_string(result.detail) + " (must be 1 to " + std::to_string(BOOK_MAX_LINE) +
+             ")";
+    case BookFault::Truncated:
+      return at + "the file ends inside it";
+    case BookFault::ExtraRecord:
+      return at + "more records than the " + std::to_string(result.detail) + " the header announces";
+    case BookFault::IllegalMove:
+      return at + "move " + std::to_string(result.detail) + " is not a legal move";
+    case BookFault::MissingRecord:
+      return at + "the file ends before it (the header announces " + std::to_string(result.detail) + ")";
+  }
+  return "unknown fault";
 }
 
 std::vector<Move> book_replies(const char* file_name, const std::vector<Move>& played) {

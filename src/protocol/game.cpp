@@ -166,13 +166,25 @@ std::string working_directory_path(const char* name) {
 
 // Loads the book of the working directory, else the installed one when the
 // working directory has no book file at all, with the line written last
-// drawn from book_seed.
-bool load_game_book(const Board& board) {
+// drawn from book_seed.  On failure `tried` names each file tried and why it
+// did not load.
+bool load_game_book(const Board& board, std::string& tried) {
+  const auto choose = [](int line_count) { return book_line_for_seed(line_count, book_seed); };
   const std::string local = working_directory_path(BOOK_FILE_NAME);
-  std::error_code error;
-  const bool local_missing = std::filesystem::status(local, error).type() == std::filesystem::file_type::not_found;
-  book_path = local_missing && !installed_book_path.empty() ? installed_book_path : local;
-  return read_book_seeded(board, book_path.c_str(), book_seed);
+  BookLoadResult result = load_book(board, local.c_str(), choose);
+  if (result.loaded()) {
+    book_path = local;
+    return true;
+  }
+  tried = local + ": " + book_fault_text(result);
+  if (result.fault != BookFault::Missing || installed_book_path.empty()) return false;
+  result = load_book(board, installed_book_path.c_str(), choose);
+  if (result.loaded()) {
+    book_path = installed_book_path;
+    return true;
+  }
+  tried += "; " + installed_book_path + ": " + book_fault_text(result);
+  return false;
 }
 
 }  // namespace
@@ -191,10 +203,11 @@ void prepare_tables_for_game(const GameState& game, bool load_book, const char* 
     // The line written last is drawn from the calendar time; the seed is
     // kept to write the same entries again after a take-back.
     book_seed = static_cast<unsigned>(std::time(nullptr));
-    book_in_table = load_game_book(game.board);
+    std::string tried;
+    book_in_table = load_game_book(game.board, tried);
     if (!book_in_table) {
       std::printf("%s\n", book_error);
-      log_line("-\t", book_error, "\n");
+      log_line("-\t", book_error, " (", tried, ")\n");
     }
   }
   // Book entries keep generation 0; the search writes generation 1 on.

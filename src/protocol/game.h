@@ -29,8 +29,9 @@ void set_installed_book(const std::string& installed_book);
 // Prepares the shared tables for a game just set up: the transposition
 // table is emptied, the opening book loaded when `load_book` is set and the
 // game stands at the standard start position (a book that cannot be loaded
-// prints `book_error`, "tellusererror BOOK ERROR!" for xboard, and logs it),
-// and the search's generation starts at 1 above the book's 0.
+// prints `book_error`, "tellusererror BOOK ERROR!" for xboard, and logs it
+// with each file tried and why it did not load), and the search's generation
+// starts at 1 above the book's 0.
 constexpr char XBOARD_BOOK_ERROR[] = "tellusererror BOOK ERROR!";
 void prepare_tables_for_game(const GameState& game, bool load_book, const char* book_error = XBOARD_BOOK_ERROR);
 // Sets a new game up from a FEN/EPD text (set_position) and, when the text

@@ -359,7 +359,9 @@ TEST_F(SetupTest, BookErrorOnlyForTheStandardStartPosition) {
     close_log();
     std::ifstream log("Welkor.log");
     const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(logged, c.reported ? "-\ttellusererror BOOK ERROR!\n\n" : "");
+    // The log names the file tried, in full, and why it did not load.
+    const std::string tried = (std::filesystem::current_path() / "Welkor.book").string();
+    EXPECT_EQ(logged, c.reported ? "-\ttellusererror BOOK ERROR! (" + tried + ": missing)\n\n" : "");
   }
 }
 

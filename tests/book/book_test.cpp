@@ -309,28 +309,39 @@ TEST_F(BookTest, FaultyFilesFailAndLeaveTheStartPositionIntact) {
   std::string noise;
   for (int i = 0; i < 400; ++i) noise += static_cast<char>(random() & 0xFF);
 
+  // Each fault is told by its record, counted from 1, and the same whichever
+  // line is chosen to be written last.
   struct Case {
     const char* name;
     std::string bytes;
+    std::string reason;  // "" where random bytes decide it
   };
+  const std::string no_count = "corrupt header: no line count of at least 1";
   const Case cases[] = {
-      {"empty file", ""},
-      {"no count", "lines\n" + record_bytes(good)},
-      {"count 0", book_bytes("0\n", {good})},
-      {"negative count", book_bytes("-2\n", {good, other})},
-      {"random bytes", noise},
-      {"count and random bytes", "3\n" + noise},
-      {"count larger than the records", book_bytes("3\n", {good, other})},
-      {"count smaller than the records", book_bytes("1\n", {good, other})},
-      {"length byte 0", book_bytes("2\n", {good}) + std::string(1, '\0')},
-      {"length byte 255", book_bytes("2\n", {good}) + std::string(1, '\xFF') + noise + noise},
-      {"length byte 65", "1\n" + long_record},
-      {"truncated record", book_bytes("2\n", {good}) + record_bytes(other).substr(0, 6)},
-      {"trailing byte", book_bytes("2\n", {good, other}) + "\x01"},
-      {"word not generated", book_bytes("2\n", {good, not_generated})},
-      {"result word", book_bytes("2\n", {result_word, good})},
-      {"move into check", book_bytes("2\n", {self_check, good})},
-      {"castling through check", book_bytes("2\n", {good, through_check})},
+      {"empty file", "", no_count},
+      {"no count", "lines\n" + record_bytes(good), no_count},
+      {"count 0", book_bytes("0\n", {good}), no_count},
+      {"negative count", book_bytes("-2\n", {good, other}), no_count},
+      {"random bytes", noise, ""},
+      {"count and random bytes", "3\n" + noise, ""},
+      {"count larger than the records", book_bytes("3\n", {good, other}),
+       "corrupt at record 3: the file ends before it (the header announces 3)"},
+      {"count smaller than the records", book_bytes("1\n", {good, other}),
+       "corrupt at record 2: more records than the 1 the header announces"},
+      {"length byte 0", book_bytes("2\n", {good}) + std::string(1, '\0'),
+       "corrupt at record 2: length byte 0 (must be 1 to 64)"},
+      {"length byte 255", book_bytes("2\n", {good}) + std::string(1, '\xFF') + noise + noise,
+       "corrupt at record 2: length byte 255 (must be 1 to 64)"},
+      {"length byte 65", "1\n" + long_record, "corrupt at record 1: length byte 65 (must be 1 to 64)"},
+      {"truncated record", book_bytes("2\n", {good}) + record_bytes(other).substr(0, 6),
+       "corrupt at record 2: the file ends inside it"},
+      {"trailing byte", book_bytes("2\n", {good, other}) + "\x01", "corrupt at record 3: the file ends inside it"},
+      {"word not generated", book_bytes("2\n", {good, not_generated}),
+       "corrupt at record 2: move 3 is not a legal move"},
+      {"result word", book_bytes("2\n", {result_word, good}), "corrupt at record 1: move 2 is not a legal move"},
+      {"move into check", book_bytes("2\n", {self_check, good}), "corrupt at record 1: move 4 is not a legal move"},
+      {"castling through check", book_bytes("2\n", {good, through_check}),
+       "corrupt at record 2: move 9 is not a legal move"},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.name);
@@ -338,8 +349,23 @@ TEST_F(BookTest, FaultyFilesFailAndLeaveTheStartPositionIntact) {
     write_file(path, t.bytes);
     for (int chosen : {1, 2}) EXPECT_FALSE(load_keeping_state(path, chosen)) << "chosen " << chosen;
     EXPECT_FALSE(load_keeping_state(path)) << "random choice";
+    for (int chosen : {1, 2}) {
+      forced_line = chosen;
+      const BookLoadResult result = load_book(board, path.c_str(), force_line);
+      EXPECT_FALSE(result.loaded());
+      if (!t.reason.empty()) {
+        EXPECT_EQ(book_fault_text(result), t.reason) << "chosen " << chosen;
+      }
+    }
   }
   EXPECT_FALSE(load_keeping_state(dir.file("missing.book")));
+  EXPECT_EQ(book_fault_text(load_book(board, dir.file("missing.book").c_str(), force_line)), "missing");
+  std::filesystem::create_directory(dir.file("folder.book"));
+  EXPECT_EQ(book_fault_text(load_book(board, dir.file("folder.book").c_str(), force_line)),
+            "unreadable (Is a directory)");
+  // A sound book loads, and says so.
+  forced_line = 1;
+  EXPECT_TRUE(load_book(board, write_book("sound.book", {good, other}).c_str(), force_line).loaded());
 }
 
 TEST_F(BookTest, RandomFilesNeverCrashOrMoveThePosition) {

@@ -1,6 +1,8 @@
 // Where the engine finds its opening book, end to end: a book in the working
 // directory, else the one installed beside the program (installed here into
-// a temporary prefix with `cmake --install`).
+// a temporary prefix with `cmake --install`), and the log line of a book that
+// cannot be loaded, which names every file tried and why, while the GUI is
+// told what it always was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string XBOARD_COMPLAINT = "tellusererror BOOK ERROR!";
+const std::string UCI_COMPLAINT = "info string BOOK ERROR! Welkor.book cannot be read; playing without a book";
 
 std::string record(const std::vector<Move>& line) {
   std::string bytes(1, static_cast<char>(line.size()));
@@ -30,6 +33,13 @@ std::string record(const std::vector<Move>& line) {
   }
   return bytes;
 }
+
+const std::vector<Move> OPEN_GAME = {make_move(E2, E4, MoveKind::Quiet), make_move(E7, E5, MoveKind::Quiet),
+                                     make_move(G1, F3, MoveKind::Quiet)};
+const std::vector<Move> QUEENS_PAWN = {make_move(D2, D4, MoveKind::Quiet), make_move(D7, D5, MoveKind::Quiet)};
+// The third move, a knight from g1 to g4, is no move at all.
+const std::vector<Move> BROKEN = {make_move(D2, D4, MoveKind::Quiet), make_move(D7, D5, MoveKind::Quiet),
+                                  make_move(G1, G4, MoveKind::Quiet)};
 
 // The installed book the engine at `program` looks for.
 fs::path installed_book_of(const fs::path& program) {
@@ -53,6 +63,61 @@ std::vector<std::string> new_game_xboard(EngineProcess& engine) {
   engine.send("quit\n");
   EXPECT_EQ(engine.wait_exit(), 0);
   return lines;
+}
+
+TEST(BookFile, TheLogNamesThePathTriedAndWhyTheBookDidNotLoad) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // the file Welkor.book, "" for none
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"missing", "", "missing; " + installed_book_of(WELKOR_BIN).string() + ": missing"},
+      {"no line count", "lines\n" + record(OPEN_GAME), "corrupt header: no line count of at least 1"},
+      {"length byte 0", "2\n" + record(OPEN_GAME) + std::string(1, '\0'),
+       "corrupt at record 2: length byte 0 (must be 1 to 64)"},
+      {"cut short", "2\n" + record(OPEN_GAME) + record(QUEENS_PAWN).substr(0, 3),
+       "corrupt at record 2: the file ends inside it"},
+      {"illegal move", "3\n" + record(OPEN_GAME) + record(BROKEN) + record(QUEENS_PAWN),
+       "corrupt at record 2: move 3 is not a legal move"},
+      {"fewer records", "3\n" + record(OPEN_GAME) + record(QUEENS_PAWN),
+       "corrupt at record 3: the file ends before it (the header announces 3)"},
+      {"more records", "1\n" + record(OPEN_GAME) + record(QUEENS_PAWN),
+       "corrupt at record 2: more records than the 1 the header announces"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineProcess engine;
+    const fs::path book = fs::canonical(engine.dir) / "Welkor.book";
+    if (!c.bytes.empty()) std::ofstream(book, std::ios::binary) << c.bytes;
+    EXPECT_EQ(new_game_xboard(engine), std::vector<std::string>{XBOARD_COMPLAINT});
+    EXPECT_EQ(book_error_lines(engine),
+              std::vector<std::string>{"-\t" + XBOARD_COMPLAINT + " (" + book.string() + ": " + c.reason + ")"});
+  }
+}
+
+TEST(BookFile, ABookThatIsNoFileIsUnreadableAndNotPassedOver) {
+  EngineProcess engine;
+  const fs::path book = fs::canonical(engine.dir) / "Welkor.book";
+  fs::create_directory(book);
+  EXPECT_EQ(new_game_xboard(engine), std::vector<std::string>{XBOARD_COMPLAINT});
+  EXPECT_EQ(book_error_lines(engine), std::vector<std::string>{"-\t" + XBOARD_COMPLAINT + " (" + book.string() +
+                                                               ": unreadable (Is a directory))"});
+}
+
+TEST(BookFile, UnderUciTheGuiIsToldAsBeforeAndTheLogSaysWhy) {
+  EngineProcess engine;
+  const fs::path book = fs::canonical(engine.dir) / "Welkor.book";
+  std::ofstream(book, std::ios::binary) << "2\n" + record(OPEN_GAME);
+  engine.send("uci\nucinewgame\nposition startpos\nisready\n");
+  std::vector<std::string> lines = engine.read_until("readyok");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], UCI_COMPLAINT);
+  engine.send("quit\n");
+  EXPECT_EQ(engine.wait_exit(), 0);
+  EXPECT_EQ(book_error_lines(engine),
+            std::vector<std::string>{"-\t" + UCI_COMPLAINT + " (" + book.string() +
+                                     ": corrupt at record 2: the file ends before it (the header announces 2))"});
 }
 
 // The engine's first move of a game from the start position, with its log.
@@ -118,12 +183,15 @@ TEST(BookFile, AnInstalledEngineFindsItsInstalledBook) {
     EXPECT_TRUE(logged(first.log, "-M: move(book): a2a3")) << engine.log();
   }
 
-  // Step 4. Without either book the engine plays on without one.
+  // Step 4. Without either book the log names both places.
   fs::remove(installed_book);
   {
     EngineProcess engine(false, (bin / "welkor").string());
     EXPECT_EQ(new_game_xboard(engine), std::vector<std::string>{XBOARD_COMPLAINT});
-    EXPECT_EQ(book_error_lines(engine), std::vector<std::string>{"-\t" + XBOARD_COMPLAINT});
+    const std::string here = (fs::canonical(engine.dir) / "Welkor.book").string();
+    EXPECT_EQ(book_error_lines(engine),
+              std::vector<std::string>{"-\t" + XBOARD_COMPLAINT + " (" + here + ": missing; " +
+                                       installed_book.string() + ": missing)"});
   }
 }
 

@@ -398,7 +398,7 @@ TEST(GameFlow, BookMovesArePlayedWithoutSearch) {
   int book_lines = 0;
   for (const std::string& line : engine.log_lines()) {
     EXPECT_EQ(line.rfind("-FEN:", 0), std::string::npos) << "a search ran: " << line;
-    EXPECT_NE(line, "-\ttellusererror BOOK ERROR!");
+    EXPECT_EQ(line.rfind("-\ttellusererror BOOK ERROR!", 0), std::string::npos) << line;
     if (line.rfind("-M: move(book): ", 0) == 0) ++book_lines;
   }
   EXPECT_EQ(book_lines, 2);
