@@ -155,7 +155,11 @@ TEST(BookFile, AnInstalledEngineFindsItsInstalledBook) {
   std::ifstream copied(installed_book, std::ios::binary);
   EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(built), {}, std::istreambuf_iterator<char>(copied), {}));
 
-  // Step 2. From an empty working directory it plays a move of the installed
+  // Step 2. Its help names the installed book.
+  const ProgramRun help = run_program((bin / "welkor").string(), {"--help"}, prefix.path);
+  EXPECT_NE(help.out.find(installed_book.string()), std::string::npos) << help.out;
+
+  // Step 3. From an empty working directory it plays a move of the installed
   // book's lines without searching.
   std::vector<std::string> book_firsts;
   for (const Move m : book_replies(installed_book.c_str(), {})) {
@@ -172,7 +176,7 @@ TEST(BookFile, AnInstalledEngineFindsItsInstalledBook) {
     EXPECT_EQ(book_error_lines(engine), std::vector<std::string>{});
   }
 
-  // Step 3. A book in the working directory wins over the installed one.
+  // Step 4. A book in the working directory wins over the installed one.
   {
     const std::vector<Move> flank = {make_move(A2, A3, MoveKind::Quiet), make_move(A7, A6, MoveKind::Quiet)};
     ASSERT_EQ(std::find(book_firsts.begin(), book_firsts.end(), "a2a3"), book_firsts.end());
@@ -183,7 +187,7 @@ TEST(BookFile, AnInstalledEngineFindsItsInstalledBook) {
     EXPECT_TRUE(logged(first.log, "-M: move(book): a2a3")) << engine.log();
   }
 
-  // Step 4. Without either book the log names both places.
+  // Step 5. Without either book the log names both places.
   fs::remove(installed_book);
   {
     EngineProcess engine(false, (bin / "welkor").string());
