@@ -1,6 +1,9 @@
 // welkor-tool epd: runs a test suite of EPD positions and compares the
 // engine's move with each position's "bm" (best move) and "am" (avoid move)
 // operations.
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -11,10 +14,12 @@
 #include <vector>
 
 #include "board/notation.h"
+#include "movegen/legal.h"
 #include "protocol/engine.h"
 #include "protocol/game.h"
 #include "search/search.h"
 #include "tools/commands.h"
+#include "tools/san.h"
 
 namespace {
 
@@ -75,10 +80,14 @@ unsigned move_identity(Move m) {
 
 bool is_real_move(Move m) { return m != 0 && move_kind(m) != MoveKind::Result; }
 
+// Lets only legal moves answer a SAN text, so that a pinned piece does not
+// make the text ambiguous (SAN names a piece among the legal moves only).
+bool legal_candidate(Board& board, Move move) { return is_legal_move(board, move); }
+
 // True when the played move equals one of the SAN moves read on the set-up position.
 bool matches_any(Board& board, Move played, const std::vector<std::string>& san_moves) {
   for (const std::string& san : san_moves) {
-    const Move m = parse_san_move(board, san.c_str());
+    const Move m = parse_san_move(board, san.c_str(), legal_candidate);
     if (m != 0 && move_identity(m) == move_identity(played)) return true;
   }
   return false;
@@ -158,12 +167,22 @@ int tool_epd(int argc, char** argv) {
     }
     cases.push_back(std::move(c));
   }
+  // A suite needs at least one position with an operation to check.
+  if (std::none_of(cases.begin(), cases.end(), [](const EpdCase& c) { return !c.best.empty() || !c.avoid.empty(); })) {
+    std::fprintf(stderr, "welkor-tool epd: %s holds no EPD position with a bm or am operation\n", file);
+    return 2;
+  }
 
   using Clock = std::chrono::steady_clock;
   engine_start_thread();
   GameState game;
   int solved = 0;
+  // A line per position on standard error, unless the report itself goes
+  // to the terminal.
+  const bool progress = !isatty(STDOUT_FILENO);
+  std::size_t number = 0;
   for (const EpdCase& c : cases) {
+    ++number;
     std::string expected = c.best.empty() ? joined("am", c.avoid) : joined("bm", c.best);
     if (!c.best.empty() && !c.avoid.empty()) {
       expected += "; ";
@@ -172,6 +191,7 @@ int tool_epd(int argc, char** argv) {
     if (!start_game(game, c.text.c_str(), false)) {
       std::printf("%-10s expected %-16s played %-6s score %6s time_ms %6d  setup failed\n", c.id.c_str(),
                   expected.c_str(), "-", "-", 0);
+      if (progress) std::fprintf(stderr, "epd: %zu/%zu %s setup failed\n", number, cases.size(), c.id.c_str());
       continue;
     }
     const auto start = Clock::now();
@@ -183,14 +203,15 @@ int tool_epd(int argc, char** argv) {
 
     const MoveEntry answer = engine_worker().root_moves()[0];
     const Move played = answer.move;
-    char text[8] = "none";
-    if (is_real_move(played)) move_to_text(text, played);
+    // The played move in SAN, the notation of bm and am.
+    const std::string text = is_real_move(played) ? san_text(game.board, played) : "none";
     bool ok = is_real_move(played) && (c.best.empty() || matches_any(game.board, played, c.best)) &&
               !matches_any(game.board, played, c.avoid) && !(c.best.empty() && c.avoid.empty());
     if (ok) ++solved;
-    std::printf("%-10s expected %-16s played %-6s score %6d time_ms %6lld  %s\n", c.id.c_str(), expected.c_str(), text,
-                static_cast<int>(answer.score), static_cast<long long>(ms), ok ? "solved" : "-");
+    std::printf("%-10s expected %-16s played %-6s score %6d time_ms %6lld  %s\n", c.id.c_str(), expected.c_str(),
+                text.c_str(), static_cast<int>(answer.score), static_cast<long long>(ms), ok ? "solved" : "-");
     std::fflush(stdout);
+    if (progress) std::fprintf(stderr, "epd: %zu/%zu %s %s\n", number, cases.size(), c.id.c_str(), ok ? "solved" : "-");
   }
   engine_quit();
   std::printf("solved %d/%zu\n", solved, cases.size());

@@ -1,6 +1,8 @@
 // welkor-tool perft: counts the leaves of the legal move tree.
 #include "movegen/perft.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -9,12 +11,17 @@
 #include <string>
 
 #include "board/fen.h"
+#include "board/makemove.h"
 #include "board/notation.h"
 #include "movegen/movegen.h"
 #include "protocol/game.h"
 #include "tools/commands.h"
 
 namespace {
+
+// From this depth on a count takes long enough to report its progress: a
+// line on standard error as each root move's count is done.
+constexpr long PROGRESS_DEPTH = 5;
 
 Move root_moves_buffer[MAX_MOVES];
 std::uint64_t root_counts[MAX_MOVES];
@@ -32,7 +39,12 @@ int tool_perft(int argc, char** argv) {
   if (argc < 1) return usage();
   char* depth_end = nullptr;
   const long depth = std::strtol(argv[0], &depth_end, 10);
-  if (depth_end == argv[0] || *depth_end != '\0' || depth < 0 || depth > PERFT_MAX_DEPTH) return usage();
+  if (depth_end == argv[0] || *depth_end != '\0' || depth < 0) return usage();
+  if (depth > PERFT_MAX_DEPTH) {
+    std::fprintf(stderr, "welkor-tool perft: depth %ld is beyond the deepest supported depth, %d\n", depth,
+                 PERFT_MAX_DEPTH);
+    return 2;
+  }
 
   // The FEN may come as one argument or as several words.
   bool divide = false;
@@ -52,18 +64,36 @@ int tool_perft(int argc, char** argv) {
     return 1;
   }
 
+  // Step 1. The legal root moves, in the order --divide lists them.
   const auto start = std::chrono::steady_clock::now();
   std::uint64_t nodes = 0;
-  if (divide && depth > 0) {
-    const int n = perft_divide(game.board, static_cast<int>(depth), root_moves_buffer, root_counts);
-    for (int i = 0; i < n; ++i) {
-      char text[8];
-      move_to_text(text, root_moves_buffer[i]);
-      std::printf("%s: %llu\n", text, static_cast<unsigned long long>(root_counts[i]));
-      nodes += root_counts[i];
-    }
+  if (depth == 0) {
+    nodes = perft(game.board, 0);
   } else {
-    nodes = perft(game.board, static_cast<int>(depth));
+    const int n = perft_divide(game.board, 1, root_moves_buffer, root_counts);
+    // Step 2. Each root move's tree, reported as it is counted: on standard
+    // output with --divide, else on standard error once the run is long.
+    const bool progress = depth >= PROGRESS_DEPTH && !(divide && isatty(STDOUT_FILENO));
+    for (int i = 0; i < n; ++i) {
+      const Move move = root_moves_buffer[i];
+      UndoRecord undo;
+      save_undo(game.board, undo);
+      make(game.board, move, undo);
+      const std::uint64_t count = perft(game.board, static_cast<int>(depth) - 1);
+      unmake(game.board, move, undo);
+      nodes += count;
+      char text[8];
+      move_to_text(text, move);
+      if (divide) {
+        std::printf("%s: %llu\n", text, static_cast<unsigned long long>(count));
+        std::fflush(stdout);
+      }
+      if (progress) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::fprintf(stderr, "perft %ld: move %d/%d %s %llu nodes, %.1f s\n", depth, i + 1, n, text,
+                     static_cast<unsigned long long>(count), seconds);
+      }
+    }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("time %.3f s, %.0f nodes/s\n", seconds, seconds > 0 ? static_cast<double>(nodes) / seconds : 0.0);

@@ -1,0 +1,160 @@
+// welkor-tool run as a user runs it: the errors it refuses with (a perft
+// deeper than it can count, an EPD run over a file without an EPD position),
+// the progress lines of long runs on standard error, and the EPD report,
+// whose played move is written in SAN as the expected one is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "movegen/perft.h"
+#include "protocol/program_run.h"
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+ProgramRun run_tool(const std::vector<std::string>& args) {
+  ScratchDir here;
+  return run_program(WELKOR_TOOL_BIN, args, here.path);
+}
+
+// A position from the perft reference file with 14 legal moves, whose
+// depth-5 tree (674624 leaves) takes a fraction of a second.
+constexpr const char* ENDGAME = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -";
+// Black is mated: every tree below it is empty, at any depth.
+constexpr const char* MATED = "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";
+
+TEST(ToolPerft, RefusesADepthBeyondItsDeepestAndSaysSo) {
+  const std::string deepest = std::to_string(PERFT_MAX_DEPTH);
+  for (const std::string& depth : {std::to_string(PERFT_MAX_DEPTH + 1), std::string("1000")}) {
+    SCOPED_TRACE(depth);
+    const ProgramRun run = run_tool({"perft", depth});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("deepest"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" " + deepest), std::string::npos) << run.err;
+  }
+  // The deepest depth itself is counted.
+  const ProgramRun run = run_tool({"perft", deepest, MATED});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\nnodes 0\n"), std::string::npos) << run.out;
+  // Words that are no depth get the usage.
+  for (const char* depth : {"-1", "x", "5x"}) {
+    const ProgramRun bad = run_tool({"perft", depth});
+    EXPECT_EQ(bad.status, 2) << depth;
+    EXPECT_NE(bad.err.find("usage: welkor-tool perft"), std::string::npos) << bad.err;
+  }
+}
+
+TEST(ToolPerft, LongRunsReportEachRootMoveOnStandardError) {
+  // The per-move counts of --divide are the oracle for the progress lines.
+  const ProgramRun divided = run_tool({"perft", "5", ENDGAME, "--divide"});
+  ASSERT_EQ(divided.status, 0) << divided.err;
+  std::vector<std::pair<std::string, std::string>> expected;
+  const std::regex divide_line("^([a-h][1-8][a-h][1-8][qrbn]?): ([0-9]+)$");
+  for (const std::string& line : lines_of(divided.out)) {
+    std::smatch m;
+    if (std::regex_match(line, m, divide_line)) expected.emplace_back(m[1], m[2]);
+  }
+  ASSERT_EQ(expected.size(), 14u) << divided.out;
+  EXPECT_NE(divided.out.find("\nnodes 674624\n"), std::string::npos) << divided.out;
+
+  const ProgramRun run = run_tool({"perft", "5", ENDGAME});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\nnodes 674624\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(": "), std::string::npos) << "no per-move lines on standard output without --divide";
+  const std::vector<std::string> progress = lines_of(run.err);
+  ASSERT_EQ(progress.size(), expected.size()) << run.err;
+  const std::regex progress_line("^perft 5: move ([0-9]+)/14 (\\S+) ([0-9]+) nodes.*$");
+  for (std::size_t i = 0; i < progress.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(progress[i], m, progress_line)) << progress[i];
+    EXPECT_EQ(m[1].str(), std::to_string(i + 1));
+    EXPECT_EQ(m[2].str(), expected[i].first);
+    EXPECT_EQ(m[3].str(), expected[i].second);
+  }
+
+  // A short run stays quiet.
+  const ProgramRun short_run = run_tool({"perft", "3", ENDGAME});
+  EXPECT_EQ(short_run.status, 0);
+  EXPECT_EQ(short_run.err, "");
+}
+
+TEST(ToolEpd, AFileWithoutAnEpdPositionIsAnError) {
+  ScratchDir here;
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string text;  // written to the path unless empty
+  };
+  const Case cases[] = {
+      {"empty file", (here.path / "empty.epd").string(), ""},
+      {"comments and blank lines", (here.path / "comments.epd").string(), "# a suite to come\n\n   \n"},
+      {"positions without bm or am", std::string(WELKOR_TEST_DATA) + "/bench.epd", ""},
+      {"perft counts", std::string(WELKOR_TEST_DATA) + "/perft.epd", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.path.rfind(here.path.string(), 0) == 0) std::ofstream(c.path) << c.text;
+    const ProgramRun run = run_program(WELKOR_TOOL_BIN, {"epd", c.path, "--depth", "2"}, here.path);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.path), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no EPD position"), std::string::npos) << run.err;
+  }
+}
+
+TEST(ToolEpd, ThePlayedMoveIsWrittenInSanAndEachPositionIsReported) {
+  ScratchDir here;
+  // Each position's best move is forced: a mate in one, or one of two that
+  // mate; the last case only names a move to avoid.
+  struct Case {
+    const char* id;
+    const char* epd;
+    std::vector<std::string> allowed;  // what the engine may play
+  };
+  const Case cases[] = {
+      {"back_rank", "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8#;", {"Ra8#"}},
+      {"two_knights", "6rk/6pp/8/4N1N1/8/8/8/K7 w - - bm Nef7# Ngf7#;", {"Nef7#", "Ngf7#"}},
+      {"promotion", "7k/4P3/6K1/8/8/8/8/8 w - - bm e8=Q# e8=R#;", {"e8=Q#", "e8=R#"}},
+      {"avoid", "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - am Kf1;", {"Ra8#"}},
+  };
+  std::string suite;
+  for (const Case& c : cases) suite += std::string(c.epd) + " id \"" + c.id + "\";\n";
+  const std::string path = (here.path / "forced.epd").string();
+  std::ofstream(path) << suite;
+
+  const ProgramRun run = run_program(WELKOR_TOOL_BIN, {"epd", path, "--depth", "3"}, here.path);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> out = lines_of(run.out);
+  ASSERT_EQ(out.size(), std::size(cases) + 1) << run.out;
+  const std::regex result_line("^(\\S+) +expected (.+?) +played (\\S+) +score +-?[0-9]+ +time_ms +[0-9]+ +(\\S+)$");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].id);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(out[i], m, result_line)) << out[i];
+    EXPECT_EQ(m[1].str(), cases[i].id);
+    EXPECT_NE(std::find(cases[i].allowed.begin(), cases[i].allowed.end(), m[3].str()), cases[i].allowed.end())
+        << out[i];
+    EXPECT_EQ(m[4].str(), "solved");
+  }
+  EXPECT_EQ(out.back(), "solved 4/4");
+
+  // One progress line per position, in order, naming it and its result.
+  const std::vector<std::string> progress = lines_of(run.err);
+  ASSERT_EQ(progress.size(), std::size(cases)) << run.err;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(progress[i], "epd: " + std::to_string(i + 1) + "/4 " + cases[i].id + " solved") << progress[i];
+}
+
+}  // namespace
