@@ -46,8 +46,9 @@ inline bool side_to_move_attacks_king(const Board& b) { return side_attacks_king
 inline MoveEntry* generate_all(Board& b, MoveEntry* begin) {
   return move_generators[2 * GEN_ALL + b.side_to_move](b.position, begin, nullptr);
 }
-// The moves of generate_all in the same order, with the captures of pieces
-// and of the king left unscored: for counting, where order does not matter.
+// Generates the moves of generate_all in the same order, with the captures
+// of pieces and of the king left unscored: for counting, where order does
+// not matter.
 MoveEntry* generate_all_unscored(Board& b, MoveEntry* begin);
 inline MoveEntry* generate_captures(Board& b, MoveEntry* begin) {
   return move_generators[2 * GEN_CAPTURES + b.side_to_move](b.position, begin, nullptr);

@@ -13,8 +13,8 @@ namespace {
 // its parent's ends.
 constexpr std::size_t PERFT_LIST_ROOM = static_cast<std::size_t>(PERFT_MAX_DEPTH + 1) * MAX_MOVES;
 
-// The pieces of `side` that alone stand between their king (on a board
-// square) and a slider of the opponent on the same line.
+// Finds the pieces of `side` that alone stand between their king (on a
+// board square) and a slider of the opponent on the same line.
 Bitboard pinned_pieces(const Position& p, unsigned side) {
   const unsigned king = p.king_square[side];
   const Bitboard own = p.sets[BLACK_PIECES + side];
