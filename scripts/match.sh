@@ -3,7 +3,9 @@
 # referee: xboard runs headless under Xvfb, checks the legality of every move, calls flags
 # and checks result claims.  A watchdog ends a match that stops making progress.  At the end
 # the games are summarised from the PGN (scripts/match_summary.sh) and every game that
-# Welkor lost by forfeit, false claim, time or crash is flagged.
+# Welkor lost by forfeit, false claim, time or crash is flagged.  With --ponder the engines
+# may think on the opponent's time; with --gui xboard shows its board and the Engine Output
+# window on the virtual display, for screenshots.
 #
 # Example:
 #   scripts/match.sh --welkor build/welkor --opponent fairymax --games 10 --tc 1 --inc 1 \
@@ -36,6 +38,11 @@ crashes are flagged.
   --timeout SEC      end the match after this long in all (default from tc and games)
   --out DIR          output directory (default /tmp/match-OPPONENT-DATE)
   --excerpt N        log lines shown per flagged game in the summary (30)
+  --ponder           let the engines ponder (xboard -ponder: it sends "hard"); default off
+                     (-xponder: it sends "easy")
+  --gui              show xboard's windows with the Engine Output window open and thinking
+                     shown, on a larger virtual display; its number is printed and saved in
+                     DIR/display, e.g. for: import -display :N -window root shot.png
 Everything after "--" is passed to xboard unchanged (e.g. -- -adjudicateDrawMoves 200).
 Output in DIR: match.pgn, xboard.debug, xboard.out, summary.txt, problems/, and the engines'
 working directories first/ and second/ (Welkor.log is in first/).
@@ -46,7 +53,7 @@ die() { echo "match.sh: $*" >&2; exit 2; }
 
 # Step 1. Options.
 welkor=""; book=""; engine=""; opponent="fairymax"; games=10; tc="1"; inc=""; mps=""
-pause=2000; stall=""; timeout=""; out=""; excerpt=30; extra=()
+pause=2000; stall=""; timeout=""; out=""; excerpt=30; ponder=0; gui=0; extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --welkor) welkor=${2:?}; shift 2 ;;
@@ -62,6 +69,8 @@ while [ $# -gt 0 ]; do
     --timeout) timeout=${2:?}; shift 2 ;;
     --out) out=${2:?}; shift 2 ;;
     --excerpt) excerpt=${2:?}; shift 2 ;;
+    --ponder) ponder=1; shift ;;
+    --gui) gui=1; shift ;;
     -h|--help) usage; exit 0 ;;
     --) shift; extra=("$@"); break ;;
     *) usage >&2; die "unknown option: $1" ;;
@@ -176,6 +185,9 @@ fi
   echo "second_cmd=$second_cmd"
   echo "games=$games"
   echo "time_control=tc $tc${inc:+ inc $inc}${mps:+ mps $mps}"
+  echo "ponder=$([ "$ponder" = 1 ] && echo on || echo off)"
+  echo "gui=$([ "$gui" = 1 ] && echo on || echo off)"
+  echo "load_start=$(cut -d ' ' -f 1-3 /proc/loadavg)"
 } > "$out/match.info"
 
 # Step 5. Processes: Xvfb, then xboard.  Both are ended by their process ids.
@@ -213,7 +225,10 @@ trap 'cleanup; exit 130' INT
 trap 'cleanup; exit 143' TERM
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$out/display" >"$out/xvfb.log" 2>&1 9>&- &
+# The windows need room: the board (about 430x490) with the Engine Output window beside it.
+screen=1024x768x24
+[ "$gui" = 1 ] && screen=1280x800x24
+Xvfb -displayfd 3 -nolisten tcp -screen 0 "$screen" 3>"$out/display" >"$out/xvfb.log" 2>&1 9>&- &
 xvfb_pid=$!
 for _ in $(seq 1 50); do
   [ -s "$out/display" ] && break
@@ -225,17 +240,29 @@ display=$(tr -dc 0-9 < "$out/display")
 
 clock=(-tc "$tc")
 if [ -n "$mps" ]; then clock+=(-mps "$mps"); else clock+=(-inc "$inc_seconds"); fi
+if [ "$ponder" = 1 ]; then clock+=(-ponder); else clock+=(-xponder); fi
+if [ "$gui" = 1 ]; then
+  view=(-engineOutputUp true -showThinking true -engineOutputW 820 -engineOutputH 520)
+else
+  view=(-noGUI)
+fi
 
-echo "match.sh: $first_name vs $second_name, $games games, tc $tc${inc:+ inc $inc}${mps:+ mps $mps}, in $out"
+echo "match.sh: $first_name vs $second_name, $games games, tc $tc${inc:+ inc $inc}${mps:+ mps $mps}," \
+  "pondering $([ "$ponder" = 1 ] && echo on || echo off), in $out"
+if [ "$gui" = 1 ]; then
+  echo "match.sh: xboard's windows are on display :$display"
+  command -v xdotool >/dev/null ||
+    echo "match.sh: warning: without xdotool the Engine Output window stays over the board" >&2
+fi
 echo "match.sh: watchdog: silence limit ${stall}s, match limit ${timeout}s"
 
 # SIGINT and SIGTERM are reset to their defaults: a background job of a script starts with
 # SIGINT ignored, and xboard's first engine would inherit that.
 HOME="$out/home" DISPLAY=":$display" env --default-signal=INT,QUIT,TERM \
-  "$xboard_bin" -noGUI -mg "$games" \
+  "$xboard_bin" "${view[@]}" -mg "$games" \
   -fcp "$first_cmd" -fd "$out/first" -fn "$first_name" \
   -scp "$second_cmd" -sd "$out/second" -sn "$second_name" \
-  "${clock[@]}" -xponder -matchPause "$pause" \
+  "${clock[@]}" -matchPause "$pause" \
   -sgf "$out/match.pgn" -debug -nameOfDebugFile "$out/xboard.debug" \
   -autoCallFlag true -testLegality true -testClaims true -checkMates true -materialDraws true \
   -popupExitMessage false -saveSettingsOnExit false -soundProgram "" \
@@ -249,6 +276,7 @@ xboard_pid=$!
 # notes go to watchdog.log: xboard's own log file is written at xboard's file offset.
 watchdog=""
 started=$(date +%s)
+window_moved=$([ "$gui" = 1 ] && command -v xdotool >/dev/null && echo 0 || echo 1)
 last_size=-1; last_change=$started
 declare -A zombie_since=() quits_at_start=() engine_gone=()
 
@@ -262,6 +290,12 @@ while kill -0 "$xboard_pid" 2>/dev/null; do
   now=$(date +%s)
   size=$(stat -c %s "$out/xboard.debug" 2>/dev/null || echo 0)
   if [ "$size" != "$last_size" ]; then last_size=$size; last_change=$now; fi
+  # Xvfb has no window manager, and xboard opens every window at 0,0: the Engine Output
+  # window is moved off the board once it is there.
+  if [ "$window_moved" = 0 ] && DISPLAY=":$display" xdotool search --name '^Engine Output$' \
+       windowmove 440 0 >/dev/null 2>&1; then
+    window_moved=1
+  fi
   for stat_file in /proc/[0-9]*/stat; do
     { line=$(<"$stat_file"); } 2>/dev/null || continue
     pid=${line%% *}
@@ -312,6 +346,7 @@ end_process "$xvfb_pid"; xvfb_pid=""
   echo "xboard_status=$xboard_status"
   echo "watchdog=$watchdog"
   echo "seconds=$(( $(date +%s) - started ))"
+  echo "load_end=$(cut -d ' ' -f 1-3 /proc/loadavg)"
 } >> "$out/match.info"
 
 # Step 7. Summary.

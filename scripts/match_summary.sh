@@ -4,7 +4,8 @@
 # engine, and every problem: a game the first engine lost by forfeit (illegal or invalid
 # move), false claim, time or crash, an unfinished game, a match ended by the watchdog or by
 # an xboard error, and complaints printed by the first engine.  For each problem game the
-# end of its part of the xboard debug log and of Welkor.log is written to problems/.
+# end of its part of the xboard debug log and of Welkor.log is written to problems/.  When
+# the engines may ponder it also counts what each did on the other's time.
 #
 # Usage: scripts/match_summary.sh [--excerpt N] DIR
 # Exit status: 0 nothing flagged, 1 problems flagged, 2 wrong usage.
@@ -112,6 +113,10 @@ excerpts() {
 echo "== Match $first_name vs $second_name: $(info time_control), $games games"
 echo "   first engine: $(info first_cmd)"
 echo "   second engine: $(info second_cmd)"
+# Other programs on the machine take time from the engines: the load (1, 5 and 15 minute
+# averages) at the start and at the end tells how far the clocks can be trusted.
+[ -z "$(info load_start)" ] ||
+  echo "   load average at the start $(info load_start), at the end $(info load_end)"
 echo "   xboard exit status $xboard_status after $(info seconds) s; xboard said:"
 sed -e '/^$/d' -e 's/^/     | /' "$out/xboard.out" | head -n 20
 echo
@@ -182,10 +187,40 @@ half=$(( 2 * win + draw ))
 echo "$first_name: +$win -$loss =$draw, $((half / 2))$([ $((half % 2)) -eq 1 ] && echo .5)/$played" \
   "against $second_name"
 
+# Prints what engine ROLE (first or second) sent while the other side was to move, as
+# "THINKING HINTS": thinking lines and "Hint:" lines between its own move and the next move
+# it was sent.
+off_turn_output() {
+  awk -v role="$1" '
+    BEGIN { from = "^[0-9]+ <" role " ?: "; to = "^[0-9]+ >" role " ?: " }
+    $0 ~ from "move " { waiting = 1; next }
+    $0 ~ to "(usermove )?[a-h][1-8][a-h][1-8][qrbn]?$" || $0 ~ to "(new|force|result .*)$" { waiting = 0; next }
+    !waiting || $0 !~ from { next }
+    $0 ~ from " *-?[0-9]+[ \t]+-?[0-9]+[ \t]+-?[0-9]+[ \t]+-?[0-9]+" { thinking++ }
+    $0 ~ from "Hint: " { hints++ }
+    END { printf "%d %d\n", thinking, hints }
+  ' "$debug"
+}
+
+if [ "$(info ponder)" = on ]; then
+  read -r first_thinking first_hints < <(off_turn_output first)
+  read -r second_thinking second_hints < <(off_turn_output second)
+  echo
+  echo "Pondering (xboard sent \"hard\"):"
+  if [ -f "$engine_log" ]; then
+    ponders=$(grep -c '^-M: ponder [a-h][1-8]' "$engine_log")
+    hits=$(grep -c '^-M: ponder hit$' "$engine_log")
+    echo "  $first_name pondered $ponders times, $hits ponder hits$( [ "$ponders" -gt 0 ] &&
+      echo " ($(( 100 * hits / ponders ))%)"); first/Welkor.log"
+  fi
+  echo "  $first_name on $second_name's time: $first_thinking thinking lines, $first_hints Hint lines"
+  echo "  $second_name on $first_name's time: $second_thinking thinking lines, $second_hints Hint lines"
+fi
+
 # Complaints of the first engine: any line that is not a move, a feature, a result, a
-# comment or thinking output.  "Illegal move" and error lines are problems in themselves.
+# comment, a hint or thinking output.  "Illegal move" and error lines are problems in themselves.
 unusual=$(grep -E '^[0-9]+ <first : ' "$debug" | no_thinking | sed -E 's/^[0-9]+ <first : //' |
-  grep -Ev '^(move [a-h][1-8][a-h][1-8][qrbn]?|feature .*|(1-0|0-1|1/2-1/2) \{.*\}|pong [0-9]+|#.*|tellics say .*|[[:space:]]*)$' |
+  grep -Ev '^(move [a-h][1-8][a-h][1-8][qrbn]?|feature .*|(1-0|0-1|1/2-1/2) \{.*\}|pong [0-9]+|Hint: [a-h][1-8][a-h][1-8][qrbn]?|#.*|tellics say .*|[[:space:]]*)$' |
   sort | uniq -c | sort -rn)
 if [ -n "$unusual" ]; then
   echo

@@ -141,13 +141,15 @@ void ponder_hit() {
 }
 
 // Analyses the game's position from scratch: an endless search that plays
-// nothing.  A position without a legal move leaves the engine idle.
+// nothing.  A position without a legal move, or one that no game reaches
+// (the side not to move in check, after "white" or "black"), leaves the
+// engine idle.
 void start_analysis() {
   stop_engine_task();
   MoveEntry moves[MAX_MOVES];
   analysis_moves = generate_legal_moves(game.board, moves);
   analysis_started = Clock::now();
-  if (analysis_moves == 0) return;
+  if (analysis_moves == 0 || !position_playable(game.board)) return;
   engine_search_game(game.board, SearchLimits{DEEPEST_ITERATION, 0});
   task = Task::Analyze;
 }
@@ -222,14 +224,6 @@ void enter_force_mode() {
 
 // Compares exactly the leading characters of `word`.
 bool begins_with(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
-
-// A position the engine can play from: both kings on the board and the side
-// not to move out of check.
-bool position_playable(Board& board) {
-  MoveEntry moves[MAX_MOVES];
-  if (board.position.king_square[WHITE] >= 64 || board.position.king_square[BLACK] >= 64) return false;
-  return generate_all(board, moves) != nullptr;
-}
 
 // The next command token: one read ahead first, else the next from the GUI.
 bool next_token() {
@@ -549,16 +543,15 @@ bool dispatch() {
 
 }  // namespace
 
-bool handshake() {
+bool handshake(const char* first_token) {
   // Step 1. Nothing played from the book yet; the new thread will idle.
   left_book = false;
   engine_mode = EngineMode::AwaitMove;
-  // Step 2. Every line reaches the GUI at once.
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  std::setvbuf(stdin, nullptr, _IONBF, 0);
+  // Step 2. Every line reaches the GUI at once (main has made both streams
+  // unbuffered before it read the first token).
   std::fflush(nullptr);
   // Step 3. The first token announces the protocol.
-  if (!read_token(stdin, token) || !begins_with(token, "xboard"))
+  if (first_token == nullptr || !begins_with(first_token, "xboard"))
     std::fputs("Engine works only with xboard protocol ver. 2\n", stdout);
   // Step 4. The empty line and the features; the GUI waits until done=1.
   std::fputs("\n", stdout);
@@ -572,8 +565,8 @@ bool handshake() {
   return true;
 }
 
-void command_loop() {
-  handshake();
+void command_loop(const char* first_token) {
+  handshake(first_token);
   enter_force_mode();
   // The end of the input ends the run as "quit" does, at any time.
   for (;;) {

@@ -161,6 +161,12 @@ void engine_clear_history() {
   if (worker) worker->history.clear();
 }
 
+void engine_reset_worker() {
+  if (!worker) return;
+  worker->history.clear();
+  worker->reset_stack();
+}
+
 int engine_done_fd() { return done_pipe[0]; }
 
 void engine_drain_done() {

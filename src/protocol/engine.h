@@ -78,3 +78,7 @@ struct SearchStatus {
 // Zeroes the worker's history counters (a new game, a new game move).  The
 // engine must be idle.
 void engine_clear_history();
+// Clears everything a search leaves in the worker for the next (history and
+// killers), so that a new game searches as a freshly started engine does.
+// The engine must be idle.
+void engine_reset_worker();

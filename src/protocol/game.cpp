@@ -151,7 +151,7 @@ constexpr const char DRAW_TEXT[] = "1/2-1/2 {Draw by ...(3)}\n";
 
 }  // namespace
 
-void prepare_tables_for_game(const GameState& game, bool load_book) {
+void prepare_tables_for_game(const GameState& game, bool load_book, const char* book_error) {
   // An empty table.
   tt_clear();
   // The opening book serves games from the standard start position only.
@@ -165,8 +165,8 @@ void prepare_tables_for_game(const GameState& game, bool load_book) {
     book_seed = static_cast<unsigned>(std::time(nullptr));
     book_in_table = read_book_seeded(game.board, BOOK_FILE_NAME, book_seed);
     if (!book_in_table) {
-      std::printf("tellusererror BOOK ERROR!\n");
-      log_line("-\ttellusererror BOOK ERROR!\n");
+      std::printf("%s\n", book_error);
+      log_line("-\t", book_error, "\n");
     }
   }
   // Book entries keep generation 0; the search writes generation 1 on.
@@ -306,12 +306,7 @@ bool take_back_plies(GameState& game, int plies) {
   // Step 4. The book: the engine's last move then, and the entries the
   // searches since may have overwritten.
   left_book = kept > 0 && game.moves[kept - 1].left_book;
-  if (book_in_table) {
-    auto start = std::make_unique<Board>();
-    EpdOperation operation;
-    if (fen_read(START_POSITION_FEN, *start, operation))
-      static_cast<void>(read_book_seeded(*start, BOOK_FILE_NAME, book_seed));
-  }
+  rewrite_book_entries();
 
   // Step 5. The search history starts afresh, as after a game move.
   engine_clear_history();
@@ -328,14 +323,34 @@ bool take_back_command(GameState& game, int plies, const char* command) {
   return take_back_plies(game, plies);
 }
 
+void rewrite_book_entries() {
+  if (!book_in_table) return;
+  auto start = std::make_unique<Board>();
+  EpdOperation operation;
+  if (fen_read(START_POSITION_FEN, *start, operation))
+    static_cast<void>(read_book_seeded(*start, BOOK_FILE_NAME, book_seed));
+}
+
+Move table_book_move(Board& board) {
+  const HashEntry* entry = tt_find(board.position.key, board.side_to_move);
+  if (entry != nullptr && tt_entry_generation(*entry) == 0 && tt_move(*entry) != 0 &&
+      is_legal_move(board, tt_move(*entry)))
+    return tt_move(*entry);
+  return 0;
+}
+
+MoveEntry engine_answer(Board& board) {
+  const SearchWorker& worker = engine_worker();
+  MoveEntry answer = worker.root_moves()[0];
+  if (!is_legal_move(board, answer.move)) answer = best_legal_fallback(board, worker.ply_stack[0]);
+  return answer;
+}
+
 bool engine_begin_turn(GameState& game) {
   Board& board = game.board;
   // Step 1. A book move is played without searching.
-  const HashEntry* entry = tt_find(board.position.key, board.side_to_move);
-  if (entry != nullptr && tt_entry_generation(*entry) == 0 && tt_move(*entry) != 0 &&
-      is_legal_move(board, tt_move(*entry))) {
+  if (const Move move = table_book_move(board); move != 0) {
     char text[6];
-    const Move move = tt_move(*entry);
     left_book = true;
     apply_game_move(game, move);
     move_to_text(text, move);
@@ -363,9 +378,7 @@ bool engine_finish_turn(GameState& game) {
   engine_stop();
 
   // Step 1. Take the answer; only a legal move is ever played.
-  const SearchWorker& worker = engine_worker();
-  MoveEntry answer = worker.root_moves()[0];
-  if (!is_legal_move(board, answer.move)) answer = best_legal_fallback(board, worker.ply_stack[0]);
+  const MoveEntry answer = engine_answer(board);
 
   // Step 2. Play and print it, or announce the end of the game.
   const char* result = nullptr;

@@ -23,9 +23,10 @@ extern bool left_book;
 // Prepares the shared tables for a game just set up: the transposition
 // table is emptied, the opening book loaded when `load_book` is set and the
 // game stands at the standard start position (a book that cannot be loaded
-// prints "tellusererror BOOK ERROR!"), and the search's generation starts at
-// 1 above the book's 0.
-void prepare_tables_for_game(const GameState& game, bool load_book);
+// prints `book_error`, "tellusererror BOOK ERROR!" for xboard, and logs it),
+// and the search's generation starts at 1 above the book's 0.
+constexpr char XBOARD_BOOK_ERROR[] = "tellusererror BOOK ERROR!";
+void prepare_tables_for_game(const GameState& game, bool load_book, const char* book_error = XBOARD_BOOK_ERROR);
 // Sets a new game up from a FEN/EPD text (set_position) and, when the text
 // is accepted, prepares the tables for it and clears the engine's history.
 [[nodiscard]] bool start_game(GameState& game, const char* text, bool load_book);
@@ -54,6 +55,18 @@ void engine_search_game(const Board& board, const SearchLimits& limits);
 // once, in the order of the lines; empty for a game that did not start at
 // the book's start position.
 [[nodiscard]] std::vector<Move> book_moves_here(GameState& game);
+// Writes the book's entries into the table again, as the game's setup loaded
+// them (searches may have replaced some); nothing when the table holds no
+// book.  The engine must be idle.
+void rewrite_book_entries();
+// The book's move for the board: the table's generation-0 entry of the
+// position when its move is legal; 0 otherwise.
+[[nodiscard]] Move table_book_move(Board& board);
+// The answer of the engine's last search, for the board it searched: the
+// worker's best root move when it is legal, else the legal root move with
+// the best score, else the first legal move by ordering; move 0 when the
+// side to move has no legal move.  The engine must be idle.
+[[nodiscard]] MoveEntry engine_answer(Board& board);
 // Plays the engine's move: a book move, or a timed search on the engine
 // thread, waited for here (the budget, then any extra time for a fail low).
 void engine_turn(GameState& game);

@@ -139,6 +139,25 @@ LevelFields parse_level_fields(const char* text) {
   return fields;
 }
 
+LineRead read_line(std::FILE* in, std::string& line, std::size_t limit) {
+  line.clear();
+  bool too_long = false;
+  int c = std::getc(in);
+  if (c == EOF) return LineRead::End;
+  for (; c != EOF && c != '\n'; c = std::getc(in)) {
+    if (too_long) continue;
+    if (line.size() >= limit) {
+      too_long = true;
+      line.clear();
+      continue;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+  if (too_long) return LineRead::TooLong;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return LineRead::Line;
+}
+
 InputWait wait_for_input(std::FILE* in, int event_fd, int timeout_ms) {
   pollfd fds[2] = {{fileno(in), POLLIN, 0}, {event_fd, POLLIN, 0}};
   const nfds_t count = event_fd >= 0 ? 2 : 1;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // One token of at most 255 characters and its terminating NUL.
 constexpr std::size_t TOKEN_BUFFER_SIZE = 256;
@@ -31,6 +32,15 @@ enum class LineNumber : std::uint8_t { Read, Missing, Bad };
 // the remainder of a longer line is read and dropped.  Returns the number of
 // characters kept.
 std::size_t read_rest_of_line(std::FILE* in, char* buffer, std::size_t limit);
+
+// How reading a whole line went: a line (possibly the last, without its line
+// end), a line longer than the limit (read to its end and dropped whole), or
+// the end of the input with nothing read.
+enum class LineRead : std::uint8_t { Line, TooLong, End };
+// Reads one whole line into `line` without its line end ("\n", and a "\r"
+// before it); a line of more than `limit` characters is read to its end and
+// dropped (`line` empty, TooLong).
+[[nodiscard]] LineRead read_line(std::FILE* in, std::string& line, std::size_t limit);
 
 // What ended a wait for input.
 enum class InputWait : std::uint8_t { Input, Event, Timeout };

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "board/notation.h"
+#include "movegen/movegen.h"
 
 bool set_position(GameState& game, const char* text) {
   // The text into a board of its own.
@@ -25,4 +26,10 @@ bool set_position(GameState& game, const char* text) {
   game.board = *board;
   game.moves.clear();
   return true;
+}
+
+bool position_playable(Board& board) {
+  MoveEntry moves[MAX_MOVES];
+  if (board.position.king_square[WHITE] >= 64 || board.position.king_square[BLACK] >= 64) return false;
+  return generate_all(board, moves) != nullptr;
 }

@@ -9,3 +9,6 @@
 // was.  An EPD move operation that cannot be read refuses the text with a
 // warning line.
 [[nodiscard]] bool set_position(GameState& game, const char* text);
+// A position the engine can play from: both kings on the board and the side
+// not to move out of check.
+[[nodiscard]] bool position_playable(Board& board);

@@ -78,6 +78,11 @@ void set_fixed_move_time(std::uint32_t seconds) {
   move_budget_ms = fixed_move_ms;
 }
 
+void set_fixed_move_time_ms(std::uint32_t ms) {
+  fixed_move_ms = ms < 1 ? 1 : ms;
+  move_budget_ms = fixed_move_ms;
+}
+
 void clear_fixed_move_time() {
   if (fixed_move_ms == 0) return;
   fixed_move_ms = 0;

@@ -27,6 +27,9 @@ void set_test_budget();
 // holds), less a 50 ms margin for the engine to answer, whatever the clock
 // says; no book bonus and no extra time.
 void set_fixed_move_time(std::uint32_t seconds);
+// A fixed time per move of `ms` milliseconds (at least 1), kept exactly: no
+// margin, no book bonus and no extra time, until the next level.
+void set_fixed_move_time_ms(std::uint32_t ms);
 // Ends a fixed time per move: the budget comes from the last clock again.
 void clear_fixed_move_time();
 // Raises the budget of the first search after the book: three times the

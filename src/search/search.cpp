@@ -37,10 +37,29 @@ static_assert(DEEPEST_ITERATION == PLY_STACK_SIZE - 1 + QS_LAST_LEVEL);
 
 inline bool stop_now(const SearchWorker& w) { return w.signals.stop.load(std::memory_order_relaxed); }
 
-// Counts a node; reaching the node limit stops the search.
+// Counts a node and the deepest ply reached; reaching the node limit stops
+// the search.
 inline void count_node(SearchWorker& w) {
+  const auto ply = static_cast<unsigned>(w.current_ply - w.ply_stack);
+  if (ply > w.seldepth) w.seldepth = ply;
   if (++w.nodes >= w.node_stop) w.signals.stop.store(true, std::memory_order_relaxed);
   if (w.nodes % NODES_PER_STATUS == 0) w.progress.nodes.store(w.nodes - w.first_node, std::memory_order_relaxed);
+}
+
+// True when the search may choose among some root moves only.
+inline bool root_restricted(const SearchWorker& w) { return w.root_choice_count != 0; }
+
+// Keeps the entries of a root list whose moves the search may choose; returns
+// the new end.  A restriction that keeps nothing keeps every move.
+MoveEntry* keep_root_choices(const SearchWorker& w, MoveEntry* begin, MoveEntry* end) {
+  MoveEntry* kept = begin;
+  for (MoveEntry* e = begin; e < end; ++e)
+    for (int i = 0; i < w.root_choice_count; ++i)
+      if (e->move == w.root_choices[i]) {
+        *kept++ = *e;
+        break;
+      }
+  return kept == begin ? end : kept;
 }
 
 // The table's questions about the worker's position.
@@ -131,8 +150,9 @@ void report_new_best(SearchWorker& w, Move m, std::int16_t v, bool lower_bound) 
   if (w.observer == nullptr) return;
   char line[PV_BUFFER_SIZE];
   pv_text_after(w, line, m, w.iteration_depth);
-  w.observer->best_move_changed(IterationReport{w.iteration_depth, v, w.nodes - w.first_node, elapsed_ms(w), line},
-                                lower_bound);
+  w.observer->best_move_changed(
+      IterationReport{w.iteration_depth, v, w.nodes - w.first_node, elapsed_ms(w), line, w.seldepth},
+      lower_bound);
 }
 
 }  // namespace
@@ -163,17 +183,24 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
   std::int16_t beta = WIDEST_BETA;
   const unsigned limit = limits.depth > DEEPEST_ITERATION ? DEEPEST_ITERATION : limits.depth;
   w.first_node = w.nodes;
+  w.seldepth = 0;
   w.node_stop = limits.nodes == 0 || limits.nodes > UINT64_MAX - w.nodes ? UINT64_MAX : w.nodes + limits.nodes;
   w.started = std::chrono::steady_clock::now();
   w.observer = &observer;
+  w.root_choice_count = limits.root_choice_count > 0 && limits.root_choice_count <= MAX_ROOT_CHOICES
+                            ? limits.root_choice_count
+                            : 0;
+  w.root_choices = limits.root_choices.data();
   w.progress.depth.store(iteration_depth, std::memory_order_relaxed);
   w.progress.root_index.store(0, std::memory_order_relaxed);
   w.progress.root_count.store(0, std::memory_order_relaxed);
   w.progress.move.store(0, std::memory_order_relaxed);
   w.progress.nodes.store(0, std::memory_order_relaxed);
 
-  // Step 2. A table entry of the root chooses the first iteration and window.
-  if (const HashEntry* e = tt_find(board.position.key, board.side_to_move)) {
+  // Step 2. A table entry of the root chooses the first iteration and window
+  // (not for a restricted search: the entry's value holds for every move).
+  const HashEntry* root_entry = root_restricted(w) ? nullptr : tt_find(board.position.key, board.side_to_move);
+  if (const HashEntry* e = root_entry) {
     if (tt_depth(*e) >= FIRST_ITERATION) {
       const std::int16_t s = tt_score(*e);
       switch (tt_bound(*e)) {
@@ -229,8 +256,12 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
     if (stop_now(w)) break;
     failing_low.store(false, std::memory_order_relaxed);
 
-    pv_text(w, w.pv, iteration_depth);
-    observer.iteration_done(IterationReport{iteration_depth, v, w.nodes - w.first_node, elapsed_ms(w), w.pv});
+    if (root_restricted(w))
+      pv_text_after(w, w.pv, root_moves[0].move, iteration_depth);
+    else
+      pv_text(w, w.pv, iteration_depth);
+    observer.iteration_done(
+        IterationReport{iteration_depth, v, w.nodes - w.first_node, elapsed_ms(w), w.pv, w.seldepth});
 
     const int depth = static_cast<int>(iteration_depth);
     if (v <= depth - MATE_BASE || v >= MATE_BASE - depth) {
@@ -246,8 +277,9 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
     ++iteration_depth;
   }
 
-  // Step 5. Final choice: slot 0 of the root's bucket has the last word.
-  const HashEntry* e = tt_find(board.position.key, board.side_to_move);
+  // Step 5. Final choice: slot 0 of the root's bucket has the last word
+  // (the root list's, for a restricted search).
+  const HashEntry* e = root_restricted(w) ? nullptr : tt_find(board.position.key, board.side_to_move);
   if (e != nullptr && e == tt_slot0(board.position.key, board.side_to_move)) {
     if (tt_move(*e) != root_moves[0].move) observer.answer_changed(failing_low.load(std::memory_order_relaxed));
     root_moves[0].move = tt_move(*e);
@@ -257,6 +289,8 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
     observer.search_done(false, 0);
   }
   w.observer = nullptr;
+  w.root_choice_count = 0;
+  w.root_choices = nullptr;
   return root_moves[0].move;
 }
 
@@ -271,14 +305,18 @@ std::int16_t root_search(SearchWorker& w, std::int16_t alpha, std::int16_t beta)
   // Step 1. Table.  The root is always searched, even when it repeats an
   // earlier position or is drawn by rule: the move played must be a searched
   // one, and repetitions are scored from the first ply below the root on.
-  const ProbeResult hit = probe(w, depth, alpha, beta);
+  // A restricted search leaves the root's entry alone.
+  const bool restricted = root_restricted(w);
+  const ProbeResult hit = restricted ? ProbeResult{false, 0, 0, 0} : probe(w, depth, alpha, beta);
   if (hit.cutoff) return hit.score;
 
-  // Step 2. The root list, generated once per search.
+  // Step 2. The root list, generated once per search (the moves the search
+  // may choose, when it is restricted).
   if (record.list_begin == nullptr) {
     root_moves[0].move = 0;
     MoveEntry* end = generate_all(w.board, root_moves);
     if (end == nullptr) return KING_CAPTURE_SCORE;
+    if (restricted) end = keep_root_choices(w, root_moves, end);
     record.list_begin = root_moves;
     record.list_end = end;
     save_undo(w.board, w.undo_of(record));
@@ -313,7 +351,7 @@ std::int16_t root_search(SearchWorker& w, std::int16_t alpha, std::int16_t beta)
         if (beats_earlier) report_new_best(w, m, v, v >= beta);
         if (v >= beta) {
           // Step 6. Cutoff.
-          record_cutoff(w, record, m, depth, v);
+          if (!restricted) record_cutoff(w, record, m, depth, v);
           std::swap(*entry, root_moves[0]);
           return v;
         }
@@ -331,14 +369,14 @@ std::int16_t root_search(SearchWorker& w, std::int16_t alpha, std::int16_t beta)
     record.list_end = record.list_begin;
     if (side_to_move_in_check(w.board, record)) {
       root_moves[0] = MoveEntry{static_cast<std::int16_t>(-MATE_BASE), MOVE_MATED};
-      store_result(w, depth, static_cast<std::int16_t>(-MATE_BASE), BOUND_EXACT, MOVE_MATED);
+      if (!restricted) store_result(w, depth, static_cast<std::int16_t>(-MATE_BASE), BOUND_EXACT, MOVE_MATED);
       return static_cast<std::int16_t>(-MATE_BASE);
     }
     root_moves[0] = MoveEntry{DRAW_SCORE, MOVE_STALEMATE};
-    store_result(w, depth, DRAW_SCORE, BOUND_EXACT, MOVE_STALEMATE);
+    if (!restricted) store_result(w, depth, DRAW_SCORE, BOUND_EXACT, MOVE_STALEMATE);
     return DRAW_SCORE;
   }
-  store_result(w, depth, best, bound, best_move);
+  if (!restricted) store_result(w, depth, best, bound, best_move);
   std::swap(*best_entry, root_moves[0]);
   return best;
 }

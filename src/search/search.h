@@ -1,6 +1,7 @@
 // Iterative deepening, root search, alpha-beta and quiescence.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -25,10 +26,20 @@ constexpr Move MOVE_STALEMATE = 0x3041;
 constexpr unsigned FIRST_ITERATION = 2;
 constexpr unsigned DEEPEST_ITERATION = 63;
 
+// The most root moves a search can be restricted to (more than any
+// position has legal moves).
+constexpr int MAX_ROOT_CHOICES = 256;
+
 // What one search may do.
 struct SearchLimits {
   unsigned depth = DEEPEST_ITERATION;  // deepest iteration (at most DEEPEST_ITERATION)
   std::uint64_t nodes = 0;             // nodes this search may visit; 0 = no limit
+  // The root moves the search may choose from, the first root_choice_count
+  // of root_choices; every move when the count is 0.  A restricted search
+  // neither reads nor writes the table's entry for its root, whose value
+  // holds for all the moves.
+  int root_choice_count = 0;
+  std::array<Move, MAX_ROOT_CHOICES> root_choices{};
 };
 
 // Flags that another thread sets while the search runs; the search reads
@@ -52,6 +63,7 @@ struct IterationReport {
   std::uint64_t nodes;    // nodes of this search so far
   std::uint64_t time_ms;  // since the search began
   const char* pv;         // principal variation, moves followed by blanks
+  unsigned seldepth;      // the deepest ply from the root that this search has reached
 };
 
 // What the search tells the one who started it.  Every method does nothing
@@ -107,6 +119,11 @@ struct SearchWorker {
   unsigned iteration_depth = 2;
   std::uint64_t nodes = 0;      // calls of root_search, alpha_beta and quiescence
   std::uint64_t node_stop = 0;  // the count at which the search stops (its node limit)
+  unsigned seldepth = 0;        // the deepest ply from the root that a node of this search stood on
+  // The root moves of a restricted search (none outside iterative_deepening
+  // or for a search of every move).
+  const Move* root_choices = nullptr;
+  int root_choice_count = 0;
   SearchSignals signals;
   SearchProgress progress;
   char pv[PV_BUFFER_SIZE] = {};

@@ -191,3 +191,14 @@ void tt_store_book(std::uint64_t key, unsigned side, Move move) {
   s0.word2 = key_high_check(key);
   s0.word3 &= ~(0x1FFu << 9);
 }
+
+unsigned tt_permille_used() {
+  constexpr std::size_t SAMPLE_BUCKETS = 500;
+  const std::size_t buckets = tt_bucket_count() < SAMPLE_BUCKETS ? tt_bucket_count() : SAMPLE_BUCKETS;
+  const HashBucket* const table = tt_buckets();
+  std::size_t used = 0;
+  for (std::size_t b = 0; b < buckets; ++b)
+    for (const HashEntry& e : table[b].slot)
+      if ((e.word1 | e.word2 | e.word3) != 0) ++used;
+  return static_cast<unsigned>(used * 1000 / (2 * buckets));
+}

@@ -73,6 +73,9 @@ void tt_clear();
 // The buckets, White's half after Black's, and their number.
 [[nodiscard]] HashBucket* tt_buckets();
 [[nodiscard]] std::size_t tt_bucket_count();
+// How full the table is, in permille: the used slots among the first
+// thousand (all of them in a smaller table).  Book entries count as used.
+[[nodiscard]] unsigned tt_permille_used();
 // Slot 0 of the bucket if it holds the position, else slot 1, else nullptr.
 HashEntry* tt_find(std::uint64_t key, unsigned side);
 // Slot 0 of the position's bucket, whatever it holds.

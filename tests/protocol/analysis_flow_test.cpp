@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -158,6 +159,13 @@ TEST(Analysis, BadInputChangesNothing) {
   const std::string mated = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";
   lines_before_pong(engine, "setboard " + mated + "\n", 3);
   EXPECT_EQ(without_thinking(lines_before_pong(engine, ".\nhint\n", 4)), std::vector<std::string>{});
+  // Black in check and to move is analysed; with White to move the position
+  // is one no game reaches, and the engine stays idle.
+  const std::string checked = "4k3/4R3/8/8/8/8/8/4K3 b - - 0 1";
+  engine.send("setboard " + checked + "\n");
+  EXPECT_TRUE(next_analysis_of(engine, checked, {}));
+  lines_before_pong(engine, "white\n", 5);
+  EXPECT_EQ(without_thinking(lines_before_pong(engine, ".\nhint\n", 6)), std::vector<std::string>{});
   engine.send("exit\nquit\n");
   engine.read_to_end();
   EXPECT_EQ(engine.wait_exit(), 0);
@@ -167,6 +175,7 @@ TEST(Analysis, BadInputChangesNothing) {
 // "bk" lists the book's moves from the game's position, each after a
 // blank, and ends with an empty line.
 TEST(Analysis, BookMovesAreListed) {
+  if (!std::filesystem::exists(built_book_path())) GTEST_SKIP() << "no opening book built beside " << WELKOR_BIN;
   EngineProcess engine(true);
   ASSERT_TRUE(engine.handshake());
   engine.send("new\nforce\nbk\n");

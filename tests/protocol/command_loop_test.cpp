@@ -92,7 +92,9 @@ TEST(Handshake, FirstTokenOtherThanXboardIsWarnedAbout) {
   const struct {
     const char* first;
     bool warned;
-  } cases[] = {{"xboard", false}, {"xboarder", false}, {"xboar", true}, {"uci", true}, {"XBOARD", true}};
+  } cases[] = {{"xboard", false}, {"xboarder", false}, {"xboar", true}, {"XBOARD", true},
+                 // Only "uci" itself selects UCI (uci_test.cpp); words like it are warned about.
+                 {"UCI", true}, {"ucinewgame", true}, {"ucix", true}};
   for (const auto& c : cases) {
     EngineProcess engine;
     engine.send(std::string(c.first) + "\nbenchmark\nquit\n");

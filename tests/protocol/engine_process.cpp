@@ -41,13 +41,16 @@ std::string make_temp_dir() {
 
 }  // namespace
 
+std::filesystem::path built_book_path() {
+  return std::filesystem::path(WELKOR_BIN).parent_path() / "Welkor.book";
+}
+
 EngineProcess::EngineProcess(bool with_book) {
   // A write to an engine that has already ended must not end the test.
   signal(SIGPIPE, SIG_IGN);
   dir = make_temp_dir();
   if (with_book) {
-    const std::filesystem::path book = std::filesystem::path(WELKOR_BIN).parent_path() / "Welkor.book";
-    std::filesystem::copy_file(book, std::filesystem::path(dir) / "Welkor.book");
+    std::filesystem::copy_file(built_book_path(), std::filesystem::path(dir) / "Welkor.book");
   }
   int in_pipe[2];
   int out_pipe[2];

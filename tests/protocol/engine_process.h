@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,10 @@ struct EngineProcess {
   bool output_closed = false;
   int exit_status = -2;
 };
+
+// The opening book the build writes beside the engine binary; a build that
+// skipped it has none (tests that need it skip themselves).
+std::filesystem::path built_book_path();
 
 // The lines of a text, without their line feeds.
 std::vector<std::string> split_lines(const std::string& text);

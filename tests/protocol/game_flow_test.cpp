@@ -387,8 +387,7 @@ TEST(GameFlow, LogOfAShortGame) {
 }
 
 TEST(GameFlow, BookMovesArePlayedWithoutSearch) {
-  const std::filesystem::path book = std::filesystem::path(WELKOR_BIN).parent_path() / "Welkor.book";
-  if (!std::filesystem::exists(book)) GTEST_SKIP() << "no opening book built beside " << WELKOR_BIN;
+  if (!std::filesystem::exists(built_book_path())) GTEST_SKIP() << "no opening book built beside " << WELKOR_BIN;
   EngineProcess engine(true);
   const std::vector<std::string> lines = paced_session_lines(engine, "new\ngo\ntest\n");
   ASSERT_EQ(lines.size(), 2u);

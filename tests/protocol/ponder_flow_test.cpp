@@ -99,6 +99,20 @@ int count_between(const std::vector<std::string>& log, const std::string& from, 
   return kit::replay_legal(game, MIDDLE_GAME, {start.move, start.expected});
 }
 
+// Sends the clock and the opponent's move after the engine's first move,
+// and reads the engine's answer, which must be legal in the game; then the
+// engine answers "ping" with no move of its own.  The answer, or nothing.
+std::optional<std::string> answer_to(EngineProcess& engine, const PonderStart& start, const std::string& move) {
+  engine.send("time 5900\notim 5800\n" + move + "\n");
+  const std::optional<std::string> reply = read_move(engine);
+  EXPECT_TRUE(reply.has_value()) << "no answer to " << move;
+  if (!reply) return std::nullopt;
+  GameState game;
+  EXPECT_TRUE(kit::replay_legal(game, MIDDLE_GAME, {start.move, move, *reply}));
+  EXPECT_TRUE(pong_without_move(engine, 99));
+  return reply;
+}
+
 void finish(EngineProcess& engine) {
   engine.send("quit\n");
   engine.read_to_end();
@@ -112,12 +126,8 @@ TEST(Ponder, ExpectedReplyKeepsTheSearch) {
   ASSERT_TRUE(start_pondering(engine, start));
   // Pondering does not hold "ping" back, and plays nothing.
   EXPECT_TRUE(pong_without_move(engine, 1));
-  engine.send("time 5900\notim 5800\n" + start.expected + "\n");
-  const std::optional<std::string> reply = read_move(engine);
+  const std::optional<std::string> reply = answer_to(engine, start, start.expected);
   ASSERT_TRUE(reply.has_value());
-  GameState game;
-  EXPECT_TRUE(kit::replay_legal(game, MIDDLE_GAME, {start.move, start.expected, *reply}));
-  EXPECT_TRUE(pong_without_move(engine, 2));
   // One search from the ponder to the move: no second start after the hit.
   const std::vector<std::string> log = engine.log_lines();
   EXPECT_EQ(count_between(log, "-M: ponder " + start.expected, "-M: ponder hit", "-FEN:"), 1);
@@ -137,10 +147,8 @@ TEST(Ponder, OtherReplyStartsAFreshSearch) {
   std::erase(replies, start.expected);
   ASSERT_FALSE(replies.empty());
   const std::string other = replies.front();
-  engine.send("time 5900\notim 5800\n" + other + "\n");
-  const std::optional<std::string> reply = read_move(engine);
+  const std::optional<std::string> reply = answer_to(engine, start, other);
   ASSERT_TRUE(reply.has_value());
-  EXPECT_TRUE(kit::replay_legal(game, MIDDLE_GAME, {start.move, other, *reply}));
   const std::vector<std::string> log = engine.log_lines();
   EXPECT_EQ(std::count(log.begin(), log.end(), "-M: ponder hit"), 0);
   // The ponder's search, then the new one.
@@ -192,12 +200,8 @@ TEST(Ponder, EasyEndsPondering) {
   EXPECT_EQ(engine.read_until("Hint: ").back(), "Hint: " + start.expected);
   engine.send("easy\n");
   EXPECT_TRUE(pong_without_move(engine, 1));
-  engine.send("time 5900\notim 5800\n" + start.expected + "\n");
-  const std::optional<std::string> reply = read_move(engine);
+  const std::optional<std::string> reply = answer_to(engine, start, start.expected);
   ASSERT_TRUE(reply.has_value());
-  GameState game;
-  EXPECT_TRUE(kit::replay_legal(game, MIDDLE_GAME, {start.move, start.expected, *reply}));
-  EXPECT_TRUE(pong_without_move(engine, 2));
   const std::vector<std::string> log = engine.log_lines();
   EXPECT_EQ(std::count(log.begin(), log.end(), "-M: ponder hit"), 0);
   EXPECT_EQ(count_between(log, "-M: ponder " + start.expected, "move " + *reply, "-FEN:"), 2);

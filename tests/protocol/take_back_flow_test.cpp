@@ -103,8 +103,7 @@ TEST(TakeBackFlow, AnswersEqualAFreshGameOfTheSameMoves) {
 
 // Taken back into the book, the engine plays its book move again.
 TEST(TakeBackFlow, BookMovesComeBack) {
-  const std::filesystem::path book = std::filesystem::path(WELKOR_BIN).parent_path() / "Welkor.book";
-  if (!std::filesystem::exists(book)) GTEST_SKIP() << "no opening book built beside " << WELKOR_BIN;
+  if (!std::filesystem::exists(built_book_path())) GTEST_SKIP() << "no opening book built beside " << WELKOR_BIN;
   EngineProcess engine(true);
   ASSERT_TRUE(engine.handshake());
   engine.send("new\ntime 1000\notim 1000\ne2e4\n");

@@ -54,29 +54,29 @@ TEST(ThinkingOutput, LineFormat) {
     bool lower_bound;
     const char* line;
   } cases[] = {
-      // depth, score, nodes, time in ms, pv as the search writes it
-      {{9, 156, 48000, 10840, "g1f3 b8c6 b1c3 g8f6 "}, false, "9 156 1084 48000 g1f3 b8c6 b1c3 g8f6\n"},
-      {{5, -42, 1234, 9, "e7e5 g1f3 "}, false, "5 -42 0 1234 e7e5 g1f3\n"},
-      {{3, 0, 0, 10, "e2e4 "}, false, "3 0 1 0 e2e4\n"},
-      {{2, mating(1), 57, 0, "d1d8 # "}, false, "2 100001 0 57 d1d8\n"},
-      {{4, mating(3), 1200, 15, "a1a7 h8g8 b2b8 # "}, false, "4 100002 1 1200 a1a7 h8g8 b2b8\n"},
-      {{10, mating(9), 99999, 123456, "h5f7 e8e7 f7e6 "}, false, "10 100005 12345 99999 h5f7 e8e7 f7e6\n"},
-      {{2, mated(2), 80, 3, "g1h1 d8d1 # "}, false, "2 -100001 0 80 g1h1 d8d1\n"},
-      {{4, mated(4), 900, 20, "g1h1 d8d2 h1g1 d2d1 # "}, false, "4 -100002 2 900 g1h1 d8d2 h1g1 d2d1\n"},
-      {{11, mated(10), 5, 7, "a2a3 "}, false, "11 -100005 0 5 a2a3\n"},
+      // depth, score, nodes, time in ms, pv as the search writes it, seldepth
+      {{9, 156, 48000, 10840, "g1f3 b8c6 b1c3 g8f6 ", 0}, false, "9 156 1084 48000 g1f3 b8c6 b1c3 g8f6\n"},
+      {{5, -42, 1234, 9, "e7e5 g1f3 ", 0}, false, "5 -42 0 1234 e7e5 g1f3\n"},
+      {{3, 0, 0, 10, "e2e4 ", 0}, false, "3 0 1 0 e2e4\n"},
+      {{2, mating(1), 57, 0, "d1d8 # ", 0}, false, "2 100001 0 57 d1d8\n"},
+      {{4, mating(3), 1200, 15, "a1a7 h8g8 b2b8 # ", 0}, false, "4 100002 1 1200 a1a7 h8g8 b2b8\n"},
+      {{10, mating(9), 99999, 123456, "h5f7 e8e7 f7e6 ", 0}, false, "10 100005 12345 99999 h5f7 e8e7 f7e6\n"},
+      {{2, mated(2), 80, 3, "g1h1 d8d1 # ", 0}, false, "2 -100001 0 80 g1h1 d8d1\n"},
+      {{4, mated(4), 900, 20, "g1h1 d8d2 h1g1 d2d1 # ", 0}, false, "4 -100002 2 900 g1h1 d8d2 h1g1 d2d1\n"},
+      {{11, mated(10), 5, 7, "a2a3 ", 0}, false, "11 -100005 0 5 a2a3\n"},
       // The search's marks: no table entry, mate, stalemate.
-      {{6, 12, 100, 0, "e2e4 e7e5 NOE "}, false, "6 12 0 100 e2e4 e7e5\n"},
-      {{3, 12, 100, 0, "NOE "}, false, "3 12 0 100\n"},
-      {{2, mated(0), 1, 0, "# "}, false, "2 -100000 0 1\n"},
-      {{4, 0, 321, 0, "h7h6 g6g7 1/2 - 1/2 (stalemate)"}, false, "4 0 0 321 h7h6 g6g7\n"},
-      {{3, 0, 77, 0, "1/2 - 1/2 (stalemate)"}, false, "3 0 0 77\n"},
+      {{6, 12, 100, 0, "e2e4 e7e5 NOE ", 0}, false, "6 12 0 100 e2e4 e7e5\n"},
+      {{3, 12, 100, 0, "NOE ", 0}, false, "3 12 0 100\n"},
+      {{2, mated(0), 1, 0, "# ", 0}, false, "2 -100000 0 1\n"},
+      {{4, 0, 321, 0, "h7h6 g6g7 1/2 - 1/2 (stalemate)", 0}, false, "4 0 0 321 h7h6 g6g7\n"},
+      {{3, 0, 77, 0, "1/2 - 1/2 (stalemate)", 0}, false, "3 0 0 77\n"},
       // Promotions and castlings in coordinates.
-      {{5, 900, 4000, 50, "b7b8q a8a7 e1g1 "}, false, "5 900 5 4000 b7b8q a8a7 e1g1\n"},
+      {{5, 900, 4000, 50, "b7b8q a8a7 e1g1 ", 0}, false, "5 900 5 4000 b7b8q a8a7 e1g1\n"},
       // A root move that failed high.
-      {{7, 35, 70000, 2500, "d2d4 d7d5 "}, true, "7 35 250 70000 d2d4 d7d5!\n"},
-      {{7, mating(5), 70000, 2500, "f7f8q "}, true, "7 100003 250 70000 f7f8q!\n"},
+      {{7, 35, 70000, 2500, "d2d4 d7d5 ", 0}, true, "7 35 250 70000 d2d4 d7d5!\n"},
+      {{7, mating(5), 70000, 2500, "f7f8q ", 0}, true, "7 100003 250 70000 f7f8q!\n"},
       // Large counts.
-      {{63, -1, 12345678901234ULL, 98765432100ULL, "a2a4 "}, false, "63 -1 9876543210 12345678901234 a2a4\n"},
+      {{63, -1, 12345678901234ULL, 98765432100ULL, "a2a4 ", 0}, false, "63 -1 9876543210 12345678901234 a2a4\n"},
   };
   for (const auto& c : cases) {
     char line[THINKING_LINE_SIZE];
@@ -150,8 +150,8 @@ TEST(ThinkingOutput, PrintsOnlyWhilePosting) {
   ASSERT_NE(file, nullptr);
   ThinkingOutput output(file);
   EXPECT_FALSE(output.posting());
-  const IterationReport first{2, 30, 100, 0, "e2e4 e7e5 "};
-  const IterationReport second{3, 25, 900, 20, "d2d4 "};
+  const IterationReport first{2, 30, 100, 0, "e2e4 e7e5 ", 0};
+  const IterationReport second{3, 25, 900, 20, "d2d4 ", 0};
   output.iteration_done(first);
   output.best_move_changed(second, true);
   EXPECT_EQ(contents(file), "");
@@ -199,9 +199,9 @@ TEST(ObserverPair, BothHearEveryEventInOrder) {
   ObserverPair pair(a, b);
   SearchObserver& observer = pair;
   observer.search_started("k7/8/8/8/8/8/8/K7 w - -");
-  observer.iteration_done(IterationReport{2, 5, 10, 0, "a1b1 "});
-  observer.best_move_changed(IterationReport{3, 9, 20, 0, "a1a2 "}, true);
-  observer.best_move_changed(IterationReport{3, 7, 30, 0, "a1b2 "}, false);
+  observer.iteration_done(IterationReport{2, 5, 10, 0, "a1b1 ", 2});
+  observer.best_move_changed(IterationReport{3, 9, 20, 0, "a1a2 ", 3}, true);
+  observer.best_move_changed(IterationReport{3, 7, 30, 0, "a1b2 ", 3}, false);
   observer.mate_found(mating(1));
   observer.iteration_finished_on_request();
   observer.answer_changed(true);

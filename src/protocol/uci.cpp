@@ -1,0 +1,521 @@
+// The UCI loop: options, positions, searches and their bestmove.
+//
+// A "position" is checked whole on a game of its own before it replaces the
+// engine's game, so that a bad FEN or an illegal move leaves the previous
+// position as it was.  The GUI sends the whole game with every move: the
+// transposition table (and the book's entries in it) stays while each
+// position continues the previous one, from the same first position; a
+// position that does not (another start, fewer moves, other moves), one
+// after "ucinewgame", and one after a change of the table or of OwnBook
+// starts a new game: the table is emptied and the book loaded again.
+#include "protocol/uci.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "board/game_state.h"
+#include "board/notation.h"
+#include "movegen/legal.h"
+#include "protocol/engine.h"
+#include "protocol/game.h"
+#include "protocol/input.h"
+#include "protocol/limits.h"
+#include "protocol/log.h"
+#include "protocol/observer_pair.h"
+#include "protocol/search_log.h"
+#include "protocol/setup.h"
+#include "protocol/timecontrol.h"
+#include "protocol/uci_command.h"
+#include "protocol/uci_info.h"
+#include "search/tt.h"
+
+namespace {
+
+// Lines are read whole up to this many characters (a game of some 13000
+// plies); a longer line is read to its end and dropped whole.
+constexpr std::size_t UCI_LINE_LIMIT = 1u << 16;
+constexpr char UCI_BOOK_ERROR[] = "info string BOOK ERROR! Welkor.book cannot be read; playing without a book";
+
+// The options, as the handshake lists them.
+enum class OptionKind : std::uint8_t { Spin, Check, Button };
+struct UciOption {
+  const char* name;
+  OptionKind kind;
+  std::int64_t default_value;
+  std::int64_t min;
+  std::int64_t max;
+};
+constexpr std::int64_t HASH_MAX_MB = 65536;
+constexpr std::int64_t OVERHEAD_MAX_MS = 5000;
+constexpr UciOption OPTIONS[] = {
+    {"Hash", OptionKind::Spin, TT_DEFAULT_MEGABYTES, 1, HASH_MAX_MB},
+    {"Clear Hash", OptionKind::Button, 0, 0, 0},
+    {"OwnBook", OptionKind::Check, 1, 0, 1},
+    {"Ponder", OptionKind::Check, 0, 0, 1},
+    {"Move Overhead", OptionKind::Spin, 0, 0, OVERHEAD_MAX_MS},
+};
+
+// The options' values.
+bool own_book = true;
+bool ponder_option = false;
+std::uint32_t move_overhead_ms = 0;
+
+// The game the GUI has set up, the text of its first position, whether a
+// "position" has set it, and whether the next position starts a new game.
+std::unique_ptr<GameState> game;
+std::string game_base;
+bool game_set = false;
+bool new_game_due = true;
+// The game follows the book: every move the engine has played in it came
+// from the book.  Searches that play no move (infinite, ponder) may replace
+// book entries in the table, so they are written again before the book is
+// asked while this holds.
+bool book_line = true;
+
+// The searches report to the log and as info lines.
+UciInfo uci_info(stdout);
+ObserverPair logged_and_shown(search_log, uci_info);
+
+// The "go" under way: none, a search running, or a search over whose
+// bestmove waits for "stop" or "ponderhit" (held).
+enum class GoState : std::uint8_t { Idle, Searching, Held };
+struct GoTask {
+  GoState state = GoState::Idle;
+  // "infinite" or "ponder": the bestmove waits for "stop" or "ponderhit".
+  bool hold = false;
+  bool pondering = false;
+  // The go gave a clock (it runs from the go, or from "ponderhit").
+  bool timed = false;
+  bool clock_running = false;
+  ThinkClock clock;
+  // The position has no legal move: "bestmove 0000".
+  bool no_moves = false;
+  // "infinite", and an analysis (infinite, mate or searchmoves).
+  bool infinite = false;
+  bool analysis = false;
+  // The go is to play a move (not an analysis, nor a ponder before its hit).
+  bool plays = false;
+  // The moves of "searchmoves" (none: every move).
+  std::vector<Move> choices;
+};
+GoTask go_task;
+
+void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stdout); }
+
+// "info string TEXT", to the GUI and the log.
+void info_string(const std::string& text) {
+  print_line("info string " + text);
+  log_line("-M: info string ", text);
+}
+
+std::string move_text(Move move) {
+  char text[6];
+  move_to_text(text, move);
+  return text;
+}
+
+// The identification, the options and "uciok".
+void print_identity() {
+  print_line("id name Welkor " WELKOR_VERSION);
+  print_line("id author the Welkor developers");
+  for (const UciOption& option : OPTIONS) {
+    std::string line = std::string("option name ") + option.name;
+    switch (option.kind) {
+      case OptionKind::Spin:
+        line += " type spin default " + std::to_string(option.default_value) + " min " + std::to_string(option.min) +
+                " max " + std::to_string(option.max);
+        break;
+      case OptionKind::Check:
+        line += std::string(" type check default ") + (option.default_value != 0 ? "true" : "false");
+        break;
+      case OptionKind::Button:
+        line += " type button";
+        break;
+    }
+    print_line(line);
+  }
+  print_line("uciok");
+}
+
+// The reply the engine expects to `move` in the game's position: the next
+// move of its last search's line, else the table's move; 0 when none.
+Move expected_reply_to(Move move) {
+  const auto ahead = std::make_unique<GameState>(*game);
+  play_game_move(*ahead, move);
+  return expected_reply(*ahead);
+}
+
+// "bestmove MOVE [ponder MOVE]" for `move` (0: "bestmove 0000").
+void print_bestmove(Move move) {
+  if (move == 0) {
+    print_line("bestmove 0000");
+    return;
+  }
+  const Move reply = expected_reply_to(move);
+  print_line("bestmove " + move_text(move) + (reply != 0 ? " ponder " + move_text(reply) : ""));
+}
+
+// Ends the go under way: stops its search and prints its bestmove.
+void finish_go() {
+  if (go_task.state == GoState::Idle) return;
+  engine_stop();
+  go_task.state = GoState::Idle;
+  if (go_task.plays) book_line = false;
+  if (go_task.no_moves) {
+    print_bestmove(0);
+    return;
+  }
+  MoveEntry answer = engine_answer(game->board);
+  // A search stopped before its first root list may know no move of the
+  // restriction: the first move of searchmoves then.
+  const std::vector<Move>& choices = go_task.choices;
+  if (!choices.empty() && std::find(choices.begin(), choices.end(), answer.move) == choices.end())
+    answer = MoveEntry{0, choices.front()};
+  if (answer.move != 0) log_line("move ", move_text(answer.move), "\tscore: ", static_cast<int>(answer.score));
+  print_bestmove(answer.move);
+}
+
+// The search has ended by itself: its bestmove now, or when "stop" or
+// "ponderhit" comes.
+void search_ended() {
+  if (go_task.hold)
+    go_task.state = GoState::Held;
+  else
+    finish_go();
+}
+
+// Replays the moves of a "position" on `candidate`; false, with the reason
+// told, at the first that is not a legal move.
+bool replay_moves(GameState& candidate, const UciWords& moves) {
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    std::string text = moves[i];
+    if (text.size() == 5 && text[4] >= 'A' && text[4] <= 'Z') text[4] = static_cast<char>(text[4] - 'A' + 'a');
+    const Move move = text.size() <= 5 ? parse_coordinate_move(candidate.board, text.c_str()) : 0;
+    if (move == 0 || !is_legal_move(candidate.board, move)) {
+      info_string("illegal move " + moves[i] + " (move " + std::to_string(i + 1) +
+                  " of the position); position unchanged");
+      return false;
+    }
+    play_game_move(candidate, move);
+  }
+  return true;
+}
+
+// True when the candidate's moves begin with all the game's moves.
+bool continues_game(const GameState& candidate, const std::string& base) {
+  if (!game_set || new_game_due || base != game_base) return false;
+  if (candidate.moves.size() < game->moves.size()) return false;
+  for (std::size_t i = 0; i < game->moves.size(); ++i)
+    if (candidate.moves[i].move != game->moves[i].move) return false;
+  return true;
+}
+
+// "position": the game becomes the position the words give, or stays whole.
+void set_game_position(const UciWords& words, std::size_t first) {
+  // Step 1. The words.
+  const UciPosition request = uci_parse_position(words, first);
+  if (!request.error.empty()) {
+    info_string(request.error + "; position unchanged");
+    return;
+  }
+  // Step 2. The first position, on a game of its own.
+  auto candidate = std::make_unique<GameState>();
+  if (!set_position(*candidate, request.fen.c_str())) {
+    info_string("bad FEN: " + request.fen + "; position unchanged");
+    return;
+  }
+  if (!position_playable(candidate->board)) {
+    info_string("position not playable (a king missing, or the side not to move in check): " + request.fen +
+                "; position unchanged");
+    return;
+  }
+  drop_stale_en_passant(candidate->board);
+  const auto start = std::make_unique<GameState>(*candidate);
+  // Step 3. The moves.
+  if (!replay_moves(*candidate, request.moves)) return;
+  // Step 4. The game takes it; a new game gets fresh tables and its book.
+  if (!continues_game(*candidate, request.base)) {
+    prepare_tables_for_game(*start, own_book, UCI_BOOK_ERROR);
+    engine_reset_worker();
+    left_book = false;
+    book_line = true;
+  }
+  game = std::move(candidate);
+  game_base = request.base;
+  game_set = true;
+  new_game_due = false;
+  engine_clear_history();
+  log_game_key(game->board);
+}
+
+// Answers a go with the book's move while the game follows the book; false
+// when the book has none here.
+bool play_book_move() {
+  if (!own_book || !book_line) return false;
+  rewrite_book_entries();
+  const Move move = table_book_move(game->board);
+  if (move == 0) return false;
+  go_task.state = GoState::Idle;
+  left_book = true;
+  info_string("book move " + move_text(move));
+  log_line("-M: move(book): ", move_text(move));
+  print_bestmove(move);
+  return true;
+}
+
+// "searchmoves": the search chooses among the legal moves named; a word
+// that is none is told and skipped, and without any legal move named the
+// search takes every move.
+void restrict_root(Board& board, const UciWords& words, SearchLimits& limits) {
+  for (const std::string& word : words) {
+    const Move move = word.size() <= 5 ? parse_coordinate_move(board, word.c_str()) : 0;
+    if (move == 0 || !is_legal_move(board, move)) {
+      info_string("searchmoves: " + word + " is not a legal move, skipped");
+      continue;
+    }
+    std::vector<Move>& choices = go_task.choices;
+    if (std::find(choices.begin(), choices.end(), move) == choices.end() &&
+        choices.size() < static_cast<std::size_t>(MAX_ROOT_CHOICES))
+      choices.push_back(move);
+  }
+  if (go_task.choices.empty()) {
+    info_string("searchmoves names no legal move; searching every move");
+    return;
+  }
+  limits.root_choice_count = static_cast<int>(go_task.choices.size());
+  std::copy(go_task.choices.begin(), go_task.choices.end(), limits.root_choices.begin());
+}
+
+// "go": a book move at once, or a search.
+void start_go(const UciWords& words, std::size_t first) {
+  finish_go();
+  const UciGo request = uci_parse_go(words, first);
+  // Step 1. Before any "position", the start position.
+  if (!game_set) set_game_position(UciWords{"position", "startpos"}, 1);
+  Board& board = game->board;
+  go_task = GoTask{};
+  go_task.hold = request.infinite || request.ponder;
+  go_task.pondering = request.ponder;
+  go_task.infinite = request.infinite;
+  go_task.analysis = request.infinite || request.mate != 0 || !request.searchmoves.empty();
+
+  // Step 2. A position without a legal move has no search.
+  MoveEntry legal[MAX_MOVES];
+  if (generate_legal_moves(board, legal) == 0) {
+    print_line(std::string("info depth 0 score ") + (side_to_move_in_check(board) ? "mate 0" : "cp 0"));
+    go_task.no_moves = true;
+    go_task.state = GoState::Held;
+    if (!go_task.hold) finish_go();
+    return;
+  }
+
+  // Step 3. The book, for a go that plays a move.
+  go_task.plays = !go_task.analysis && !request.ponder;
+  if (go_task.plays && play_book_move()) return;
+
+  // Step 4. The clock and the limits.
+  go_task.timed = !request.infinite && uci_set_clock(request, board.side_to_move == WHITE, move_overhead_ms, left_book);
+  if (go_task.timed) left_book = false;
+  SearchLimits limits;
+  if (request.depth > 0)
+    limits.depth = request.depth < FIRST_ITERATION     ? FIRST_ITERATION
+                   : request.depth > DEEPEST_ITERATION ? DEEPEST_ITERATION
+                                                       : static_cast<unsigned>(request.depth);
+  if (request.nodes > 0) limits.nodes = static_cast<std::uint64_t>(request.nodes);
+  if (!request.searchmoves.empty()) restrict_root(board, request.searchmoves, limits);
+
+  // Step 5. The search; its clock runs from now unless it ponders.
+  engine_search(board, limits, logged_and_shown);
+  go_task.state = GoState::Searching;
+  if (go_task.timed && !go_task.pondering) {
+    go_task.clock = think_clock_start(move_budget_ms);
+    go_task.clock_running = true;
+  }
+}
+
+// "ponderhit": the ponder search becomes the search of the engine's move,
+// its clock counted from now.
+void ponder_hit() {
+  if (!go_task.pondering || go_task.state == GoState::Idle) return;
+  log_line("-M: ponder hit");
+  go_task.pondering = false;
+  go_task.hold = go_task.infinite;
+  go_task.plays = !go_task.analysis && !go_task.no_moves;
+  // A position of the book's lines is answered from the book (the file is
+  // asked first: the table is the search's while it runs).
+  if (go_task.plays && own_book && book_line && !book_moves_here(*game).empty()) {
+    engine_stop();
+    if (play_book_move()) return;
+    // No entry after all: the stopped search's answer.
+    go_task.state = GoState::Held;
+  }
+  if (go_task.state == GoState::Held) {
+    finish_go();
+    return;
+  }
+  if (go_task.timed) {
+    go_task.clock = think_clock_start(move_budget_ms);
+    go_task.clock_running = true;
+  }
+}
+
+// A check option's value.
+bool read_check(const std::string& value, bool& on) {
+  if (uci_same_name(value, "true")) {
+    on = true;
+    return true;
+  }
+  if (uci_same_name(value, "false")) {
+    on = false;
+    return true;
+  }
+  return false;
+}
+
+// "setoption name NAME [value VALUE]".
+void set_option(const UciWords& words, std::size_t first) {
+  const UciSetOption request = uci_parse_setoption(words, first);
+  const UciOption* option = nullptr;
+  for (const UciOption& known : OPTIONS)
+    if (uci_same_name(request.name, known.name)) option = &known;
+  if (option == nullptr) {
+    info_string("unknown option: " + request.name);
+    return;
+  }
+  // Step 1. The value: a spin's number clamped to its range, a check's
+  // true or false; a button takes none.
+  std::int64_t number = 0;
+  bool on = false;
+  if (option->kind == OptionKind::Spin) {
+    if (!request.has_value || !uci_number(request.value, number)) {
+      info_string(std::string("option ") + option->name + " needs a number");
+      return;
+    }
+    number = number < option->min ? option->min : number > option->max ? option->max : number;
+  } else if (option->kind == OptionKind::Check && (!request.has_value || !read_check(request.value, on))) {
+    info_string(std::string("option ") + option->name + " needs true or false");
+    return;
+  }
+  // Step 2. The table is changed only between searches.
+  const std::string name = option->name;
+  if ((name == "Hash" || name == "Clear Hash") && go_task.state == GoState::Searching) {
+    info_string(name + " cannot change while the engine searches");
+    return;
+  }
+  if (name == "Hash") {
+    const std::uint32_t before = tt_megabytes();
+    const LimitReply reply = apply_memory(std::to_string(number).c_str());
+    if (reply != LimitReply::Done) info_string("not enough memory for a table of " + std::to_string(number) + " MiB");
+    if (tt_megabytes() != before) new_game_due = true;
+  } else if (name == "Clear Hash") {
+    tt_clear();
+    new_game_due = true;
+  } else if (name == "OwnBook") {
+    if (on != own_book) new_game_due = true;
+    own_book = on;
+  } else if (name == "Ponder") {
+    ponder_option = on;
+  } else if (name == "Move Overhead") {
+    move_overhead_ms = static_cast<std::uint32_t>(number);
+  }
+}
+
+// The commands of UCI.
+bool is_command(const std::string& word) {
+  for (const char* command : {"uci", "debug", "isready", "setoption", "register", "ucinewgame", "position", "go",
+                              "stop", "ponderhit", "quit"})
+    if (word == command) return true;
+  return false;
+}
+
+// Runs one line; false for "quit".
+bool dispatch(const std::string& line) {
+  const UciWords words = uci_split(line);
+  if (words.empty()) return true;
+  log_line("::cmd:: ", uci_join(words, 0, words.size()));
+  // Unknown words before a command are skipped, as the protocol asks.
+  std::size_t at = 0;
+  while (at < words.size() && !is_command(words[at])) ++at;
+  if (at == words.size()) return true;
+  const std::string& command = words[at];
+  const std::size_t args = at + 1;
+  if (command == "quit") return false;
+  if (command == "isready") {
+    print_line("readyok");
+  } else if (command == "uci") {
+    print_identity();
+  } else if (command == "setoption") {
+    set_option(words, args);
+  } else if (command == "ucinewgame") {
+    finish_go();
+    new_game_due = true;
+    left_book = false;
+  } else if (command == "position") {
+    finish_go();
+    set_game_position(words, args);
+  } else if (command == "go") {
+    start_go(words, args);
+  } else if (command == "stop") {
+    finish_go();
+  } else if (command == "ponderhit") {
+    ponder_hit();
+  }
+  // "debug" and "register": nothing to do.
+  return true;
+}
+
+// While a search runs: true once there is input to read; the search's end
+// and its clock are dealt with meanwhile.
+bool wait_for_line() {
+  while (go_task.state == GoState::Searching) {
+    engine_drain_done();
+    int wait_ms = 1000;
+    if (go_task.clock_running) {
+      wait_ms = think_clock_step(go_task.clock);
+      if (wait_ms < 0) {
+        finish_go();
+        break;
+      }
+    } else if (engine_is_idle()) {
+      search_ended();
+      break;
+    }
+    if (wait_for_input(stdin, engine_done_fd(), wait_ms) == InputWait::Input) return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+void uci_loop() {
+  // Step 1. The rest of the line of "uci".
+  char rest[TOKEN_BUFFER_SIZE];
+  read_rest_of_line(stdin, rest, TOKEN_BUFFER_SIZE - 1);
+  log_line("::cmd:: uci");
+  // Step 2. The engine thread, the table and the start position.
+  left_book = false;
+  engine_mode = EngineMode::Force;
+  engine_start_thread();
+  tt_clear();
+  game = std::make_unique<GameState>();
+  static_cast<void>(start_game(*game, START_POSITION_FEN, false));
+  print_identity();
+  // Step 3. One command per line until "quit" or the end of the input.
+  std::string line;
+  for (;;) {
+    static_cast<void>(wait_for_line());
+    const LineRead read = read_line(stdin, line, UCI_LINE_LIMIT);
+    if (read == LineRead::End) break;
+    if (read == LineRead::TooLong) {
+      info_string("line longer than " + std::to_string(UCI_LINE_LIMIT) + " characters ignored");
+      continue;
+    }
+    if (!dispatch(line)) break;
+  }
+  engine_quit();
+}
