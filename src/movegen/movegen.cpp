@@ -499,7 +499,9 @@ bool attacks_opponent_king(const Position& p) {
   const Bitboard diagonal = p.sets[T::BISHOP] | p.sets[T::QUEEN];
   for (Bitboard squares = target; squares;) {
     const unsigned s = pop_square(squares);
-    if ((KnightAttacks[s] & knights) || (straight_attacks(p, s) & straight) || (diagonal_attacks(p, s) & diagonal))
+    // The slider lookups only where a slider stands on an empty-board line.
+    if ((KnightAttacks[s] & knights) || ((RookReach[s] & straight) && (straight_attacks(p, s) & straight)) ||
+        ((BishopReach[s] & diagonal) && (diagonal_attacks(p, s) & diagonal)))
       return true;
   }
   return false;
