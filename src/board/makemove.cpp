@@ -342,6 +342,24 @@ void save_undo(const Board& board, UndoRecord& undo) {
   undo.saved_ep_square = p.ep_square;
 }
 
+// Computes the key change make would make for a quiet move or a capture;
+// other kinds get the en-passant change only.
+std::uint64_t key_after(const Board& board, Move move) {
+  const Position& p = board.position;
+  std::uint64_t key = p.key ^ EpKeys[p.ep_square];
+  const MoveKind kind = move_kind(move);
+  if (kind != MoveKind::Quiet && kind != MoveKind::Capture) return key;
+  const unsigned from = move_from(move), to = move_to(move);
+  if (kind == MoveKind::Capture) key ^= ZobristKeys[p.board[to]][to];
+  if (const unsigned rights = RightsBySquare[from] | RightsBySquare[to]) [[unlikely]]
+    key ^= RightsKey[HeldRights[p.castle_flags & 0x3FF] & rights];
+  Piece piece = p.board[from];
+  if (piece == EMPTY) piece = piece_of(board.side_to_move, PieceKind::King);
+  key ^= ZobristKeys[piece][from] ^ ZobristKeys[piece][to];
+  if (piece == piece_of(board.side_to_move, PieceKind::Pawn) && (from ^ to) == 16) key ^= ZobristKeys[0][(from + to) / 2];
+  return key;
+}
+
 // Plays a move of the side to move on the position.
 void make(Board& board, Move move, UndoRecord& undo) {
   assert(position_is_ok(board.position, board.side_to_move));

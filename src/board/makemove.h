@@ -32,3 +32,8 @@ void save_undo(const Board& board, UndoRecord& undo);
 void make(Board& board, Move move, UndoRecord& undo);
 // Takes back the move just made with `undo`.
 void unmake(Board& board, Move move, const UndoRecord& undo);
+// The key the position will have after `move` of the side to move, without
+// playing it: exact for quiet moves and captures; for castlings, promotions
+// and en-passant captures only the key with the en-passant square gone.  The
+// search uses it to fetch the table's bucket of a child ahead of its visit.
+[[nodiscard]] std::uint64_t key_after(const Board& board, Move move);

@@ -213,8 +213,8 @@ inline MoveEntry* pawn_captures(const Position& p, MoveEntry* out, Bitboard targ
 
 // The moves of the pieces of code `Code`: for the full list every capture
 // and then the quiet moves, for the capture list only the captures that do
-// not lose material.
-template <Piece Code, bool CapturesOnly>
+// not lose material.  Without `Scored` the captures are not scored.
+template <Piece Code, bool CapturesOnly, bool Scored = true>
 inline MoveEntry* piece_moves(const Position& p, MoveEntry* out, const Setup& setup) {
   Bitboard pieces = p.sets[Code];
   while (pieces) {
@@ -225,8 +225,12 @@ inline MoveEntry* piece_moves(const Position& p, MoveEntry* out, const Setup& se
     const unsigned capture = move_base(from, MoveKind::Capture);
     while (captures) {
       const unsigned to = pop_square(captures);
-      const int score = capture_score<Code>(p, from, to, p.board[to], setup.straight, setup.diagonal);
-      if (!CapturesOnly || score >= CAPTURE_LIST_LIMIT) append(out, score, capture | to);
+      if constexpr (Scored) {
+        const int score = capture_score<Code>(p, from, to, p.board[to], setup.straight, setup.diagonal);
+        if (!CapturesOnly || score >= CAPTURE_LIST_LIMIT) append(out, score, capture | to);
+      } else {
+        append(out, 0, capture | to);
+      }
     }
     if constexpr (!CapturesOnly) {
       Bitboard quiet = attacks & setup.empty;
@@ -284,8 +288,9 @@ inline void quiet_pushes(MoveEntry*& out, Bitboard targets) {
   }
 }
 
-// Generates every pseudo-legal move of side S.
-template <int S>
+// Generates every pseudo-legal move of side S; without `Scored` the piece
+// and king captures are left unscored, the list otherwise the same.
+template <int S, bool Scored = true>
 MoveEntry* all_moves(Position& p, MoveEntry* out, CheckInfo*) {
   using T = Side<S>;
   const Setup setup = make_setup<S>(p);
@@ -298,10 +303,10 @@ MoveEntry* all_moves(Position& p, MoveEntry* out, CheckInfo*) {
   if (!out) return nullptr;
 
   // Steps 3 to 6. Knights, queens, rooks, bishops.
-  if (!(out = piece_moves<T::KNIGHT, false>(p, out, setup))) return nullptr;
-  if (!(out = piece_moves<T::QUEEN, false>(p, out, setup))) return nullptr;
-  if (!(out = piece_moves<T::ROOK, false>(p, out, setup))) return nullptr;
-  if (!(out = piece_moves<T::BISHOP, false>(p, out, setup))) return nullptr;
+  if (!(out = piece_moves<T::KNIGHT, false, Scored>(p, out, setup))) return nullptr;
+  if (!(out = piece_moves<T::QUEEN, false, Scored>(p, out, setup))) return nullptr;
+  if (!(out = piece_moves<T::ROOK, false, Scored>(p, out, setup))) return nullptr;
+  if (!(out = piece_moves<T::BISHOP, false, Scored>(p, out, setup))) return nullptr;
 
   // Step 7. Pawn pushes: promotions, double pushes, single pushes.
   const Bitboard single = T::push(pawns) & setup.empty;
@@ -319,9 +324,10 @@ MoveEntry* all_moves(Position& p, MoveEntry* out, CheckInfo*) {
   Bitboard captures = steps & setup.opp;
   while (captures) {
     const unsigned to = pop_square(captures);
-    append(out,
-           exchange_score(p, S, T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight, setup.diagonal),
-           make_move(king, to, MoveKind::Capture));
+    const int score = Scored ? exchange_score(p, S, T::KING, static_cast<Square>(king), static_cast<Square>(to),
+                                              setup.straight, setup.diagonal)
+                             : 0;
+    append(out, score, make_move(king, to, MoveKind::Capture));
   }
   Bitboard quiet = steps & setup.empty;
   while (quiet) {
@@ -493,7 +499,9 @@ bool attacks_opponent_king(const Position& p) {
   const Bitboard diagonal = p.sets[T::BISHOP] | p.sets[T::QUEEN];
   for (Bitboard squares = target; squares;) {
     const unsigned s = pop_square(squares);
-    if ((KnightAttacks[s] & knights) || (straight_attacks(p, s) & straight) || (diagonal_attacks(p, s) & diagonal))
+    // The slider lookups only where a slider stands on an empty-board line.
+    if ((KnightAttacks[s] & knights) || ((RookReach[s] & straight) && (straight_attacks(p, s) & straight)) ||
+        ((BishopReach[s] & diagonal) && (diagonal_attacks(p, s) & diagonal)))
       return true;
   }
   return false;
@@ -503,6 +511,11 @@ bool attacks_opponent_king(const Position& p) {
 
 bool side_attacks_king(const Position& p, unsigned side) {
   return side == WHITE ? attacks_opponent_king<WHITE>(p) : attacks_opponent_king<BLACK>(p);
+}
+
+MoveEntry* generate_all_unscored(Board& b, MoveEntry* begin) {
+  return b.side_to_move == WHITE ? all_moves<WHITE, false>(b.position, begin, nullptr)
+                                 : all_moves<BLACK, false>(b.position, begin, nullptr);
 }
 
 const MoveGenerator move_generators[6] = {

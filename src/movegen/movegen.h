@@ -43,9 +43,19 @@ extern const MoveGenerator move_generators[6];
 bool side_attacks_king(const Position& p, unsigned side);
 inline bool side_to_move_attacks_king(const Board& b) { return side_attacks_king(b.position, b.side_to_move); }
 
+// True when the opponent has just castled and the next generator will settle
+// its king on the destination square.
+inline bool opponent_castling_pending(const Board& b) {
+  return (b.position.castle_flags & (b.side_to_move == WHITE ? BlackPending : WhitePending)) != 0;
+}
+
 inline MoveEntry* generate_all(Board& b, MoveEntry* begin) {
   return move_generators[2 * GEN_ALL + b.side_to_move](b.position, begin, nullptr);
 }
+// Generates the moves of generate_all in the same order, with the captures
+// of pieces and of the king left unscored: for counting, where order does
+// not matter.
+MoveEntry* generate_all_unscored(Board& b, MoveEntry* begin);
 inline MoveEntry* generate_captures(Board& b, MoveEntry* begin) {
   return move_generators[2 * GEN_CAPTURES + b.side_to_move](b.position, begin, nullptr);
 }

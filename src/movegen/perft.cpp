@@ -13,6 +13,30 @@ namespace {
 // its parent's ends.
 constexpr std::size_t PERFT_LIST_ROOM = static_cast<std::size_t>(PERFT_MAX_DEPTH + 1) * MAX_MOVES;
 
+// Finds the pieces of `side` that alone stand between their king (on a
+// board square) and a slider of the opponent on the same line.
+Bitboard pinned_pieces(const Position& p, unsigned side) {
+  const unsigned king = p.king_square[side];
+  const Bitboard own = p.sets[BLACK_PIECES + side];
+  const Piece their_rook = piece_of(side ^ 1, PieceKind::Rook);
+  const Piece their_bishop = piece_of(side ^ 1, PieceKind::Bishop);
+  const Piece their_queen = piece_of(side ^ 1, PieceKind::Queen);
+  Bitboard pinned = 0;
+  // A square that both the king and the slider see along their common line
+  // is the only piece between them; no other line of the two meets there.
+  Bitboard snipers = RookReach[king] & (p.sets[their_rook] | p.sets[their_queen]);
+  if (snipers) {
+    const Bitboard from_king = straight_attacks(p, king) & own;
+    for (; snipers; snipers &= snipers - 1) pinned |= from_king & straight_attacks(p, lowest_square(snipers));
+  }
+  snipers = BishopReach[king] & (p.sets[their_bishop] | p.sets[their_queen]);
+  if (snipers) {
+    const Bitboard from_king = diagonal_attacks(p, king) & own;
+    for (; snipers; snipers &= snipers - 1) pinned |= from_king & diagonal_attacks(p, lowest_square(snipers));
+  }
+  return pinned;
+}
+
 // Counts the leaves `depth` plies below the board's position, whose list
 // [begin, end) has already been generated.
 std::uint64_t perft_list(Board& board, int depth, MoveEntry* begin, MoveEntry* end) {
@@ -22,15 +46,16 @@ std::uint64_t perft_list(Board& board, int depth, MoveEntry* begin, MoveEntry* e
   if (depth <= 1) {
     // The last ply needs no lists: a move counts when the opponent cannot
     // capture the king after it.  With the king not attacked now, a move of
-    // another piece (not en passant) can only expose it by leaving a line
-    // through the king's square; every other move is played and tested.
+    // a piece that shields the king from no slider (not en passant) cannot
+    // expose it; every other move is played and tested.
     const unsigned side = board.side_to_move;
     const unsigned king = board.position.king_square[side];
-    const Bitboard lines = king < 64 && !side_attacks_king(board.position, side ^ 1) ? QueenReach[king] : ~Bitboard{0};
+    const Bitboard must_test =
+        king < 64 && !side_attacks_king(board.position, side ^ 1) ? pinned_pieces(board.position, side) : ~Bitboard{0};
     for (MoveEntry* e = begin; e != end; ++e) {
       const Move m = e->move;
       const unsigned from = move_from(m);
-      if (!(SquareBit[from] & lines) && from != king && move_kind(m) != MoveKind::EnPassant && !is_castling(m)) {
+      if (!(SquareBit[from] & must_test) && from != king && move_kind(m) != MoveKind::EnPassant && !is_castling(m)) {
         ++nodes;
         continue;
       }
@@ -42,7 +67,7 @@ std::uint64_t perft_list(Board& board, int depth, MoveEntry* begin, MoveEntry* e
   }
   for (MoveEntry* e = begin; e != end; ++e) {
     make(board, e->move, undo);
-    MoveEntry* child_end = generate_all(board, end);
+    MoveEntry* child_end = generate_all_unscored(board, end);
     if (child_end) nodes += perft_list(board, depth - 1, end, child_end);
     unmake(board, e->move, undo);
   }

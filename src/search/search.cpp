@@ -86,6 +86,11 @@ inline void publish_root_move(SearchWorker& w, const PlyRecord& root, Move m) {
   progress.move.store(m, std::memory_order_relaxed);
 }
 
+// Starts loading the table buckets of the positions after the moves of a list.
+inline void prefetch_children(const Board& board, const MoveEntry* begin, const MoveEntry* end) {
+  for (const MoveEntry* e = begin; e < end; ++e) tt_prefetch(key_after(board, e->move), board.side_to_move ^ 1u);
+}
+
 inline std::int16_t neg(std::int16_t v) { return static_cast<std::int16_t>(-v); }
 
 // Stops the program when an internal invariant is broken, in every build.
@@ -117,6 +122,7 @@ inline bool main_killer_kind(Move m) { return move_kind(m) == MoveKind::Quiet ||
 // the child's value from this node's side.
 inline std::int16_t search_move(SearchWorker& w, Move m, UndoRecord& undo, int depth, std::int16_t alpha,
                                 std::int16_t beta) {
+  tt_prefetch(key_after(w.board, m), w.board.side_to_move ^ 1u);
   make(w.board, m, undo);
   ++w.current_ply;
   w.current_ply->list_begin = nullptr;
@@ -401,6 +407,9 @@ std::int16_t alpha_beta(SearchWorker& w, int depth, std::int16_t alpha, std::int
     record.list_begin = begin;
     record.list_end = end;
     save_undo(w.board, w.undo_of(record));
+    // Every child of the last main-search ply is a capture-search node that
+    // starts with a probe: their buckets load while the first ones are searched.
+    if (depth == 1) prefetch_children(w.board, begin, end);
   }
 
   // Step 3. Draw by rule: one earlier occurrence right below the root, two
@@ -491,15 +500,37 @@ std::int16_t quiescence(SearchWorker& w, int level, std::int16_t alpha, std::int
       return KING_CAPTURE_SCORE;
     }
     record.list_end = end;
+    if (level != QS_LAST_LEVEL) prefetch_children(w.board, begin, end);
     best = -KING_CAPTURE_SCORE;
+  } else if (!opponent_castling_pending(w.board)) {
+    // Step 5. Stand pat, then the captures when it does not end the node: the
+    // capture generator would only have refused a capturable king (tested
+    // first) and settled no castling, so the order does not matter.
+    if (side_to_move_attacks_king(w.board)) {
+      record.list_begin = nullptr;
+      return KING_CAPTURE_SCORE;
+    }
+    best = evaluate(w.board.position, w.board.side_to_move);
+    if (best > alpha) {
+      if (best >= beta) return best;
+      alpha = best;
+    }
+    MoveEntry* const end = generate_captures(w.board, begin);
+    record.list_end = end;
+    if (end == begin) return best;
+    if (level != QS_LAST_LEVEL) prefetch_children(w.board, begin, end);
   } else {
-    // Step 5. Captures and stand pat.
+    // Step 5a. Captures and stand pat in this order when the opponent's
+    // castling is still to be settled: the exchange scores see the king on
+    // its transit square, the evaluation on its destination.
     MoveEntry* end = generate_captures(w.board, begin);
     if (end == nullptr) {
       record.list_begin = nullptr;
       return KING_CAPTURE_SCORE;
     }
     record.list_end = end;
+    // The children's buckets load while the position is evaluated.
+    if (level != QS_LAST_LEVEL) prefetch_children(w.board, begin, end);
     best = evaluate(w.board.position, w.board.side_to_move);
     if (best > alpha) {
       if (best >= beta) return best;

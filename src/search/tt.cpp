@@ -5,9 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 constexpr std::size_t BUCKETS_PER_MEGABYTE = (std::size_t{1} << 20) / sizeof(HashBucket);
-// Buckets start on a cache line, so that a probe reads one line.
-constexpr std::size_t TABLE_ALIGNMENT = 64;
+// Buckets start on a cache line, so that a probe reads one line.  Tables of
+// 2 MiB and more start on a 2 MiB boundary, so that the kernel can back them
+// with huge pages: a probe then rarely misses the address translation cache.
+constexpr std::size_t LINE_ALIGNMENT = 64;
+constexpr std::size_t HUGE_PAGE_BYTES = std::size_t{2} << 20;
 
 // Every setup sets it to 1; starting at 1 keeps search entries apart from
 // book entries (generation 0) even before the first setup.
@@ -78,9 +85,15 @@ std::uint32_t tt_megabytes_for(std::uint64_t megabytes) {
 bool tt_resize(std::uint32_t megabytes) {
   if (megabytes == 0 || megabytes > TT_MAX_MEGABYTES || (megabytes & (megabytes - 1)) != 0) return false;
   const std::size_t buckets = std::size_t{megabytes} * BUCKETS_PER_MEGABYTE;
-  void* memory = std::aligned_alloc(TABLE_ALIGNMENT, buckets * sizeof(HashBucket));
+  const std::size_t bytes = buckets * sizeof(HashBucket);
+  const std::size_t alignment = bytes >= HUGE_PAGE_BYTES ? HUGE_PAGE_BYTES : LINE_ALIGNMENT;
+  void* memory = std::aligned_alloc(alignment, bytes);
   if (memory == nullptr) return false;
-  std::memset(memory, 0, buckets * sizeof(HashBucket));
+#if defined(MADV_HUGEPAGE)
+  // Only a hint: without huge pages the table works the same, more slowly.
+  if (alignment == HUGE_PAGE_BYTES) (void)madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+  std::memset(memory, 0, bytes);
   std::free(table_memory);
   table_memory = static_cast<HashBucket*>(memory);
   table_megabytes = megabytes;
@@ -95,6 +108,8 @@ std::uint32_t tt_megabytes() { return table_megabytes; }
 HashBucket* tt_buckets() { return view.half[0]; }
 
 std::size_t tt_bucket_count() { return table_memory != nullptr ? table_megabytes * BUCKETS_PER_MEGABYTE : 2; }
+
+void tt_prefetch(std::uint64_t key, unsigned side) { __builtin_prefetch(&bucket_of(key, side)); }
 
 // Returns the slot that holds the position, slot 0 first, or nullptr.
 HashEntry* tt_find(std::uint64_t key, unsigned side) {

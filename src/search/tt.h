@@ -76,6 +76,9 @@ void tt_clear();
 // How full the table is, in permille: the used slots among the first
 // thousand (all of them in a smaller table).  Book entries count as used.
 [[nodiscard]] unsigned tt_permille_used();
+// Starts loading the bucket of the position of `key` with `side` to move into
+// the cache, for a probe soon after.
+void tt_prefetch(std::uint64_t key, unsigned side);
 // Slot 0 of the bucket if it holds the position, else slot 1, else nullptr.
 HashEntry* tt_find(std::uint64_t key, unsigned side);
 // Slot 0 of the position's bucket, whatever it holds.

@@ -291,6 +291,39 @@ TEST_F(MakeMoveTest, RoundTripsOverThePerftPositions) {
   EXPECT_GT(checked, 50000);
 }
 
+// The key predicted before a quiet move or a capture is the key make gives,
+// over two plies of every perft position: rights lost by a rook or king
+// move or a corner capture, double pushes, an en-passant square that ends.
+TEST_F(MakeMoveTest, KeyAfterPredictsTheKeyOfQuietMovesAndCaptures) {
+  long checked = 0;
+  const auto expect_predicted = [&](Move m, const std::string& what) {
+    const MoveKind kind = move_kind(m);
+    const bool exact = kind == MoveKind::Quiet || kind == MoveKind::Capture;
+    const std::uint64_t predicted = key_after(board, m);
+    play(m);
+    if (exact) {
+      EXPECT_EQ(predicted, position.key) << what;
+      ++checked;
+    }
+  };
+  for (const auto& c : read_perft_file()) {
+    SCOPED_TRACE(c.fen);
+    set_up(c.fen);
+    settle_castling(position);
+    for (Move m : pseudo_moves(board)) {
+      expect_predicted(m, move_text(m));
+      settle_castling(position);
+      for (Move reply : pseudo_moves(board)) {
+        expect_predicted(reply, move_text(m) + " " + move_text(reply));
+        take_back();
+      }
+      take_back();
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(checked, 50000);
+}
+
 // Legal move counts at depths 1 and 2 of the perft file, with this file's
 // own mailbox lister and the attack test: a fault in make or unmake that
 // corrupts the board shows up as a wrong count.

@@ -157,6 +157,37 @@ TEST_F(Generators, ACapturableKingRefusesTheList) {
   EXPECT_TRUE(refused_after(game, "4k3/8/8/8/8/8/7r/4K3 w - - 0 1", "e1e2/0", GEN_ALL));
 }
 
+// The unscored full list, for counting, holds the moves of the full list in
+// the same order, refuses the same positions and settles castlings the same
+// way: on every reference position and every position one move later.
+TEST_F(Generators, UnscoredListIsTheFullListWithoutScores) {
+  static MoveEntry scored[MAX_MOVES];
+  static MoveEntry unscored[MAX_MOVES];
+  int compared = 0;
+  const auto compare = [&](const std::string& where) {
+    Board with_scores = board;
+    Board without_scores = board;
+    const MoveEntry* scored_end = generate_all(with_scores, scored);
+    const MoveEntry* unscored_end = generate_all_unscored(without_scores, unscored);
+    ASSERT_EQ(scored_end == nullptr, unscored_end == nullptr) << where;
+    ASSERT_TRUE(same_board(with_scores, without_scores, where));
+    if (scored_end == nullptr) return;
+    ASSERT_EQ(scored_end - scored, unscored_end - unscored) << where;
+    for (long i = 0; i < scored_end - scored; ++i) ASSERT_EQ(scored[i].move, unscored[i].move) << where << " " << i;
+    ++compared;
+  };
+  for (const PerftCase& c : read_perft_file()) {
+    set_up(c.fen);
+    compare(c.fen);
+    for (const MoveEntry& e : generate(board, GEN_ALL)) {
+      play(e.move);
+      compare(c.fen + " " + entry_text(e));
+      take_back();
+    }
+  }
+  EXPECT_GT(compared, 2500);
+}
+
 // Castles with White from `fen`, then runs Black's generator `kind`.
 bool refused_after_white_castles(GameState& game, const char* fen, Move castle, int kind) {
   EXPECT_TRUE(kit::read_game(game, fen)) << fen;
