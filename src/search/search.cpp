@@ -502,41 +502,27 @@ std::int16_t quiescence(SearchWorker& w, int level, std::int16_t alpha, std::int
     record.list_end = end;
     if (level != QS_LAST_LEVEL) prefetch_children(w.board, begin, end);
     best = -KING_CAPTURE_SCORE;
-  } else if (!opponent_castling_pending(w.board)) {
-    // Step 5. Stand pat, then the captures when it does not end the node: the
-    // capture generator would only have refused a capturable king (tested
-    // first) and settled no castling, so the order does not matter.
-    if (side_to_move_attacks_king(w.board)) {
-      record.list_begin = nullptr;
-      return KING_CAPTURE_SCORE;
-    }
-    best = evaluate(w.board.position, w.board.side_to_move);
-    if (best > alpha) {
-      if (best >= beta) return best;
-      alpha = best;
-    }
-    MoveEntry* const end = generate_captures(w.board, begin);
-    record.list_end = end;
-    if (end == begin) return best;
-    if (level != QS_LAST_LEVEL) prefetch_children(w.board, begin, end);
   } else {
-    // Step 5a. Captures and stand pat in this order when the opponent's
-    // castling is still to be settled: the exchange scores see the king on
-    // its transit square, the evaluation on its destination.
-    MoveEntry* end = generate_captures(w.board, begin);
-    if (end == nullptr) {
+    // Step 5. Stand pat, and the captures only when it does not end the
+    // node.  The capture generator refuses a capturable king, which the
+    // cheaper test finds first, and settles a castling the opponent has just
+    // made: then it runs first, for its exchange scores see the king on the
+    // transit square and the evaluation sees it on its destination.
+    const bool settle_first = opponent_castling_pending(w.board);
+    MoveEntry* end = settle_first ? generate_captures(w.board, begin) : nullptr;
+    if (settle_first ? end == nullptr : side_to_move_attacks_king(w.board)) {
       record.list_begin = nullptr;
       return KING_CAPTURE_SCORE;
     }
-    record.list_end = end;
-    // The children's buckets load while the position is evaluated.
-    if (level != QS_LAST_LEVEL) prefetch_children(w.board, begin, end);
     best = evaluate(w.board.position, w.board.side_to_move);
     if (best > alpha) {
       if (best >= beta) return best;
       alpha = best;
     }
+    if (!settle_first) end = generate_captures(w.board, begin);
+    record.list_end = end;
     if (end == begin) return best;
+    if (level != QS_LAST_LEVEL) prefetch_children(w.board, begin, end);
   }
 
   // Step 6. Order.
