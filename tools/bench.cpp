@@ -1,7 +1,9 @@
 // welkor-tool bench: a fixed-depth search of a fixed list of positions
 // (openings, middlegames, tactical positions and endgames, read from the
 // bench position file).  The total node count is the search's signature: it
-// changes exactly when what the search computes changes.
+// changes exactly when what the search computes changes.  With several
+// threads the count is all threads' and varies from run to run; the times
+// show how much sooner the depth is reached.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -44,8 +46,10 @@ void move_name(char* buffer, Move m) {
 // thread and prints one line per position and the total.
 int tool_bench(int argc, char** argv) {
   unsigned depth = DEFAULT_BENCH_DEPTH;
+  int threads = 1;
+  if (!take_threads_option("bench", argc, argv, threads)) return 2;
   if (argc > 2) {
-    std::fprintf(stderr, "usage: welkor-tool bench [DEPTH [FILE]]\n");
+    std::fprintf(stderr, "usage: welkor-tool bench [DEPTH [FILE]] [--threads N]\n");
     return 2;
   }
   if (argc >= 1) {
@@ -70,6 +74,11 @@ int tool_bench(int argc, char** argv) {
 
   using Clock = std::chrono::steady_clock;
   engine_start_thread();
+  if (engine_set_threads(threads) != threads) {
+    std::fprintf(stderr, "welkor-tool bench: %d search threads could not be had\n", threads);
+    engine_quit();
+    return 1;
+  }
   GameState game;
   std::uint64_t total_nodes = 0;
   std::int64_t total_ms = 0;
@@ -88,7 +97,7 @@ int tool_bench(int argc, char** argv) {
     engine_wait_idle();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     const SearchWorker& worker = engine_worker();
-    const std::uint64_t nodes = worker.nodes - nodes_before;
+    const std::uint64_t nodes = worker.nodes - nodes_before + engine_helper_nodes();
     total_nodes += nodes;
     total_ms += ms;
 

@@ -119,7 +119,7 @@ void search_for_time(const Board& board, std::uint32_t ms) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: welkor-tool epd FILE (--depth D | --time-ms T)\n");
+  std::fprintf(stderr, "usage: welkor-tool epd FILE (--depth D | --time-ms T) [--threads N]\n");
   return 2;
 }
 
@@ -130,6 +130,8 @@ int tool_epd(int argc, char** argv) {
   const char* file = nullptr;
   long depth = 0;
   long time_ms = 0;
+  int threads = 1;
+  if (!take_threads_option("epd", argc, argv, threads)) return 2;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--depth") == 0 && i + 1 < argc) {
       depth = std::strtol(argv[++i], nullptr, 10);
@@ -175,6 +177,11 @@ int tool_epd(int argc, char** argv) {
 
   using Clock = std::chrono::steady_clock;
   engine_start_thread();
+  if (engine_set_threads(threads) != threads) {
+    std::fprintf(stderr, "welkor-tool epd: %d search threads could not be had\n", threads);
+    engine_quit();
+    return 1;
+  }
   GameState game;
   int solved = 0;
   // A line per position on standard error, unless the report itself goes

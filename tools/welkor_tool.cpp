@@ -1,8 +1,10 @@
 // welkor-tool: developer and user utilities built on the engine library.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "board/tables.h"
+#include "search/threads.h"
 #include "search/tt.h"
 #include "tools/commands.h"
 
@@ -16,8 +18,9 @@ struct ToolCommand {
 
 constexpr ToolCommand COMMANDS[] = {
     {"perft", tool_perft, "perft DEPTH [FEN] [--divide]   count the leaf nodes of the legal move tree"},
-    {"bench", tool_bench, "bench [DEPTH [FILE]]           search the bench positions; prints the node signature"},
-    {"epd", tool_epd, "epd FILE (--depth D | --time-ms T)   run a test suite of EPD positions"},
+    {"bench", tool_bench,
+     "bench [DEPTH [FILE]] [--threads N]   search the bench positions; prints the node signature"},
+    {"epd", tool_epd, "epd FILE (--depth D | --time-ms T) [--threads N]   run a test suite of EPD positions"},
     {"book", tool_book, "book build INPUT... OUTPUT [--plies N] | book dump FILE   build or check an opening book"},
 };
 
@@ -28,6 +31,26 @@ void print_help(std::FILE* out) {
 }
 
 }  // namespace
+
+bool take_threads_option(const char* tool, int& argc, char** argv, int& threads) {
+  int kept = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--threads") != 0) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    const char* text = i + 1 < argc ? argv[++i] : "";
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || n < 1 || n > MAX_SEARCH_THREADS) {
+      std::fprintf(stderr, "welkor-tool %s: --threads needs a number from 1 to %d\n", tool, MAX_SEARCH_THREADS);
+      return false;
+    }
+    threads = static_cast<int>(n);
+  }
+  argc = kept;
+  return true;
+}
 
 int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {

@@ -37,7 +37,7 @@ constexpr char ENGINE_NAME[] = "\"Welkor " WELKOR_VERSION "\"";
 // it), and no draw offers (the engine never accepts one).
 constexpr Feature FEATURES[] = {{"done", "0"},   {"setboard", "1"}, {"myname", ENGINE_NAME}, {"ping", "1"},
                                 {"analyze", "1"}, {"sigint", "0"},   {"sigterm", "0"},        {"memory", "1"},
-                                {"draw", "0"},    {"reuse", "1"}};
+                                {"smp", "1"},     {"draw", "0"},     {"reuse", "1"}};
 
 char token[TOKEN_BUFFER_SIZE];
 // A token read ahead that turned out to be a command of its own.
@@ -383,7 +383,7 @@ bool ends_ponder(const char* command) {
   return begins_with(command, "force") || begins_with(command, "new") || begins_with(command, "quit") ||
          begins_with(command, "result") || begins_with(command, "go") || begins_with(command, "setboard") ||
          begins_with(command, "white") || begins_with(command, "black") ||
-         one_of(command, {"undo", "remove", "analyze", "memory", "easy", "test"});
+         one_of(command, {"undo", "remove", "analyze", "memory", "cores", "easy", "test"});
 }
 
 // Commands that end an analysis: the engine is to play or to stop.  Moves,
@@ -487,6 +487,11 @@ bool dispatch() {
     // The table is replaced between searches: an analysis starts again.
     if (analysing) stop_engine_task();
     read_limit_command("memory", apply_memory);
+    resume_analysis(analysing);
+  } else if (std::strcmp(token, "cores") == 0) {
+    // The helpers change between searches: an analysis starts again.
+    if (analysing) stop_engine_task();
+    read_limit_command("cores", apply_cores);
     resume_analysis(analysing);
   } else if (read_information_command(token)) {
     // Nothing to do: the opponent, the ratings or a draw offer.

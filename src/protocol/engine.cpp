@@ -16,6 +16,7 @@
 
 #include "protocol/log.h"
 #include "protocol/timecontrol.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ int done_pipe[2] = {-1, -1};
 // The engine's one search worker; the engine thread owns it while a search
 // runs, the main thread while the engine is idle.
 std::unique_ptr<SearchWorker> worker;
+// The helpers that search beside it (none with one thread).
+SearchThreads threads;
 // The search the engine thread takes up next.
 SearchLimits next_limits;
 SearchObserver* next_observer = nullptr;
@@ -46,7 +49,7 @@ void engine_thread_main() {
     const SearchLimits limits = next_limits;
     SearchObserver& observer = *next_observer;
     lock.unlock();
-    iterative_deepening(*worker, limits, observer);
+    threads.search(*worker, limits, observer);
     lock.lock();
     if (state == ThreadState::Searching) state = ThreadState::Idle;
     state_changed.notify_all();
@@ -159,13 +162,21 @@ const SearchWorker& engine_worker() { return *worker; }
 
 void engine_clear_history() {
   if (worker) worker->history.clear();
+  threads.clear_history();
 }
 
 void engine_reset_worker() {
   if (!worker) return;
   worker->history.clear();
   worker->reset_stack();
+  threads.reset();
 }
+
+int engine_set_threads(int count) { return threads.set_count(count); }
+
+int engine_threads() { return threads.count(); }
+
+std::uint64_t engine_helper_nodes() { return threads.helper_nodes(); }
 
 int engine_done_fd() { return done_pipe[0]; }
 
@@ -180,5 +191,5 @@ SearchStatus engine_status() {
   const SearchProgress& progress = worker->progress;
   return SearchStatus{progress.depth.load(std::memory_order_relaxed), progress.root_index.load(std::memory_order_relaxed),
                       progress.root_count.load(std::memory_order_relaxed), progress.move.load(std::memory_order_relaxed),
-                      progress.nodes.load(std::memory_order_relaxed)};
+                      progress.nodes.load(std::memory_order_relaxed) + threads.helper_nodes()};
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "search/search.h"
+#include "search/threads.h"
 
 // The clock of a think on the engine's own move: the budget, then, for a
 // fail low, the extra time.
@@ -63,7 +64,8 @@ void engine_quit();
 void engine_drain_done();
 // What the running search has done so far, readable at any time: the
 // iteration, the root move under way and its place in the root list, the
-// nodes (counted in steps of a thousand or so) since the search began.
+// nodes of all its threads (counted in steps of a thousand or so) since the
+// search began.
 struct SearchStatus {
   unsigned depth;
   int root_index;  // from 0
@@ -82,3 +84,10 @@ void engine_clear_history();
 // killers), so that a new game searches as a freshly started engine does.
 // The engine must be idle.
 void engine_reset_worker();
+// Sets the threads a search uses (clamped to 1..MAX_SEARCH_THREADS; fewer
+// when the memory for a helper cannot be had) and returns the count set.
+// The engine must be idle.
+int engine_set_threads(int count);
+[[nodiscard]] int engine_threads();
+// The nodes the helpers counted in the last search (exact once it is over).
+[[nodiscard]] std::uint64_t engine_helper_nodes();

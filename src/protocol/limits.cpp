@@ -112,6 +112,17 @@ LimitReply apply_memory(const char* argument) {
   return tt_resize(megabytes) ? LimitReply::Done : LimitReply::NoMemory;
 }
 
+LimitReply apply_cores(const char* argument) {
+  std::uint64_t requested = 0;
+  const LimitReply reply = read_positive(argument, requested);
+  if (reply != LimitReply::Done) return reply;
+  const int threads = requested > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<int>(requested);
+  if (threads == engine_threads()) return LimitReply::Done;
+  // The helpers are replaced only between searches.
+  if (!engine_is_idle()) return LimitReply::NotNow;
+  return engine_set_threads(threads) == threads ? LimitReply::Done : LimitReply::NoMemory;
+}
+
 void reset_search_limits() {
   depth_limit = DEEPEST_ITERATION;
   clear_fixed_move_time();

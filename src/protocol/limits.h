@@ -4,7 +4,7 @@
 // "sd DEPTH" caps the iterations of the engine's own searches until "new";
 // "st SECONDS" gives every move a fixed time until the next "level" or "new"
 // (the clock keeps it: protocol/timecontrol.h); "memory MIB" sizes the
-// transposition table before a game.  Each reads the rest of its line as
+// transposition table before a game; "cores N" sets the search threads.  Each reads the rest of its line as
 // its argument; a missing or bad argument is answered with the protocol's
 // error line and changes nothing.
 #pragma once
@@ -33,6 +33,10 @@ enum class LimitReply : std::uint8_t { Done, MissingArgument, BadArgument, NotNo
 // gives, emptied.  Refused while a search runs and when the size exceeds
 // the machine's memory or cannot be allocated (the old table stays).
 [[nodiscard]] LimitReply apply_memory(const char* argument);
+// "cores": at least 1; more than MAX_SEARCH_THREADS gives that many.  The
+// searches use that many threads from the next one on.  Refused while a
+// search runs.
+[[nodiscard]] LimitReply apply_cores(const char* argument);
 
 // "new": no depth cap, and the clock instead of a fixed time per move.
 void reset_search_limits();

@@ -58,6 +58,7 @@ constexpr UciOption OPTIONS[] = {
     {"OwnBook", OptionKind::Check, 1, 0, 1},
     {"Ponder", OptionKind::Check, 0, 0, 1},
     {"Move Overhead", OptionKind::Spin, 0, 0, OVERHEAD_MAX_MS},
+    {"Threads", OptionKind::Spin, 1, 1, MAX_SEARCH_THREADS},
 };
 
 // The options' values.
@@ -403,7 +404,7 @@ void set_option(const UciWords& words, std::size_t first) {
   }
   // Step 2. The table is changed only between searches.
   const std::string name = option->name;
-  if ((name == "Hash" || name == "Clear Hash") && go_task.state == GoState::Searching) {
+  if ((name == "Hash" || name == "Clear Hash" || name == "Threads") && go_task.state == GoState::Searching) {
     info_string(name + " cannot change while the engine searches");
     return;
   }
@@ -422,6 +423,9 @@ void set_option(const UciWords& words, std::size_t first) {
     ponder_option = on;
   } else if (name == "Move Overhead") {
     move_overhead_ms = static_cast<std::uint32_t>(number);
+  } else if (name == "Threads") {
+    const int threads = engine_set_threads(static_cast<int>(number));
+    if (threads != number) info_string("only " + std::to_string(threads) + " threads could be had");
   }
 }
 

@@ -43,14 +43,14 @@ void pv_text(SearchWorker& worker, char* buffer, unsigned n) {
   Position& position = board.position;
 
   // Step 1. Only slot 0 counts.
-  const HashEntry* entry = tt_find(position.key, board.side_to_move);
-  if (entry == nullptr || entry != tt_slot0(position.key, board.side_to_move)) {
+  const TableRead read = tt_read(position.key, board.side_to_move);
+  if (read.slot != 0) {
     append(buffer, "NOE ");
     return;
   }
 
   // Step 2. Game ends.
-  const Move move = tt_move(*entry);
+  const Move move = tt_move(read.entry);
   if (move == MOVE_MATED) {
     append(buffer, "# ");
     return;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "board/attacks.h"
@@ -22,6 +23,7 @@
 #include "board/material.h"
 #include "eval/eval.h"
 #include "movegen/check.h"
+#include "movegen/legal.h"
 #include "search/draw.h"
 #include "search/report.h"
 #include "search/stack.h"
@@ -149,6 +151,28 @@ std::uint64_t elapsed_ms(const SearchWorker& w) {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
+// Nodes of this search so far, the helpers' as they last published them
+// included.
+std::uint64_t search_nodes(const SearchWorker& w) {
+  std::uint64_t nodes = w.nodes - w.first_node;
+  for (const SearchWorker* helper : w.helpers) nodes += helper->progress.nodes.load(std::memory_order_relaxed);
+  return nodes;
+}
+
+// True when a move read from the table's root entry may be taken as the
+// search's answer: a legal move of the root, or the word for a mate or a
+// stalemate when the root has no legal move.  Another thread may have
+// written the entry, and a key may collide; the check runs on a copy, for
+// generation settles a castling on the board it looks at.
+bool fits_root(const Board& board, Move m) {
+  auto copy = std::make_unique<Board>(board);
+  if (m == MOVE_MATED || m == MOVE_STALEMATE) {
+    MoveEntry legal[MAX_MOVES];
+    return generate_legal_moves(*copy, legal) == 0;
+  }
+  return is_legal_move(*copy, m);
+}
+
 // Tells the observer that root move m, with value v, is the new best of the
 // pass; the line after it comes from the table, which the search of m has
 // just filled.  Reads the table and takes the board back as it was.
@@ -157,7 +181,7 @@ void report_new_best(SearchWorker& w, Move m, std::int16_t v, bool lower_bound) 
   char line[PV_BUFFER_SIZE];
   pv_text_after(w, line, m, w.iteration_depth);
   w.observer->best_move_changed(
-      IterationReport{w.iteration_depth, v, w.nodes - w.first_node, elapsed_ms(w), line, w.seldepth},
+      IterationReport{w.iteration_depth, v, search_nodes(w), elapsed_ms(w), line, w.seldepth},
       lower_bound);
 }
 
@@ -205,13 +229,15 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
 
   // Step 2. A table entry of the root chooses the first iteration and window
   // (not for a restricted search: the entry's value holds for every move).
-  const HashEntry* root_entry = root_restricted(w) ? nullptr : tt_find(board.position.key, board.side_to_move);
-  if (const HashEntry* e = root_entry) {
-    if (tt_depth(*e) >= FIRST_ITERATION) {
-      const std::int16_t s = tt_score(*e);
-      switch (tt_bound(*e)) {
+  const TableRead root_read =
+      root_restricted(w) ? TableRead{-1, HashEntry{}} : tt_read(board.position.key, board.side_to_move);
+  if (root_read.slot >= 0 && fits_root(board, tt_move(root_read.entry))) {
+    const HashEntry& e = root_read.entry;
+    if (tt_depth(e) >= FIRST_ITERATION) {
+      const std::int16_t s = tt_score(e);
+      switch (tt_bound(e)) {
         case BOUND_EXACT:
-          iteration_depth = tt_depth(*e) + 1;
+          iteration_depth = tt_depth(e) + 1;
           alpha = static_cast<std::int16_t>(s - ASPIRATION_MARGIN);
           beta = static_cast<std::int16_t>(s + ASPIRATION_MARGIN);
           break;
@@ -225,9 +251,9 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
           break;
       }
     }
-    root_moves[0].move = tt_move(*e);
-    root_moves[0].score = tt_score(*e);
-    if (repeats_after(board, tt_move(*e), 2)) {
+    root_moves[0].move = tt_move(e);
+    root_moves[0].score = tt_score(e);
+    if (repeats_after(board, tt_move(e), 2)) {
       iteration_depth = FIRST_ITERATION;
       alpha = DRAW_SCORE;
       beta = ASPIRATION_MARGIN;
@@ -267,7 +293,7 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
     else
       pv_text(w, w.pv, iteration_depth);
     observer.iteration_done(
-        IterationReport{iteration_depth, v, w.nodes - w.first_node, elapsed_ms(w), w.pv, w.seldepth});
+        IterationReport{iteration_depth, v, search_nodes(w), elapsed_ms(w), w.pv, w.seldepth});
 
     const int depth = static_cast<int>(iteration_depth);
     if (v <= depth - MATE_BASE || v >= MATE_BASE - depth) {
@@ -284,12 +310,16 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
   }
 
   // Step 5. Final choice: slot 0 of the root's bucket has the last word
-  // (the root list's, for a restricted search).
-  const HashEntry* e = root_restricted(w) ? nullptr : tt_find(board.position.key, board.side_to_move);
-  if (e != nullptr && e == tt_slot0(board.position.key, board.side_to_move)) {
-    if (tt_move(*e) != root_moves[0].move) observer.answer_changed(failing_low.load(std::memory_order_relaxed));
-    root_moves[0].move = tt_move(*e);
-    root_moves[0].score = tt_score(*e);
+  // (the root list's, for a restricted search).  With helpers beside it, an
+  // upper bound there may come from a helper's deeper iteration that has
+  // only failed low so far: the search's own answer stands then.
+  const TableRead final_read =
+      root_restricted(w) ? TableRead{-1, HashEntry{}} : tt_read(board.position.key, board.side_to_move);
+  const HashEntry& e = final_read.entry;
+  if (final_read.slot == 0 && !(!w.helpers.empty() && tt_bound(e) == BOUND_UPPER) && fits_root(board, tt_move(e))) {
+    if (tt_move(e) != root_moves[0].move) observer.answer_changed(failing_low.load(std::memory_order_relaxed));
+    root_moves[0].move = tt_move(e);
+    root_moves[0].score = tt_score(e);
     observer.search_done(true, root_moves[0].score);
   } else {
     observer.search_done(false, 0);
@@ -313,8 +343,11 @@ std::int16_t root_search(SearchWorker& w, std::int16_t alpha, std::int16_t beta)
   // one, and repetitions are scored from the first ply below the root on.
   // A restricted search leaves the root's entry alone.
   const bool restricted = root_restricted(w);
+  // An entry that ends the root must hold a move of the root, for the
+  // answer then comes from the table.
   const ProbeResult hit = restricted ? ProbeResult{false, 0, 0, 0} : probe(w, depth, alpha, beta);
-  if (hit.cutoff) return hit.score;
+  if (hit.cutoff && fits_root(w.board, tt_move(tt_read(w.board.position.key, w.board.side_to_move).entry)))
+    return hit.score;
 
   // Step 2. The root list, generated once per search (the moves the search
   // may choose, when it is restricted).

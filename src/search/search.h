@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <span>
 
 #include "board/makemove.h"
 #include "board/types.h"
@@ -130,6 +131,10 @@ struct SearchWorker {
   // The search under way: whom it reports to (none outside
   // iterative_deepening), and where its node count and clock began.
   SearchObserver* observer = nullptr;
+  // Workers that search the same root beside this one while it searches
+  // (none for a search of one thread): its reports count their nodes too,
+  // and it alone reports and answers.
+  std::span<SearchWorker* const> helpers;
   std::uint64_t first_node = 0;
   std::chrono::steady_clock::time_point started{};
 

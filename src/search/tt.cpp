@@ -2,6 +2,7 @@
 #include "search/tt.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,8 +47,29 @@ inline HashBucket& bucket_of(std::uint64_t key, unsigned side) {
 inline std::uint32_t key_low_check(std::uint64_t key) { return static_cast<std::uint32_t>(key) & 0xFFFF0000u; }
 inline std::uint32_t key_high_check(std::uint64_t key) { return static_cast<std::uint32_t>(key >> 32); }
 
+// Every word of the table is read and written whole, so that threads may
+// share it; relaxed order: the check word finds a mix of two stores.
+inline std::uint32_t load_word(const std::uint32_t& word) {
+  return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(word)).load(std::memory_order_relaxed);
+}
+inline void store_word(std::uint32_t& word, std::uint32_t value) {
+  std::atomic_ref<std::uint32_t>(word).store(value, std::memory_order_relaxed);
+}
+
+// A copy of a slot, taken word by word.
+inline HashEntry load_entry(const HashEntry& slot) {
+  return HashEntry{load_word(slot.word1), load_word(slot.word2), load_word(slot.word3), load_word(slot.check)};
+}
+inline void store_entry(HashEntry& slot, const HashEntry& e) {
+  store_word(slot.word1, e.word1);
+  store_word(slot.word2, e.word2);
+  store_word(slot.word3, e.word3);
+  store_word(slot.check, e.check);
+}
+
+// True when a copy of a slot is intact and holds the position of `key`.
 inline bool holds(const HashEntry& e, std::uint64_t key) {
-  return (e.word1 & 0xFFFF0000u) == key_low_check(key) && e.word2 == key_high_check(key);
+  return (e.word1 & 0xFFFF0000u) == key_low_check(key) && e.word2 == key_high_check(key) && tt_intact(e);
 }
 
 // Worth of replacing a slot by a new entry of depth d, as a signed 16-bit number.
@@ -57,12 +79,15 @@ inline std::int16_t worth(const HashEntry& e, int depth) {
 }
 
 // Fills a slot with the current position's entry.
-inline void write_entry(HashEntry& e, std::uint64_t key, int depth, int score, Bound bound, Move move) {
+inline void write_entry(HashEntry& slot, std::uint64_t key, int depth, int score, Bound bound, Move move) {
   const auto d = static_cast<std::uint32_t>(std::clamp(depth, 0, MAX_STORED_DEPTH));
   const auto field = static_cast<std::uint32_t>(std::clamp(score, -SCORE_BIAS, SCORE_BIAS) + SCORE_BIAS);
+  HashEntry e;
   e.word1 = key_low_check(key) | move;
   e.word2 = key_high_check(key);
   e.word3 = d | (bound << 7) | ((tt_generation & 0x1FFu) << 9) | (field << 18);
+  e.check = e.word1 ^ e.word2 ^ e.word3;
+  store_entry(slot, e);
 }
 
 }  // namespace
@@ -111,12 +136,20 @@ std::size_t tt_bucket_count() { return table_memory != nullptr ? table_megabytes
 
 void tt_prefetch(std::uint64_t key, unsigned side) { __builtin_prefetch(&bucket_of(key, side)); }
 
+// Reads slot 0, then slot 1 of the position's bucket.
+TableRead tt_read(std::uint64_t key, unsigned side) {
+  const HashBucket& b = bucket_of(key, side);
+  for (int s = 0; s < 2; ++s) {
+    const HashEntry e = load_entry(b.slot[s]);
+    if (holds(e, key)) return TableRead{s, e};
+  }
+  return TableRead{-1, HashEntry{}};
+}
+
 // Returns the slot that holds the position, slot 0 first, or nullptr.
 HashEntry* tt_find(std::uint64_t key, unsigned side) {
-  HashBucket& b = bucket_of(key, side);
-  if (holds(b.slot[0], key)) return &b.slot[0];
-  if (holds(b.slot[1], key)) return &b.slot[1];
-  return nullptr;
+  const int slot = tt_read(key, side).slot;
+  return slot < 0 ? nullptr : &bucket_of(key, side).slot[slot];
 }
 
 // Returns slot 0 of the position's bucket, whatever it holds.
@@ -125,16 +158,17 @@ HashEntry* tt_slot0(std::uint64_t key, unsigned side) { return &bucket_of(key, s
 // Looks a position up for a node of the given depth.
 ProbeResult tt_probe(std::uint64_t key, unsigned side, int depth, std::int16_t& alpha, std::int16_t& beta) {
   ProbeResult r{false, 0, 0, 0};
-  const HashEntry* e = tt_find(key, side);
-  if (e == nullptr) return r;
-  r.hash_move = tt_move(*e);
+  const TableRead read = tt_read(key, side);
+  if (read.slot < 0) return r;
+  const HashEntry& e = read.entry;
+  r.hash_move = tt_move(e);
   // A book entry carries a move, not a searched score.
-  if (tt_entry_generation(*e) == 0) return r;
-  r.entry_depth = static_cast<int>(tt_depth(*e));
+  if (tt_entry_generation(e) == 0) return r;
+  r.entry_depth = static_cast<int>(tt_depth(e));
   if (r.entry_depth < depth) return r;
 
-  const std::int16_t score = tt_score(*e);
-  switch (tt_bound(*e)) {
+  const std::int16_t score = tt_score(e);
+  switch (tt_bound(e)) {
     case BOUND_EXACT:
       r.cutoff = true;
       break;
@@ -163,15 +197,15 @@ ProbeResult tt_probe(std::uint64_t key, unsigned side, int depth, std::int16_t& 
 // Stores a lower bound after a cutoff.
 void tt_store_bound(std::uint64_t key, unsigned side, int depth, std::int16_t score, Move move) {
   HashBucket& b = bucket_of(key, side);
-  HashEntry& s0 = b.slot[0];
+  const HashEntry s0 = load_entry(b.slot[0]);
   if (holds(s0, key)) {
-    if (depth > static_cast<int>(tt_depth(s0))) write_entry(s0, key, depth, score, BOUND_LOWER, move);
+    if (depth > static_cast<int>(tt_depth(s0))) write_entry(b.slot[0], key, depth, score, BOUND_LOWER, move);
     return;
   }
   if (worth(s0, depth) > 0) {
-    b.slot[1] = s0;
-    write_entry(s0, key, depth, score, BOUND_LOWER, move);
-  } else if (worth(b.slot[1], depth) > 0) {
+    store_entry(b.slot[1], s0);
+    write_entry(b.slot[0], key, depth, score, BOUND_LOWER, move);
+  } else if (worth(load_entry(b.slot[1]), depth) > 0) {
     write_entry(b.slot[1], key, depth, score, BOUND_LOWER, move);
   }
 }
@@ -179,12 +213,12 @@ void tt_store_bound(std::uint64_t key, unsigned side, int depth, std::int16_t sc
 // Stores the result of a completed node (exact or upper bound).
 void tt_store_result(std::uint64_t key, unsigned side, int depth, std::int16_t score, Bound bound, Move move) {
   HashBucket& b = bucket_of(key, side);
-  HashEntry& s0 = b.slot[0];
+  const HashEntry s0 = load_entry(b.slot[0]);
   const bool exact = bound == BOUND_EXACT;
   if (holds(s0, key)) {
     const int held = static_cast<int>(tt_depth(s0));
     if (depth > held || (depth == held && exact && tt_bound(s0) != BOUND_EXACT))
-      write_entry(s0, key, depth, score, bound, move);
+      write_entry(b.slot[0], key, depth, score, bound, move);
     return;
   }
   const auto wins = [&](const HashEntry& e) {
@@ -192,19 +226,23 @@ void tt_store_result(std::uint64_t key, unsigned side, int depth, std::int16_t s
     return w > 0 || (w == 0 && exact && tt_bound(e) != BOUND_EXACT);
   };
   if (wins(s0)) {
-    b.slot[1] = s0;
-    write_entry(s0, key, depth, score, bound, move);
-  } else if (wins(b.slot[1])) {
+    store_entry(b.slot[1], s0);
+    write_entry(b.slot[0], key, depth, score, bound, move);
+  } else if (wins(load_entry(b.slot[1]))) {
     write_entry(b.slot[1], key, depth, score, bound, move);
   }
 }
 
-// Writes a book move for a position into slot 0 of its bucket.
+// Writes a book move for a position into slot 0 of its bucket, keeping the
+// slot's depth, bound and score fields.
 void tt_store_book(std::uint64_t key, unsigned side, Move move) {
-  HashEntry& s0 = bucket_of(key, side).slot[0];
-  s0.word1 = key_low_check(key) | move;
-  s0.word2 = key_high_check(key);
-  s0.word3 &= ~(0x1FFu << 9);
+  HashEntry& slot = bucket_of(key, side).slot[0];
+  HashEntry e = load_entry(slot);
+  e.word1 = key_low_check(key) | move;
+  e.word2 = key_high_check(key);
+  e.word3 &= ~(0x1FFu << 9);
+  e.check = e.word1 ^ e.word2 ^ e.word3;
+  store_entry(slot, e);
 }
 
 unsigned tt_permille_used() {
@@ -213,7 +251,9 @@ unsigned tt_permille_used() {
   const HashBucket* const table = tt_buckets();
   std::size_t used = 0;
   for (std::size_t b = 0; b < buckets; ++b)
-    for (const HashEntry& e : table[b].slot)
+    for (const HashEntry& slot : table[b].slot) {
+      const HashEntry e = load_entry(slot);
       if ((e.word1 | e.word2 | e.word3) != 0) ++used;
+    }
   return static_cast<unsigned>(used * 1000 / (2 * buckets));
 }

@@ -19,12 +19,18 @@
 //   word1: bits 0-15 move, bits 16-31 key bits 16-31
 //   word2: key bits 32-63
 //   word3: bits 0-6 depth, 7-8 bound, 9-17 generation, 18-31 score + 8190
-//   spare: unused
-struct HashEntry {
+//   check: word1 ^ word2 ^ word3
+//
+// Several search threads share the table without locks: every word is read
+// and written as a whole (relaxed atomics), and an entry whose check word
+// does not match the other three (half of one store and half of another,
+// read while a thread writes) is taken for an empty slot.  An empty slot,
+// all zero, is intact.
+struct alignas(16) HashEntry {
   std::uint32_t word1;
   std::uint32_t word2;
   std::uint32_t word3;
-  std::uint32_t spare;
+  std::uint32_t check;
 };
 static_assert(sizeof(HashEntry) == 16);
 
@@ -79,7 +85,18 @@ void tt_clear();
 // Starts loading the bucket of the position of `key` with `side` to move into
 // the cache, for a probe soon after.
 void tt_prefetch(std::uint64_t key, unsigned side);
+// A copy of the position's entry, read safely while searches write the
+// table, and where it was found: slot 0 or 1 of its bucket, -1 when neither
+// holds the position.
+struct TableRead {
+  int slot;
+  HashEntry entry;
+};
+[[nodiscard]] TableRead tt_read(std::uint64_t key, unsigned side);
+// True when the entry's check word matches its other words.
+[[nodiscard]] inline bool tt_intact(const HashEntry& e) { return e.check == (e.word1 ^ e.word2 ^ e.word3); }
 // Slot 0 of the bucket if it holds the position, else slot 1, else nullptr.
+// For callers that look at the table while no search runs.
 HashEntry* tt_find(std::uint64_t key, unsigned side);
 // Slot 0 of the position's bucket, whatever it holds.
 HashEntry* tt_slot0(std::uint64_t key, unsigned side);

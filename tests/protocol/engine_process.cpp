@@ -166,7 +166,9 @@ std::string EngineProcess::read_to_end(int timeout_ms) {
 bool EngineProcess::handshake() {
   send("xboard\nprotover 2\n");
   const std::string expected = expected_handshake();
-  return read_bytes(expected.size()) == expected;
+  if (read_bytes(expected.size()) != expected) return false;
+  if (const std::string threads = test_threads(); !threads.empty()) send("cores " + threads + "\n");
+  return true;
 }
 
 int EngineProcess::wait_exit(int timeout_ms) {
@@ -206,6 +208,11 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
+std::string test_threads() {
+  const char* threads = std::getenv("WELKOR_TEST_THREADS");
+  return threads != nullptr ? threads : "";
+}
+
 std::string expected_handshake() {
   return "\n"
          "feature done=0\n"
@@ -216,6 +223,7 @@ std::string expected_handshake() {
          "feature sigint=0\n"
          "feature sigterm=0\n"
          "feature memory=1\n"
+         "feature smp=1\n"
          "feature draw=0\n"
          "feature reuse=1\n"
          "feature done=1\n";

@@ -41,7 +41,9 @@ struct EngineProcess {
   // Everything the engine writes until it closes its output.
   std::string read_to_end(int timeout_ms = EXIT_TIMEOUT_MS);
   // Sends "xboard" and "protover 2" and reads the handshake through
-  // "feature done=1"; true if the reply was the expected one.
+  // "feature done=1"; true if the reply was the expected one.  Then sends
+  // "cores N" when the environment sets WELKOR_TEST_THREADS=N, so that a
+  // test run can search with several threads.
   bool handshake();
   // Sends the input the way a GUI paces it: in pieces that each end with a
   // line that can set the engine thinking ("go", "test" or a move), each
@@ -75,6 +77,10 @@ std::filesystem::path built_book_path();
 
 // The lines of a text, without their line feeds.
 std::vector<std::string> split_lines(const std::string& text);
+// WELKOR_TEST_THREADS from the environment: the search threads the tests
+// give the engine after the handshake ("cores" or the Threads option);
+// empty when unset (the engine's default).
+std::string test_threads();
 // The engine's exact reply to "xboard" and "protover 2": an empty line and
 // the feature lines through "feature done=1".
 std::string expected_handshake();

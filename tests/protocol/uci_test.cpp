@@ -129,6 +129,8 @@ struct UciEngine {
   explicit UciEngine(bool with_book = false) : engine(with_book) {
     engine.send("uci\n");
     identity = engine.read_until("uciok");
+    if (const std::string threads = test_threads(); !threads.empty())
+      engine.send("setoption name Threads value " + threads + "\n");
   }
   // "isready", answered "readyok"; the lines before it.
   std::vector<std::string> sync() {
@@ -168,6 +170,7 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
                                              "option name OwnBook type check default true",
                                              "option name Ponder type check default false",
                                              "option name Move Overhead type spin default 0 min 0 max 5000",
+                                             "option name Threads type spin default 1 min 1 max 64",
                                              "uciok"};
   EXPECT_EQ(uci.identity, expected);
   EXPECT_EQ(uci.sync(), std::vector<std::string>{"readyok"});
@@ -432,7 +435,12 @@ TEST(Uci, OptionsAreReadForgivingly) {
       {"setoption name Ponder value true", false},
       {"setoption name Move Overhead value 100000", false},
       {"setoption name Move  Overhead value -5", false},
-      {"setoption name Threads value 2", true},
+      {"setoption name Threads value 2", false},
+      {"setoption name threads value 0", false},      // clamped to 1
+      {"setoption name Threads value 1000", false},   // clamped to 64
+      {"setoption name Threads value -3", false},
+      {"setoption name Threads value two", true},
+      {"setoption name Threads value 2", false},
       {"setoption name NoSuchOption value 3", true},
       {"setoption", true},
   };

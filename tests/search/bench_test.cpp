@@ -145,11 +145,30 @@ TEST(BenchTest, NodeSignatureAtDepthFour) {
   EXPECT_EQ(checked_total(lines, fens, BENCH_TEST_DEPTH), BENCH_SIGNATURE_DEPTH_4)
       << "the search's node signature changed";
 
+  // One thread is the same search.
+  const std::vector<std::string> one_thread =
+      run_tool("bench --threads 1 " + std::to_string(BENCH_TEST_DEPTH), status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(checked_total(one_thread, fens, BENCH_TEST_DEPTH), BENCH_SIGNATURE_DEPTH_4);
+
   // The same file named on the command line gives the same run.
   const std::vector<std::string> named =
       run_tool("bench " + std::to_string(BENCH_TEST_DEPTH) + " " + BENCH_FILE, status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(checked_total(named, fens, BENCH_TEST_DEPTH), BENCH_SIGNATURE_DEPTH_4);
+}
+
+TEST(BenchTest, SeveralThreadsSearchEveryPositionToTheDepth) {
+  // The helpers' nodes count too, so the total varies from run to run; every
+  // position is searched to the depth with a move, the lines add up.
+  const std::vector<std::string> fens = kit::file_lines(BENCH_FILE);
+  for (const char* threads : {"2", "4"}) {
+    int status = 0;
+    const std::vector<std::string> lines =
+        run_tool("bench --threads " + std::string(threads) + " " + std::to_string(BENCH_TEST_DEPTH), status);
+    ASSERT_EQ(status, 0) << threads;
+    EXPECT_GT(checked_total(lines, fens, BENCH_TEST_DEPTH), 0u) << threads;
+  }
 }
 
 TEST(BenchTest, ReadsAnotherPositionFile) {
@@ -203,9 +222,13 @@ TEST(BenchTest, RefusesAFileItCannotUse) {
 
 TEST(BenchTest, RejectsABadDepthOrTooManyArguments) {
   const std::string bad_depth = "welkor-tool bench: DEPTH must be a number from 1 to 63";
-  const std::string usage = "usage: welkor-tool bench [DEPTH [FILE]]";
+  const std::string usage = "usage: welkor-tool bench [DEPTH [FILE]] [--threads N]";
+  const std::string bad_threads = "welkor-tool bench: --threads needs a number from 1 to 64";
   const std::pair<const char*, std::string> cases[] = {
-      {"bench 0", bad_depth}, {"bench 64", bad_depth}, {"bench x", bad_depth}, {"bench 2 a b", usage}};
+      {"bench 0", bad_depth},           {"bench 64", bad_depth},           {"bench x", bad_depth},
+      {"bench 2 a b", usage},           {"bench 2 --threads 0", bad_threads}, {"bench --threads 65 2", bad_threads},
+      {"bench --threads -1", bad_threads}, {"bench --threads x", bad_threads}, {"bench 2 --threads", bad_threads},
+      {"bench --threads 2 3 a b", usage}};
   for (const auto& [arguments, message] : cases) {
     int status = 0;
     const std::vector<std::string> lines = run_tool(arguments, status);

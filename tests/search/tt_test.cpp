@@ -31,11 +31,12 @@ HashEntry raw_entry(std::uint64_t key, Move move, unsigned depth, unsigned bound
   e.word1 = static_cast<std::uint32_t>(key & 0xFFFF0000u) | move;
   e.word2 = static_cast<std::uint32_t>(key >> 32);
   e.word3 = depth | (bound << 7) | (generation << 9) | (static_cast<std::uint32_t>(score + 8190) << 18);
+  e.check = e.word1 ^ e.word2 ^ e.word3;
   return e;
 }
 
 bool same_entry(const HashEntry& a, const HashEntry& b) {
-  return a.word1 == b.word1 && a.word2 == b.word2 && a.word3 == b.word3;
+  return a.word1 == b.word1 && a.word2 == b.word2 && a.word3 == b.word3 && a.check == b.check;
 }
 
 // One store of MOVE_B for the position at KEY: a result store (exact, upper)
@@ -81,14 +82,14 @@ TEST_F(TranspositionTableTest, ClearZeroesEveryWord) {
   HashBucket* const table = tt_buckets();
   table[0].slot[0] = raw_entry(KEY, MOVE_A, 5, 1, 1, 100);
   table[DEFAULT_BUCKETS - 1].slot[1] = raw_entry(KEY, MOVE_A, 5, 1, 1, 100);
-  table[DEFAULT_BUCKETS - 1].slot[1].spare = 7;
+  table[DEFAULT_BUCKETS - 1].slot[1].check = 7;
   tt_clear();
   for (std::uint32_t i : {0u, 12345u, DEFAULT_BUCKETS / 2, DEFAULT_BUCKETS - 1})
     for (const HashEntry& e : table[i].slot) {
       EXPECT_EQ(e.word1, 0u);
       EXPECT_EQ(e.word2, 0u);
       EXPECT_EQ(e.word3, 0u);
-      EXPECT_EQ(e.spare, 0u);
+      EXPECT_EQ(e.check, 0u);
     }
 }
 
@@ -184,7 +185,7 @@ TEST_F(TranspositionTableTest, ResizedTableIndexesByItsMask) {
     // Step 1. Nothing of the old table is left.
     EXPECT_EQ(tt_find(KEY, WHITE), nullptr);
     for (const std::size_t i : {std::size_t{0}, buckets / 2 - 1, buckets / 2, buckets - 1})
-      for (const HashEntry& e : table[i].slot) EXPECT_EQ(e.word1 | e.word2 | e.word3 | e.spare, 0u) << i;
+      for (const HashEntry& e : table[i].slot) EXPECT_EQ(e.word1 | e.word2 | e.word3 | e.check, 0u) << i;
     // Step 2. Each key and side has the bucket the mask gives.
     const std::size_t half = buckets / 2;
     for (const std::uint64_t key : keys)
@@ -200,10 +201,10 @@ TEST_F(TranspositionTableTest, ResizedTableIndexesByItsMask) {
     EXPECT_EQ(tt_find(KEY, WHITE), nullptr);
     EXPECT_EQ(tt_find(OTHER_KEY, BLACK), nullptr);
     // Step 4. A clear empties the whole resized table.
-    table[buckets - 1].slot[1].spare = 9;
+    table[buckets - 1].slot[1].check = 9;
     tt_clear();
     EXPECT_EQ(tt_find(KEY, BLACK), nullptr);
-    EXPECT_EQ(table[buckets - 1].slot[1].spare, 0u);
+    EXPECT_EQ(table[buckets - 1].slot[1].check, 0u);
   }
 }
 
