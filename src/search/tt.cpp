@@ -140,8 +140,15 @@ void tt_prefetch(std::uint64_t key, unsigned side) { __builtin_prefetch(&bucket_
 TableRead tt_read(std::uint64_t key, unsigned side) {
   const HashBucket& b = bucket_of(key, side);
   for (int s = 0; s < 2; ++s) {
-    const HashEntry e = load_entry(b.slot[s]);
-    if (holds(e, key)) return TableRead{s, e};
+    // The key words first: most probes end there.
+    const HashEntry& slot = b.slot[s];
+    HashEntry e;
+    e.word1 = load_word(slot.word1);
+    e.word2 = load_word(slot.word2);
+    if ((e.word1 & 0xFFFF0000u) != key_low_check(key) || e.word2 != key_high_check(key)) continue;
+    e.word3 = load_word(slot.word3);
+    e.check = load_word(slot.check);
+    if (tt_intact(e)) return TableRead{s, e};
   }
   return TableRead{-1, HashEntry{}};
 }
