@@ -26,6 +26,10 @@ crashes are flagged.
   --welkor PATH      Welkor binary under test; Welkor.book next to it (or --book) is copied
                      into its working directory.
   --book FILE        opening book to give Welkor (default: DIR-OF-BINARY/Welkor.book)
+  --cores N          the first engine searches with N threads: xboard sends it "cores N"
+                     after "new" in every game (the opponent gets xboard's default, 1)
+  --opponent-book FILE  copied as Welkor.book into the opponent's working directory (for
+                     a Welkor opponent, e.g. another build or thread count)
   --engine NAME|CMD  test another engine instead (fairymax, phalanx or a command line);
                      useful to check this script without Welkor.
   --opponent NAME|CMD  fairymax (default), phalanx or a command line (full path first)
@@ -52,12 +56,14 @@ EOF
 die() { echo "match.sh: $*" >&2; exit 2; }
 
 # Step 1. Options.
-welkor=""; book=""; engine=""; opponent="fairymax"; games=10; tc="1"; inc=""; mps=""
+welkor=""; book=""; cores=""; opponent_book=""; engine=""; opponent="fairymax"; games=10; tc="1"; inc=""; mps=""
 pause=2000; stall=""; timeout=""; out=""; excerpt=30; ponder=0; gui=0; extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --welkor) welkor=${2:?}; shift 2 ;;
     --book) book=${2:?}; shift 2 ;;
+    --cores) cores=${2:?}; shift 2 ;;
+    --opponent-book) opponent_book=${2:?}; shift 2 ;;
     --engine) engine=${2:?}; shift 2 ;;
     --opponent) opponent=${2:?}; shift 2 ;;
     --games) games=${2:?}; shift 2 ;;
@@ -78,6 +84,8 @@ while [ $# -gt 0 ]; do
 done
 
 is_count() { [[ $1 =~ ^[0-9]+$ ]]; }
+[ -z "$cores" ] || { is_count "$cores" && [ "$cores" -ge 1 ]; } || die "--cores needs a number of threads"
+[ -z "$opponent_book" ] || [ -f "$opponent_book" ] || die "no opponent book at $opponent_book"
 is_count "$games" && [ "$games" -ge 1 ] || die "--games needs a positive number"
 [[ $tc =~ ^[0-9]+(:[0-5]?[0-9])?$ ]] || die "--tc needs MIN or MIN:SEC"
 [ -z "$inc" ] || is_count "$inc" || die "--inc needs whole seconds"
@@ -177,6 +185,7 @@ if [ -n "$welkor" ]; then
     echo "match.sh: warning: no opening book at $book; Welkor plays without one" >&2
   fi
 fi
+[ -z "$opponent_book" ] || cp "$opponent_book" "$out/second/Welkor.book"
 
 {
   echo "first_name=$first_name"
@@ -186,6 +195,7 @@ fi
   echo "games=$games"
   echo "time_control=tc $tc${inc:+ inc $inc}${mps:+ mps $mps}"
   echo "ponder=$([ "$ponder" = 1 ] && echo on || echo off)"
+  echo "first_cores=${cores:-default}"
   echo "gui=$([ "$gui" = 1 ] && echo on || echo off)"
   echo "load_start=$(cut -d ' ' -f 1-3 /proc/loadavg)"
 } > "$out/match.info"
@@ -241,6 +251,9 @@ display=$(tr -dc 0-9 < "$out/display")
 clock=(-tc "$tc")
 if [ -n "$mps" ]; then clock+=(-mps "$mps"); else clock+=(-inc "$inc_seconds"); fi
 if [ "$ponder" = 1 ]; then clock+=(-ponder); else clock+=(-xponder); fi
+# xboard sends an engine that announces smp=1 "cores" with its -smpCores (1) before the
+# init string; the first engine's init string then sets its own count.
+[ -z "$cores" ] || clock+=(-firstInitString "new\nrandom\ncores $cores\n")
 if [ "$gui" = 1 ]; then
   view=(-engineOutputUp true -showThinking true -engineOutputW 820 -engineOutputH 520)
 else
@@ -248,7 +261,7 @@ else
 fi
 
 echo "match.sh: $first_name vs $second_name, $games games, tc $tc${inc:+ inc $inc}${mps:+ mps $mps}," \
-  "pondering $([ "$ponder" = 1 ] && echo on || echo off), in $out"
+  "pondering $([ "$ponder" = 1 ] && echo on || echo off)${cores:+, first engine on $cores threads}, in $out"
 if [ "$gui" = 1 ]; then
   echo "match.sh: xboard's windows are on display :$display"
   command -v xdotool >/dev/null ||

@@ -186,6 +186,7 @@ echo
 half=$(( 2 * win + draw ))
 echo "$first_name: +$win -$loss =$draw, $((half / 2))$([ $((half % 2)) -eq 1 ] && echo .5)/$played" \
   "against $second_name"
+[ "$played" -eq 0 ] || echo "  $("$(dirname "${BASH_SOURCE[0]}")/elo.sh" "$win" "$loss" "$draw")"
 
 # Prints what engine ROLE (first or second) sent while the other side was to move, as
 # "THINKING HINTS": thinking lines and "Hint:" lines between its own move and the next move
