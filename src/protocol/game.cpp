@@ -304,8 +304,9 @@ Move expected_reply(GameState& game) {
     if (reply != 0 && is_legal_move(board, reply)) return reply;
   }
   // Step 2. The table's move.
-  const HashEntry* entry = tt_find(board.position.key, board.side_to_move);
-  if (entry != nullptr && tt_move(*entry) != 0 && is_legal_move(board, tt_move(*entry))) return tt_move(*entry);
+  const TableRead read = tt_read(board.position.key, board.side_to_move);
+  const Move move = tt_move(read.entry);
+  if (read.slot >= 0 && move != 0 && is_legal_move(board, move)) return move;
   return 0;
 }
 
@@ -373,10 +374,9 @@ void rewrite_book_entries() {
 }
 
 Move table_book_move(Board& board) {
-  const HashEntry* entry = tt_find(board.position.key, board.side_to_move);
-  if (entry != nullptr && tt_entry_generation(*entry) == 0 && tt_move(*entry) != 0 &&
-      is_legal_move(board, tt_move(*entry)))
-    return tt_move(*entry);
+  const TableRead read = tt_read(board.position.key, board.side_to_move);
+  const Move move = tt_move(read.entry);
+  if (read.slot >= 0 && tt_entry_generation(read.entry) == 0 && move != 0 && is_legal_move(board, move)) return move;
   return 0;
 }
 
