@@ -7,7 +7,8 @@
 #     it ends on a mate, so no line depends on the clock), played paced as a GUI
 #     plays it (scripts/paced_session.py: both builds must answer "ping"), by both
 #     engines in one working directory beside one opening book (NEW's, else OLD's),
-#     so that no line depends on where the builds are.
+#     so that no line depends on where the builds are (the log's "::cmd:: ping" lines of
+#     the pacing are counted, not placed: they race with the search's last lines).
 #
 # Usage: scripts/compare_builds.sh OLD_BUILD_DIR NEW_BUILD_DIR [RUNS]
 #   each BUILD_DIR holds the welkor and welkor-tool binaries; RUNS defaults to 5.
@@ -16,7 +17,7 @@
 set -u
 
 if [ $# -lt 2 ]; then
-  sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 old=$(cd "$1" && pwd)
@@ -83,12 +84,21 @@ for side in old new; do
   sed "s|$installed|INSTALLED_BOOK|g" "$work/run/Welkor.log" > "$work/$side/Welkor.log"
   mv "$work/run/out.txt" "$work/$side/out.txt"
 done
-if cmp -s "$work/old/out.txt" "$work/new/out.txt" && cmp -s "$work/old/Welkor.log" "$work/new/Welkor.log"; then
+# The pacing "ping" is logged by the command loop as it reads it, which may fall
+# before or after the last lines of the search that the engine thread logs: the
+# logs are compared without those lines, and their number apart.
+for side in old new; do
+  grep -v '^::cmd:: ping$' "$work/$side/Welkor.log" > "$work/$side/log-unpaced.txt"
+  grep -c '^::cmd:: ping$' "$work/$side/Welkor.log" > "$work/$side/pings.txt"
+done
+if cmp -s "$work/old/out.txt" "$work/new/out.txt" && cmp -s "$work/old/log-unpaced.txt" "$work/new/log-unpaced.txt" &&
+  cmp -s "$work/old/pings.txt" "$work/new/pings.txt"; then
   echo "transcript: protocol output ($(wc -l < "$work/new/out.txt") lines) and log ($(wc -l < "$work/new/Welkor.log") lines) equal"
 else
   echo "TRANSCRIPTS DIFFER"
   diff "$work/old/out.txt" "$work/new/out.txt" | head -20
-  diff "$work/old/Welkor.log" "$work/new/Welkor.log" | head -20
+  diff "$work/old/log-unpaced.txt" "$work/new/log-unpaced.txt" | head -20
+  echo "pacing pings logged: old $(cat "$work/old/pings.txt"), new $(cat "$work/new/pings.txt")"
   status=1
 fi
 exit $status

@@ -60,13 +60,23 @@ void thinking_pv(const char* pv, char* out) {
   }
 }
 
-void format_thinking_line(char* out, const IterationReport& report, bool lower_bound) {
-  char pv[PV_BUFFER_SIZE];
-  thinking_pv(report.pv, pv);
+namespace {
+
+// The thinking line of a report whose principal variation is already in the
+// protocol's form.
+void format_line(char* out, const IterationReport& report, const char* pv, bool lower_bound) {
   const char* const separator = pv[0] == '\0' ? "" : " ";
   std::snprintf(out, THINKING_LINE_SIZE, "%u %ld %llu %llu%s%s%s\n", report.depth, thinking_score(report.score),
                 static_cast<unsigned long long>(report.time_ms / 10), static_cast<unsigned long long>(report.nodes),
                 separator, pv, lower_bound && pv[0] != '\0' ? "!" : "");
+}
+
+}  // namespace
+
+void format_thinking_line(char* out, const IterationReport& report, bool lower_bound) {
+  char pv[PV_BUFFER_SIZE];
+  thinking_pv(report.pv, pv);
+  format_line(out, report, pv, lower_bound);
 }
 
 std::string ThinkingOutput::leading_move() const {
@@ -84,18 +94,17 @@ void ThinkingOutput::iteration_done(const IterationReport& report) { print(repor
 void ThinkingOutput::best_move_changed(const IterationReport& report, bool lower_bound) { print(report, lower_bound); }
 
 void ThinkingOutput::print(const IterationReport& report, bool lower_bound) {
-  {
-    const char* at = report.pv;
-    while (*at == ' ') ++at;
-    const std::size_t length = std::strcspn(at, " ");
-    if (is_coordinate_move(at, length) && length < sizeof(leading_)) {
-      const std::lock_guard<std::mutex> lock(leading_mutex_);
-      std::memcpy(leading_, at, length);
-      leading_[length] = '\0';
-    }
+  char pv[PV_BUFFER_SIZE];
+  thinking_pv(report.pv, pv);
+  // The line's first move is the one "hint" names.
+  const std::size_t length = std::strcspn(pv, " ");
+  if (length > 0 && length < sizeof(leading_)) {
+    const std::lock_guard<std::mutex> lock(leading_mutex_);
+    std::memcpy(leading_, pv, length);
+    leading_[length] = '\0';
   }
   if (!posting()) return;
   char line[THINKING_LINE_SIZE];
-  format_thinking_line(line, report, lower_bound);
+  format_line(line, report, pv, lower_bound);
   std::fputs(line, out_);
 }
