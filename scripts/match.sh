@@ -200,6 +200,15 @@ fi
   echo "load_start=$(cut -d ' ' -f 1-3 /proc/loadavg)"
 } > "$out/match.info"
 
+# With the kernel's automatic scheduling groups, every session is a group of its own and
+# "nice" counts only inside it: a nice-19 build started from another shell takes as much
+# CPU as the engines.  Warn, so that a measured match is run with them off.
+if [ "$(cat /proc/sys/kernel/sched_autogroup_enabled 2>/dev/null)" = 1 ]; then
+  echo "match.sh: warning: automatic scheduling groups are on: work started from other shells" \
+    "competes with the engines whatever its nice value (as root:" \
+    "echo 0 > /proc/sys/kernel/sched_autogroup_enabled)" >&2
+fi
+
 # Step 5. Processes: Xvfb, then xboard.  Both are ended by their process ids.
 xvfb_pid=""; xboard_pid=""
 declare -A engine_role=()   # engine process id -> first/second, learnt from its working dir
