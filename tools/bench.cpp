@@ -73,12 +73,7 @@ int tool_bench(int argc, char** argv) {
   }
 
   using Clock = std::chrono::steady_clock;
-  engine_start_thread();
-  if (engine_set_threads(threads) != threads) {
-    std::fprintf(stderr, "welkor-tool bench: %d search threads could not be had\n", threads);
-    engine_quit();
-    return 1;
-  }
+  if (!start_engine_threads("bench", threads)) return 1;
   GameState game;
   std::uint64_t total_nodes = 0;
   std::int64_t total_ms = 0;

@@ -176,12 +176,7 @@ int tool_epd(int argc, char** argv) {
   }
 
   using Clock = std::chrono::steady_clock;
-  engine_start_thread();
-  if (engine_set_threads(threads) != threads) {
-    std::fprintf(stderr, "welkor-tool epd: %d search threads could not be had\n", threads);
-    engine_quit();
-    return 1;
-  }
+  if (!start_engine_threads("epd", threads)) return 1;
   GameState game;
   int solved = 0;
   // A line per position on standard error, unless the report itself goes

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/tables.h"
+#include "protocol/engine.h"
 #include "search/threads.h"
 #include "search/tt.h"
 #include "tools/commands.h"
@@ -50,6 +51,14 @@ bool take_threads_option(const char* tool, int& argc, char** argv, int& threads)
   }
   argc = kept;
   return true;
+}
+
+bool start_engine_threads(const char* tool, int threads) {
+  engine_start_thread();
+  if (engine_set_threads(threads) == threads) return true;
+  std::fprintf(stderr, "welkor-tool %s: %d search threads could not be had\n", tool, threads);
+  engine_quit();
+  return false;
 }
 
 int main(int argc, char** argv) {
