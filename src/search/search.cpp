@@ -19,6 +19,7 @@
 #include "search/search.h"
 
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,7 +59,8 @@ constexpr int LMR_MIN_DEPTH = 3;
 constexpr int LMR_FIRST_MOVE = 3;
 constexpr int LMR_DEEPER_MOVE = 8;
 constexpr int LMR_DEEPER_DEPTH = 6;
-constexpr int FUTILITY_MARGIN[3] = {0, 200, 400};
+constexpr int FUTILITY_DEPTHS = 3;
+constexpr int FUTILITY_MARGIN[FUTILITY_DEPTHS] = {0, 200, 400};
 constexpr int REVERSE_FUTILITY_DEPTH = 3;
 constexpr int REVERSE_FUTILITY_MARGIN = 120;
 
@@ -68,6 +70,7 @@ inline bool stop_now(const SearchWorker& w) { return w.signals.stop.load(std::me
 // the search.
 inline void count_node(SearchWorker& w) {
   const auto ply = static_cast<unsigned>(w.current_ply - w.ply_stack);
+  assert(ply < PLY_STACK_SIZE);
   if (ply > w.seldepth) w.seldepth = ply;
   if (++w.nodes >= w.node_stop) w.signals.stop.store(true, std::memory_order_relaxed);
   if (w.nodes % NODES_PER_STATUS == 0) w.progress.nodes.store(w.nodes - w.first_node, std::memory_order_relaxed);
@@ -569,6 +572,7 @@ std::int16_t alpha_beta(SearchWorker& w, int depth, std::int16_t alpha, std::int
   const int ply = extended ? node_ply(w) : static_cast<int>(w.iteration_depth) - depth;
   const int tply = table_ply(w, ply);
   const bool pv_node = extended && record.pv_node;
+  assert(!extended || ply + depth <= static_cast<int>(DEEPEST_ITERATION));
 
   // Step 1. Table.
   ProbeResult hit = probe(w, depth, tply, alpha, beta);
@@ -627,9 +631,10 @@ std::int16_t alpha_beta(SearchWorker& w, int depth, std::int16_t alpha, std::int
   SelectState state;
   // A frontier node of the extended search this far below alpha skips its
   // quiet moves that give no check; they count as the margin's value.
-  const bool futile = may_prune && settings.futility && depth < 3 && alpha > -TT_MATE_BOUND &&
-                      static_eval + FUTILITY_MARGIN[depth < 3 ? depth : 0] <= alpha;
-  const auto futility_value = static_cast<std::int16_t>(static_eval + FUTILITY_MARGIN[depth < 3 ? depth : 0]);
+  const bool frontier = depth < FUTILITY_DEPTHS;
+  const auto futility_value = static_cast<std::int16_t>(static_eval + (frontier ? FUTILITY_MARGIN[depth] : 0));
+  const bool futile =
+      may_prune && settings.futility && frontier && alpha > -TT_MATE_BOUND && futility_value <= alpha;
   int searched = 0;
 
   // Step 7. Every move with the node's current window.

@@ -24,7 +24,15 @@ struct SearchSettings {
   bool reverse_futility = true;  // shallow nodes far above beta end at once
   bool mate_distance = true;     // mate scores stored relative to the node
   bool clock = true;             // the moves-left clock rule (the protocols')
+
+  bool operator==(const SearchSettings&) const = default;
 };
+
+// True when both settings make the same search: both the plain search (the
+// parts then count for nothing), or the same parts of the extended one.
+[[nodiscard]] inline bool same_search(const SearchSettings& a, const SearchSettings& b) {
+  return a.extended == b.extended && (!a.extended || a == b);
+}
 
 // The names of the parts, as the parts text writes them, in the order of the
 // fields above.

@@ -222,7 +222,7 @@ TEST(BenchTest, RefusesAFileItCannotUse) {
 
 TEST(BenchTest, RejectsABadDepthOrTooManyArguments) {
   const std::string bad_depth = "welkor-tool bench: DEPTH must be a number from 1 to 63";
-  const std::string usage = "usage: welkor-tool bench [DEPTH [FILE]] [--threads N]";
+  const std::string usage = "usage: welkor-tool bench [DEPTH [FILE]] [--threads N] [--extended[=PARTS]]";
   const std::string bad_threads = "welkor-tool bench: --threads needs a number from 1 to 64";
   const std::pair<const char*, std::string> cases[] = {
       {"bench 0", bad_depth},           {"bench 64", bad_depth},           {"bench x", bad_depth},
