@@ -380,10 +380,11 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// Prints and logs an error line about an "option" command.
-void option_error(const char* reason, const std::string& shown) {
-  std::printf("Error (%s): option %s\n", reason, shown.c_str());
-  log_line("-M: Error (", reason, "): option ", shown);
+// Prints and logs an error line about an "option" command and its text.
+void option_error(const char* reason, const std::string& text) {
+  const std::string shown = text.empty() ? "option" : "option " + text;
+  std::printf("Error (%s): %s\n", reason, shown.c_str());
+  log_line("-M: Error (", reason, "): ", shown);
 }
 
 // "option NAME=VALUE": "Extended search" 0 or 1 switches the extended search
