@@ -65,7 +65,8 @@ bool take_extended_option(const char* tool, int& argc, char** argv, SearchSettin
   int kept = 0;
   for (int i = 0; i < argc; ++i) {
     const char* word = argv[i];
-    const bool flag = std::strncmp(word, FLAG, FLAG_LENGTH) == 0 && (word[FLAG_LENGTH] == '\0' || word[FLAG_LENGTH] == '=');
+    const bool flag =
+        std::strncmp(word, FLAG, FLAG_LENGTH) == 0 && (word[FLAG_LENGTH] == '\0' || word[FLAG_LENGTH] == '=');
     if (!flag) {
       argv[kept++] = argv[i];
       continue;

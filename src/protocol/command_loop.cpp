@@ -36,10 +36,10 @@ constexpr char ENGINE_NAME[] = "\"Welkor " WELKOR_VERSION "\"";
 // is ready.  No signals (the engine listens on its input, and "quit" ends
 // it), and no draw offers (the engine never accepts one).
 // The one option offered: the extended search, off at start.
-constexpr Feature FEATURES[] = {{"done", "0"},   {"setboard", "1"}, {"myname", ENGINE_NAME}, {"ping", "1"},
-                                {"analyze", "1"}, {"sigint", "0"},   {"sigterm", "0"},        {"memory", "1"},
-                                {"smp", "1"},     {"draw", "0"},     {"reuse", "1"},
-                                {"option", "\"Extended search -check 0\""}};
+constexpr Feature FEATURES[] = {{"done", "0"},    {"setboard", "1"}, {"myname", ENGINE_NAME},
+                                {"ping", "1"},    {"analyze", "1"},  {"sigint", "0"},
+                                {"sigterm", "0"}, {"memory", "1"},   {"smp", "1"},
+                                {"draw", "0"},    {"reuse", "1"},    {"option", "\"Extended search -check 0\""}};
 // The names of the options the "option" command sets: the one offered, and
 // the parts of the extended search (not offered; a text of parse_search_parts,
 // for matches that measure the parts).

@@ -134,8 +134,8 @@ LimitReply apply_search_settings(const SearchSettings& settings, bool& changed) 
   }
   search_settings = settings;
   set_moves_left_rule(settings.extended && settings.clock);
-  log_line("-M: ", settings.extended ? "extended search (" + search_parts_text(settings) + ")"
-                                      : std::string("plain search"));
+  log_line("-M: ",
+           settings.extended ? "extended search (" + search_parts_text(settings) + ")" : std::string("plain search"));
   if (changed) {
     tt_clear();
     rewrite_book_entries();

@@ -607,8 +607,8 @@ std::int16_t alpha_beta(SearchWorker& w, int depth, std::int16_t alpha, std::int
   if (may_prune && settings.reverse_futility && depth <= REVERSE_FUTILITY_DEPTH && beta > -TT_MATE_BOUND &&
       beta < TT_MATE_BOUND && static_eval - REVERSE_FUTILITY_MARGIN * depth >= beta)
     return static_cast<std::int16_t>(static_eval - REVERSE_FUTILITY_MARGIN * depth);
-  if (may_prune && settings.null_move && depth >= NULL_MOVE_MIN_DEPTH && static_eval >= beta &&
-      beta < TT_MATE_BOUND && w.board.history_top[-1].move != 0 && has_pieces(w.board)) {
+  if (may_prune && settings.null_move && depth >= NULL_MOVE_MIN_DEPTH && static_eval >= beta && beta < TT_MATE_BOUND &&
+      w.board.history_top[-1].move != 0 && has_pieces(w.board)) {
     const int reduction = depth >= NULL_MOVE_DEEP_DEPTH ? 3 : 2;
     const std::int16_t v = search_null_move(w, depth - 1 - reduction, beta);
     if (stop_now(w)) return DRAW_SCORE;
@@ -633,8 +633,7 @@ std::int16_t alpha_beta(SearchWorker& w, int depth, std::int16_t alpha, std::int
   // quiet moves that give no check; they count as the margin's value.
   const bool frontier = depth < FUTILITY_DEPTHS;
   const auto futility_value = static_cast<std::int16_t>(static_eval + (frontier ? FUTILITY_MARGIN[depth] : 0));
-  const bool futile =
-      may_prune && settings.futility && frontier && alpha > -TT_MATE_BOUND && futility_value <= alpha;
+  const bool futile = may_prune && settings.futility && frontier && alpha > -TT_MATE_BOUND && futility_value <= alpha;
   int searched = 0;
 
   // Step 7. Every move with the node's current window.

@@ -121,8 +121,7 @@ HashEntry* tt_slot0(std::uint64_t key, unsigned side);
 // Probes the position of `key` with `side` to move at `depth`; may narrow
 // alpha and beta.  The entry's score is read for a node `ply` plies below
 // the root (tt_score_from_table; 0 takes it as stored).
-ProbeResult tt_probe(std::uint64_t key, unsigned side, int depth, std::int16_t& alpha, std::int16_t& beta,
-                     int ply = 0);
+ProbeResult tt_probe(std::uint64_t key, unsigned side, int depth, std::int16_t& alpha, std::int16_t& beta, int ply = 0);
 // Stores a lower bound after a cutoff.
 void tt_store_bound(std::uint64_t key, unsigned side, int depth, std::int16_t score, Move move);
 // Stores the result of a completed node (exact or upper bound).

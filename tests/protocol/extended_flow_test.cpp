@@ -28,8 +28,8 @@ constexpr int REPLY_TIMEOUT_MS = 60000;
 std::vector<std::string> search_log_lines(const EngineProcess& engine) {
   std::vector<std::string> lines;
   for (const std::string& line : engine.log_lines())
-    if (line.rfind("-M: extended search", 0) == 0 || line == "-M: plain search" ||
-        line.rfind("-M: Error (", 0) == 0 || line.rfind("-M: info string", 0) == 0)
+    if (line.rfind("-M: extended search", 0) == 0 || line == "-M: plain search" || line.rfind("-M: Error (", 0) == 0 ||
+        line.rfind("-M: info string", 0) == 0)
       lines.push_back(line);
   return lines;
 }
@@ -153,7 +153,8 @@ TEST(ExtendedFlow, XboardChangeOfTheSearchEmptiesTheTable) {
   EngineProcess engine;
   ASSERT_TRUE(engine.handshake());
   engine.send("post\nforce\nsetboard " + MIDDLE_GAME + "\nanalyze\n");
-  for (std::optional<std::string> line = engine.read_line(REPLY_TIMEOUT_MS);; line = engine.read_line(REPLY_TIMEOUT_MS)) {
+  for (std::optional<std::string> line = engine.read_line(REPLY_TIMEOUT_MS);;
+       line = engine.read_line(REPLY_TIMEOUT_MS)) {
     ASSERT_TRUE(line.has_value());
     const std::optional<ThinkingLine> thinking = read_thinking_line(*line);
     ASSERT_TRUE(thinking.has_value()) << *line;
@@ -241,8 +242,9 @@ TEST(ExtendedFlow, UciOptionsTheirBadInputsAndTheTable) {
   engine.send("go infinite\nisready\nsetoption name Extended Search value true\nisready\n");
   std::vector<std::string> lines = engine.read_until("readyok", REPLY_TIMEOUT_MS);
   lines = engine.read_until("readyok", REPLY_TIMEOUT_MS);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "info string Extended Search cannot change while the engine searches"),
-            lines.end());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "info string Extended Search cannot change while the engine searches"),
+      lines.end());
   engine.send("stop\n");
   EXPECT_EQ(engine.read_until("bestmove", REPLY_TIMEOUT_MS).back().rfind("bestmove ", 0), 0u);
   EXPECT_EQ(search_log_lines(engine).back(), "-M: info string Extended Search cannot change while the engine searches");

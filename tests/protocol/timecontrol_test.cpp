@@ -230,9 +230,9 @@ TEST_F(MovesLeftRule, BudgetCountsTheMovesLeftToTheTimeControl) {
       {"40/5 move 79 at 20 s", 40, 0, 2000, 79, 2, 9500},  // the reserve is 1 s at least
       // A clock for the whole game counts 30 moves; the increment is added.
       {"1+2 at 60 s", 0, 2, 6000, 17, 30, 2000 + 57000 / 30},
-      {"1+2 at 2 s", 0, 2, 200, 50, 30, 1000},  // never into the reserve
+      {"1+2 at 2 s", 0, 2, 200, 50, 30, 1000},                 // never into the reserve
       {"sudden death at 1.5 s", 0, 0, 150, 5, 30, 1350 / 30},  // a tenth in hand
-      {"30 ms left", 0, 3, 3, 9, 30, 0},                   // at least 50 ms in hand
+      {"30 ms left", 0, 3, 3, 9, 30, 0},                       // at least 50 ms in hand
       {"no time", 40, 0, 0, 3, 38, 0},
       {"a clock below zero", 40, 2, -40, 3, 38, 0},
       {"the largest clock", 1, 0, INT32_MAX, 1, 1, UINT32_MAX},

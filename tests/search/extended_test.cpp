@@ -123,7 +123,8 @@ TEST(ExtendedSearch, NoCheckExtensionAtTheStacksBound) {
     worker->iteration_depth = DEEPEST_ITERATION;
     PlyRecord* node = &worker->ply_stack[static_cast<int>(DEEPEST_ITERATION) - depth];
     // The parent's list ends where the lists of the rest of the line just fit.
-    node[-1].list_end = worker->move_stack + MOVE_STACK_SIZE - (PLY_STACK_SIZE - (node - worker->ply_stack)) * MAX_MOVES;
+    node[-1].list_end =
+        worker->move_stack + MOVE_STACK_SIZE - (PLY_STACK_SIZE - (node - worker->ply_stack)) * MAX_MOVES;
     node->list_begin = nullptr;
     node->pv_node = true;
     node->check_info.check_kind = CHECK_NONE;

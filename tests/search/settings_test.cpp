@@ -11,7 +11,8 @@ namespace {
 
 // The fields of the settings in the order of the parts text.
 std::vector<bool> parts_of(const SearchSettings& s) {
-  return {s.pvs, s.null_move, s.reductions, s.check_extension, s.futility, s.reverse_futility, s.mate_distance, s.clock};
+  return {s.pvs,      s.null_move,        s.reductions,    s.check_extension,
+          s.futility, s.reverse_futility, s.mate_distance, s.clock};
 }
 
 TEST(SearchSettings, PartsTextSwitchesEachPart) {
@@ -33,9 +34,11 @@ TEST(SearchSettings, PartsTextSwitchesEachPart) {
       {"-time", {true, true, true, true, true, true, true, false}, "-time"},
       {"-nullmove,-lmr", {true, false, false, true, true, true, true, true}, "-nullmove,-lmr"},
       {"-all", std::vector<bool>(8, false), "-pvs,-nullmove,-lmr,-checkext,-futility,-rfp,-matedist,-time"},
-      {"-all,nullmove", {false, true, false, false, false, false, false, false},
+      {"-all,nullmove",
+       {false, true, false, false, false, false, false, false},
        "-pvs,-lmr,-checkext,-futility,-rfp,-matedist,-time"},
-      {"-all,+lmr,+pvs", {true, false, true, false, false, false, false, false},
+      {"-all,+lmr,+pvs",
+       {true, false, true, false, false, false, false, false},
        "-nullmove,-checkext,-futility,-rfp,-matedist,-time"},
       {"-lmr,lmr", all, "all"},  // in order: the last word wins
       {"+rfp", all, "all"},
@@ -60,7 +63,7 @@ TEST(SearchSettings, WordsThatNameNoPartAreRefused) {
     const char* text;
     const char* bad_word;
   } cases[] = {
-      {"nulmove", "nulmove"}, {"-lmr,foo", "foo"}, {"-LMR", "-LMR"},      {"-lmr,", ""}, {",", ""},
+      {"nulmove", "nulmove"}, {"-lmr,foo", "foo"}, {"-LMR", "-LMR"},         {"-lmr,", ""},    {",", ""},
       {"--lmr", "--lmr"},     {"-", "-"},          {"lmr -pvs", "lmr -pvs"}, {"none", "none"},
   };
   for (const auto& c : cases) {

@@ -299,13 +299,13 @@ TEST(TableMateScores, MateScoresAreKeptRelativeToTheirNode) {
   const struct {
     int score, ply, stored;
   } cases[] = {
-      {8095, 3, 8098},    // mate 5 plies from the root, 2 from a node at ply 3
-      {-8095, 3, -8098},  // mated likewise
-      {8099, 1, 8100},    // mate right below a node at ply 1
-      {8095, 0, 8095},    {-8095, 0, -8095},  // the root, and the plain search
-      {8001, 10, 8011},   // the smallest mate score there can be
-      {8000, 10, 8000},   {-8000, 10, -8000}, // evaluations stay
-      {0, 40, 0},         {-350, 7, -350},
+      {8095, 3, 8098},                        // mate 5 plies from the root, 2 from a node at ply 3
+      {-8095, 3, -8098},                      // mated likewise
+      {8099, 1, 8100},                        // mate right below a node at ply 1
+      {8095, 0, 8095},   {-8095, 0, -8095},   // the root, and the plain search
+      {8001, 10, 8011},                       // the smallest mate score there can be
+      {8000, 10, 8000},  {-8000, 10, -8000},  // evaluations stay
+      {0, 40, 0},        {-350, 7, -350},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.score) + " at ply " + std::to_string(c.ply));
