@@ -28,6 +28,10 @@ crashes are flagged.
   --book FILE        opening book to give Welkor (default: DIR-OF-BINARY/Welkor.book)
   --cores N          the first engine searches with N threads: xboard sends it "cores N"
                      after "new" in every game (the opponent gets xboard's default, 1)
+  --extended[=PARTS] Welkor under test plays with its extended search: xboard sends it
+                     "option Extended search=1" after "new" in every game (with --cores, in
+                     the same init string); PARTS (e.g. -nullmove,-lmr) switches parts of
+                     it off, sent as "option Extended parts=PARTS"
   --opponent-book FILE  copied as Welkor.book into the opponent's working directory (for
                      a Welkor opponent, e.g. another build or thread count)
   --engine NAME|CMD  test another engine instead (fairymax, phalanx or a command line);
@@ -56,13 +60,15 @@ EOF
 die() { echo "match.sh: $*" >&2; exit 2; }
 
 # Step 1. Options.
-welkor=""; book=""; cores=""; opponent_book=""; engine=""; opponent="fairymax"; games=10; tc="1"; inc=""; mps=""
+welkor=""; book=""; cores=""; extended=""; opponent_book=""; engine=""; opponent="fairymax"; games=10; tc="1"; inc=""; mps=""
 pause=2000; stall=""; timeout=""; out=""; excerpt=30; ponder=0; gui=0; extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --welkor) welkor=${2:?}; shift 2 ;;
     --book) book=${2:?}; shift 2 ;;
     --cores) cores=${2:?}; shift 2 ;;
+    --extended) extended=all; shift ;;
+    --extended=*) extended=${1#--extended=}; shift ;;
     --opponent-book) opponent_book=${2:?}; shift 2 ;;
     --engine) engine=${2:?}; shift 2 ;;
     --opponent) opponent=${2:?}; shift 2 ;;
@@ -85,6 +91,9 @@ done
 
 is_count() { [[ $1 =~ ^[0-9]+$ ]]; }
 [ -z "$cores" ] || { is_count "$cores" && [ "$cores" -ge 1 ]; } || die "--cores needs a number of threads"
+part='[+-]?(pvs|nullmove|lmr|checkext|futility|rfp|matedist|time|all)'
+[ -z "$extended" ] || [[ $extended =~ ^$part(,$part)*$ ]] ||
+  die "--extended=PARTS takes parts separated by commas, each NAME or -NAME: pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, all"
 [ -z "$opponent_book" ] || [ -f "$opponent_book" ] || die "no opponent book at $opponent_book"
 is_count "$games" && [ "$games" -ge 1 ] || die "--games needs a positive number"
 [[ $tc =~ ^[0-9]+(:[0-5]?[0-9])?$ ]] || die "--tc needs MIN or MIN:SEC"
@@ -97,6 +106,7 @@ is_count "$pause" || die "--pause needs milliseconds"
 is_count "$excerpt" || die "--excerpt needs a number"
 [ -n "$welkor" ] && [ -n "$engine" ] && die "give --welkor or --engine, not both"
 [ -z "$welkor" ] && [ -z "$engine" ] && die "give --welkor PATH (or --engine NAME)"
+[ -z "$extended" ] || [ -n "$welkor" ] || die "--extended goes with --welkor"
 
 # Turns an engine name into its command line (full path first: xboard uses no shell and
 # /usr/games is often not on PATH).  Phalanx runs without its learning file so that games
@@ -196,6 +206,7 @@ fi
   echo "time_control=tc $tc${inc:+ inc $inc}${mps:+ mps $mps}"
   echo "ponder=$([ "$ponder" = 1 ] && echo on || echo off)"
   echo "first_cores=${cores:-default}"
+  echo "first_search=$([ -n "$extended" ] && echo "extended ($extended)" || echo plain)"
   echo "gui=$([ "$gui" = 1 ] && echo on || echo off)"
   echo "load_start=$(cut -d ' ' -f 1-3 /proc/loadavg)"
 } > "$out/match.info"
@@ -261,8 +272,12 @@ clock=(-tc "$tc")
 if [ -n "$mps" ]; then clock+=(-mps "$mps"); else clock+=(-inc "$inc_seconds"); fi
 if [ "$ponder" = 1 ]; then clock+=(-ponder); else clock+=(-xponder); fi
 # xboard sends an engine that announces smp=1 "cores" with its -smpCores (1) before the
-# init string; the first engine's init string then sets its own count.
-[ -z "$cores" ] || clock+=(-firstInitString "new\nrandom\ncores $cores\n")
+# init string; the first engine's init string then sets its own count, and its search.
+init=""
+[ -z "$cores" ] || init+="cores $cores\n"
+[ -z "$extended" ] || [ "$extended" = all ] || init+="option Extended parts=$extended\n"
+[ -z "$extended" ] || init+="option Extended search=1\n"
+[ -z "$init" ] || clock+=(-firstInitString "new\nrandom\n$init")
 if [ "$gui" = 1 ]; then
   view=(-engineOutputUp true -showThinking true -engineOutputW 820 -engineOutputH 520)
 else
@@ -270,7 +285,7 @@ else
 fi
 
 echo "match.sh: $first_name vs $second_name, $games games, tc $tc${inc:+ inc $inc}${mps:+ mps $mps}," \
-  "pondering $([ "$ponder" = 1 ] && echo on || echo off)${cores:+, first engine on $cores threads}, in $out"
+  "pondering $([ "$ponder" = 1 ] && echo on || echo off)${cores:+, first engine on $cores threads}${extended:+, first engine with the extended search ($extended)}, in $out"
 if [ "$gui" = 1 ]; then
   echo "match.sh: xboard's windows are on display :$display"
   command -v xdotool >/dev/null ||

@@ -47,9 +47,11 @@ void move_name(char* buffer, Move m) {
 int tool_bench(int argc, char** argv) {
   unsigned depth = DEFAULT_BENCH_DEPTH;
   int threads = 1;
+  SearchSettings settings;
   if (!take_threads_option("bench", argc, argv, threads)) return 2;
+  if (!take_extended_option("bench", argc, argv, settings)) return 2;
   if (argc > 2) {
-    std::fprintf(stderr, "usage: welkor-tool bench [DEPTH [FILE]] [--threads N]\n");
+    std::fprintf(stderr, "usage: welkor-tool bench [DEPTH [FILE]] [--threads N] [--extended[=PARTS]]\n");
     return 2;
   }
   if (argc >= 1) {
@@ -88,7 +90,9 @@ int tool_bench(int argc, char** argv) {
     }
     const std::uint64_t nodes_before = engine_worker().nodes;
     const auto start = Clock::now();
-    engine_search(game.board, SearchLimits{depth, 0}, quiet_observer);
+    SearchLimits limits{depth, 0};
+    limits.settings = settings;
+    engine_search(game.board, limits, quiet_observer);
     engine_wait_idle();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     const SearchWorker& worker = engine_worker();

@@ -1,6 +1,8 @@
 // Commands of welkor-tool.  Each returns the process exit status.
 #pragma once
 
+#include "search/settings.h"
+
 int tool_perft(int argc, char** argv);
 int tool_bench(int argc, char** argv);
 int tool_epd(int argc, char** argv);
@@ -13,3 +15,9 @@ bool take_threads_option(const char* tool, int& argc, char** argv, int& threads)
 // Starts the engine thread with `threads` search threads; false, with a
 // message naming `tool` and the engine thread ended, when they cannot be had.
 bool start_engine_threads(const char* tool, int threads);
+// Takes "--extended" or "--extended=PARTS" out of the arguments (argc and
+// argv shrink) and sets `settings` to the extended search with the parts
+// the text switches (see parse_search_parts); without it the settings stay
+// the plain search.  False, with a message naming `tool`, for a word that
+// names no part.
+bool take_extended_option(const char* tool, int& argc, char** argv, SearchSettings& settings);

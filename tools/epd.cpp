@@ -106,20 +106,24 @@ std::string joined(const char* opcode, const std::vector<std::string>& moves) {
 SearchObserver quiet_observer;
 
 // Searches the set-up position on the engine thread to a fixed depth.
-void search_to_depth(const Board& board, unsigned depth) {
-  engine_search(board, SearchLimits{depth, 0}, quiet_observer);
+void search_to_depth(const Board& board, unsigned depth, const SearchSettings& settings) {
+  SearchLimits limits{depth, 0};
+  limits.settings = settings;
+  engine_search(board, limits, quiet_observer);
   engine_wait_idle();
 }
 
 // Searches on the engine thread with a time budget, as for a game move.
-void search_for_time(const Board& board, std::uint32_t ms) {
-  engine_search(board, SearchLimits{}, quiet_observer);
+void search_for_time(const Board& board, std::uint32_t ms, const SearchSettings& settings) {
+  SearchLimits limits;
+  limits.settings = settings;
+  engine_search(board, limits, quiet_observer);
   static_cast<void>(engine_wait(ms));
   engine_end_thinking();
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: welkor-tool epd FILE (--depth D | --time-ms T) [--threads N]\n");
+  std::fprintf(stderr, "usage: welkor-tool epd FILE (--depth D | --time-ms T) [--threads N] [--extended[=PARTS]]\n");
   return 2;
 }
 
@@ -131,7 +135,9 @@ int tool_epd(int argc, char** argv) {
   long depth = 0;
   long time_ms = 0;
   int threads = 1;
+  SearchSettings settings;
   if (!take_threads_option("epd", argc, argv, threads)) return 2;
+  if (!take_extended_option("epd", argc, argv, settings)) return 2;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--depth") == 0 && i + 1 < argc) {
       depth = std::strtol(argv[++i], nullptr, 10);
@@ -198,9 +204,9 @@ int tool_epd(int argc, char** argv) {
     }
     const auto start = Clock::now();
     if (time_ms != 0)
-      search_for_time(game.board, static_cast<std::uint32_t>(time_ms));
+      search_for_time(game.board, static_cast<std::uint32_t>(time_ms), settings);
     else
-      search_to_depth(game.board, static_cast<unsigned>(depth));
+      search_to_depth(game.board, static_cast<unsigned>(depth), settings);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 
     const MoveEntry answer = engine_worker().root_moves()[0];

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "board/tables.h"
 #include "protocol/engine.h"
@@ -20,8 +21,10 @@ struct ToolCommand {
 constexpr ToolCommand COMMANDS[] = {
     {"perft", tool_perft, "perft DEPTH [FEN] [--divide]   count the leaf nodes of the legal move tree"},
     {"bench", tool_bench,
-     "bench [DEPTH [FILE]] [--threads N]   search the bench positions; prints the node signature"},
-    {"epd", tool_epd, "epd FILE (--depth D | --time-ms T) [--threads N]   run a test suite of EPD positions"},
+     "bench [DEPTH [FILE]] [--threads N] [--extended[=PARTS]]   search the bench positions; prints the node "
+     "signature"},
+    {"epd", tool_epd,
+     "epd FILE (--depth D | --time-ms T) [--threads N] [--extended[=PARTS]]   run a test suite of EPD positions"},
     {"book", tool_book, "book build INPUT... OUTPUT [--plies N] | book dump FILE   build or check an opening book"},
 };
 
@@ -29,6 +32,10 @@ void print_help(std::FILE* out) {
   std::fprintf(out, "usage: welkor-tool COMMAND [ARGS]\n\ncommands:\n");
   for (const ToolCommand& c : COMMANDS) std::fprintf(out, "  %s\n", c.usage);
   std::fprintf(out, "  --help                         this text\n");
+  std::fprintf(out,
+               "\n--extended searches with the extended search; PARTS, words separated by commas,\n"
+               "switches its parts off (-NAME) or on (NAME): %s, all\n",
+               SEARCH_PART_NAMES);
 }
 
 }  // namespace
@@ -59,6 +66,29 @@ bool start_engine_threads(const char* tool, int threads) {
   std::fprintf(stderr, "welkor-tool %s: %d search threads could not be had\n", tool, threads);
   engine_quit();
   return false;
+}
+
+bool take_extended_option(const char* tool, int& argc, char** argv, SearchSettings& settings) {
+  constexpr char FLAG[] = "--extended";
+  constexpr std::size_t FLAG_LENGTH = sizeof(FLAG) - 1;
+  int kept = 0;
+  for (int i = 0; i < argc; ++i) {
+    const char* word = argv[i];
+    const bool flag =
+        std::strncmp(word, FLAG, FLAG_LENGTH) == 0 && (word[FLAG_LENGTH] == '\0' || word[FLAG_LENGTH] == '=');
+    if (!flag) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    std::string bad_word;
+    if (!parse_search_parts(word[FLAG_LENGTH] == '=' ? word + FLAG_LENGTH + 1 : "", settings, bad_word)) {
+      std::fprintf(stderr, "welkor-tool %s: --extended: '%s' names no part (%s, all)\n", tool, bad_word.c_str(),
+                   SEARCH_PART_NAMES);
+      return false;
+    }
+  }
+  argc = kept;
+  return true;
 }
 
 int main(int argc, char** argv) {

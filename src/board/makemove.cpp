@@ -450,3 +450,29 @@ void unmake(Board& board, Move move, const UndoRecord& undo) {
   --board.history_top;
   assert(position_is_ok(board.position, board.side_to_move));
 }
+
+// Passes the turn to the other side without moving a piece.
+void make_null(Board& board, UndoRecord& undo) {
+  assert(position_is_ok(board.position, board.side_to_move));
+  Position& p = board.position;
+  undo.saved_key = p.key;
+  undo.saved_ep_square = p.ep_square;
+  board.history_top->move = 0;
+  KeyRecord* const top = ++board.history_top;
+  p.key ^= EpKeys[p.ep_square];
+  p.ep_square = 0;
+  board.side_to_move ^= 1;
+  top->key = p.key;
+  top->reversible_plies = 0;
+  assert(position_is_ok(board.position, board.side_to_move));
+}
+
+// Takes back a pass.
+void unmake_null(Board& board, const UndoRecord& undo) {
+  Position& p = board.position;
+  board.side_to_move ^= 1;
+  p.key = undo.saved_key;
+  p.ep_square = undo.saved_ep_square;
+  --board.history_top;
+  assert(position_is_ok(board.position, board.side_to_move));
+}

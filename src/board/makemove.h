@@ -32,6 +32,15 @@ void save_undo(const Board& board, UndoRecord& undo);
 void make(Board& board, Move move, UndoRecord& undo);
 // Takes back the move just made with `undo`.
 void unmake(Board& board, Move move, const UndoRecord& undo);
+// Passes the turn: the other side moves next, the en-passant square goes.
+// Pushes a key history record as make does, with the move word 0 on the
+// record below it and a reversible count of 0 above it, so that a
+// repetition walk never reaches across the pass: a position before it is no
+// position of the same game line.  `undo` takes the key and the en-passant
+// square; the pieces do not move.  For the search's null move only.
+void make_null(Board& board, UndoRecord& undo);
+// Takes back the pass just made with `undo`.
+void unmake_null(Board& board, const UndoRecord& undo);
 // The key the position will have after `move` of the side to move, without
 // playing it: exact for quiet moves and captures; for castlings, promotions
 // and en-passant captures only the key with the en-passant square gone.  The

@@ -35,9 +35,16 @@ constexpr char ENGINE_NAME[] = "\"Welkor " WELKOR_VERSION "\"";
 // What the engine asks of the GUI, in order; "done=1" follows once the engine
 // is ready.  No signals (the engine listens on its input, and "quit" ends
 // it), and no draw offers (the engine never accepts one).
-constexpr Feature FEATURES[] = {{"done", "0"},   {"setboard", "1"}, {"myname", ENGINE_NAME}, {"ping", "1"},
-                                {"analyze", "1"}, {"sigint", "0"},   {"sigterm", "0"},        {"memory", "1"},
-                                {"smp", "1"},     {"draw", "0"},     {"reuse", "1"}};
+// The one option offered: the extended search, off at start.
+constexpr Feature FEATURES[] = {{"done", "0"},    {"setboard", "1"}, {"myname", ENGINE_NAME},
+                                {"ping", "1"},    {"analyze", "1"},  {"sigint", "0"},
+                                {"sigterm", "0"}, {"memory", "1"},   {"smp", "1"},
+                                {"draw", "0"},    {"reuse", "1"},    {"option", "\"Extended search -check 0\""}};
+// The names of the options the "option" command sets: the one offered, and
+// the parts of the extended search (not offered; a text of parse_search_parts,
+// for matches that measure the parts).
+constexpr char EXTENDED_OPTION[] = "Extended search";
+constexpr char PARTS_OPTION[] = "Extended parts";
 
 char token[TOKEN_BUFFER_SIZE];
 // A token read ahead that turned out to be a command of its own.
@@ -137,6 +144,7 @@ void ponder_hit() {
   ponder_move = 0;
   engine_mode = EngineMode::Think;
   task = Task::Think;
+  set_move_number(game_move_number(game));
   think_clock = think_clock_start(move_budget_ms);
 }
 
@@ -150,7 +158,9 @@ void start_analysis() {
   analysis_moves = generate_legal_moves(game.board, moves);
   analysis_started = Clock::now();
   if (analysis_moves == 0 || !position_playable(game.board)) return;
-  engine_search_game(game.board, SearchLimits{DEEPEST_ITERATION, 0});
+  SearchLimits limits{DEEPEST_ITERATION, 0};
+  limits.settings = search_settings;
+  engine_search_game(game.board, limits);
   task = Task::Analyze;
 }
 
@@ -363,6 +373,47 @@ void read_ping_command() {
     std::printf("pong %s\n", number.c_str());
 }
 
+// Trims the blanks at both ends of a text.
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// Prints and logs an error line about an "option" command and its text.
+void option_error(const char* reason, const std::string& text) {
+  const std::string shown = text.empty() ? "option" : "option " + text;
+  std::printf("Error (%s): %s\n", reason, shown.c_str());
+  log_line("-M: Error (", reason, "): ", shown);
+}
+
+// "option NAME=VALUE": "Extended search" 0 or 1 switches the extended search
+// off or on, "Extended parts" sets its parts.  An unknown name, a value
+// that does not read or a missing value is answered with an error line and
+// changes nothing.  The engine is idle here.
+void read_option_command() {
+  char line[TOKEN_BUFFER_SIZE];
+  read_rest_of_line(stdin, line, TOKEN_BUFFER_SIZE - 1);
+  const std::string text = trimmed(line);
+  const std::size_t equals = text.find('=');
+  const std::string name = trimmed(text.substr(0, equals));
+  const std::string value = equals == std::string::npos ? "" : trimmed(text.substr(equals + 1));
+  SearchSettings wanted = search_settings;
+  if (name == EXTENDED_OPTION) {
+    if (equals == std::string::npos || (value != "0" && value != "1")) return option_error("bad argument", text);
+    wanted.extended = value == "1";
+  } else if (name == PARTS_OPTION) {
+    std::string bad_word;
+    if (equals == std::string::npos || !parse_search_parts(value, wanted, bad_word))
+      return option_error("bad argument", text);
+    wanted.extended = search_settings.extended;
+  } else {
+    return option_error("unknown option", text);
+  }
+  bool changed = false;
+  if (apply_search_settings(wanted, changed) != LimitReply::Done) return option_error("command not legal now", text);
+}
+
 // True when `command` is one of `list`.
 bool one_of(const char* command, std::initializer_list<const char*> list) {
   for (const char* word : list)
@@ -383,7 +434,7 @@ bool ends_ponder(const char* command) {
   return begins_with(command, "force") || begins_with(command, "new") || begins_with(command, "quit") ||
          begins_with(command, "result") || begins_with(command, "go") || begins_with(command, "setboard") ||
          begins_with(command, "white") || begins_with(command, "black") ||
-         one_of(command, {"undo", "remove", "analyze", "memory", "cores", "easy", "test"});
+         one_of(command, {"undo", "remove", "analyze", "memory", "cores", "option", "easy", "test"});
 }
 
 // Commands that end an analysis: the engine is to play or to stop.  Moves,
@@ -487,6 +538,11 @@ bool dispatch() {
     // The table is replaced between searches: an analysis starts again.
     if (analysing) stop_engine_task();
     read_limit_command("memory", apply_memory);
+    resume_analysis(analysing);
+  } else if (std::strcmp(token, "option") == 0) {
+    // The search changes between searches: an analysis starts again.
+    if (analysing) stop_engine_task();
+    read_option_command();
     resume_analysis(analysing);
   } else if (std::strcmp(token, "cores") == 0) {
     // The helpers change between searches: an analysis starts again.

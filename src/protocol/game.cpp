@@ -387,6 +387,12 @@ MoveEntry engine_answer(Board& board) {
   return answer;
 }
 
+std::uint32_t game_move_number(const GameState& game) {
+  const std::size_t plies = game.moves.size();
+  const std::uint32_t first_side = plies == 0 ? game.board.side_to_move : game.moves.front().side;
+  return static_cast<std::uint32_t>((plies + (first_side == BLACK ? 1 : 0)) / 2 + 1);
+}
+
 bool engine_begin_turn(GameState& game) {
   Board& board = game.board;
   // Step 1. A book move is played without searching.
@@ -401,7 +407,9 @@ bool engine_begin_turn(GameState& game) {
     return false;
   }
 
-  // Step 2. The first search after the book gets more time.
+  // Step 2. The budget for this move of the game (the moves-left rule counts
+  // from it); the first search after the book gets more time.
+  set_move_number(game_move_number(game));
   if (left_book) {
     left_book = false;
     apply_book_exit_bonus();

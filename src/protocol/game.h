@@ -77,6 +77,9 @@ void rewrite_book_entries();
 // Plays the engine's move: a book move, or a timed search on the engine
 // thread, waited for here (the budget, then any extra time for a fail low).
 void engine_turn(GameState& game);
+// The move number of the side to move's next move, counting from the
+// game's setup as move 1 (a move of each side makes a move number).
+[[nodiscard]] std::uint32_t game_move_number(const GameState& game);
 // The engine's move in two halves, for a caller that reads commands while the
 // engine thinks: begin plays a book move (false) or starts the search (true);
 // finish stops the search and plays its answer, with the result line when the

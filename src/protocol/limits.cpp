@@ -5,14 +5,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "protocol/engine.h"
+#include "protocol/game.h"
 #include "protocol/input.h"
 #include "protocol/log.h"
 #include "protocol/timecontrol.h"
 #include "search/tt.h"
 
 unsigned depth_limit = DEEPEST_ITERATION;
+SearchSettings search_settings;
 
 namespace {
 
@@ -123,12 +126,33 @@ LimitReply apply_cores(const char* argument) {
   return engine_set_threads(threads) == threads ? LimitReply::Done : LimitReply::NoMemory;
 }
 
+LimitReply apply_search_settings(const SearchSettings& settings, bool& changed) {
+  changed = !same_search(settings, search_settings);
+  if (!engine_is_idle()) {
+    changed = false;
+    return LimitReply::NotNow;
+  }
+  search_settings = settings;
+  set_moves_left_rule(settings.extended && settings.clock);
+  log_line("-M: ",
+           settings.extended ? "extended search (" + search_parts_text(settings) + ")" : std::string("plain search"));
+  if (changed) {
+    tt_clear();
+    rewrite_book_entries();
+  }
+  return LimitReply::Done;
+}
+
 void reset_search_limits() {
   depth_limit = DEEPEST_ITERATION;
   clear_fixed_move_time();
 }
 
-SearchLimits move_search_limits() { return SearchLimits{depth_limit, 0}; }
+SearchLimits move_search_limits() {
+  SearchLimits limits{depth_limit, 0};
+  limits.settings = search_settings;
+  return limits;
+}
 
 void read_limit_command(const char* command, LimitReply (*apply)(const char*)) {
   char argument[TOKEN_BUFFER_SIZE];

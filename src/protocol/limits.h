@@ -16,6 +16,9 @@
 // The deepest iteration of the engine's own searches: DEEPEST_ITERATION
 // unless "sd" has set another.
 extern unsigned depth_limit;
+// The settings of the engine's own searches (its moves, ponders and
+// analyses): the plain search until an option switches the extended one on.
+extern SearchSettings search_settings;
 
 // How a limit command ended.
 enum class LimitReply : std::uint8_t { Done, MissingArgument, BadArgument, NotNow, NoMemory };
@@ -37,6 +40,16 @@ enum class LimitReply : std::uint8_t { Done, MissingArgument, BadArgument, NotNo
 // searches use that many threads from the next one on.  Refused while a
 // search runs.
 [[nodiscard]] LimitReply apply_cores(const char* argument);
+
+// Puts new search settings in place from the next search on, with the
+// clock rule that goes with them (the moves-left rule for the extended
+// search with its "time" part).  Another search (plain for extended or
+// back, or other parts) empties the transposition table, whose entries the
+// two searches read differently, and writes the book's entries into it
+// again; `changed` tells whether it did.  The log tells the search set
+// ("-M: plain search", "-M: extended search (PARTS)").  Refused while a
+// search runs.
+[[nodiscard]] LimitReply apply_search_settings(const SearchSettings& settings, bool& changed);
 
 // "new": no depth cap, and the clock instead of a fixed time per move.
 void reset_search_limits();

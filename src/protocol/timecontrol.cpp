@@ -14,8 +14,13 @@ constexpr std::uint64_t RESERVE_MS = 1000;
 constexpr std::uint64_t CLOCK_MARGIN_MS = 50;
 // Kept back from a fixed time per move: the search's stop and the move's output.
 constexpr std::uint32_t FIXED_TIME_MARGIN_MS = 50;
+// The moves-left rule: the moves a clock without periods is divided by, and
+// the reserve as a part of the clock.
+constexpr std::uint32_t SUDDEN_DEATH_MOVES = 30;
+constexpr std::uint64_t RESERVE_PARTS = 20;
 
 std::uint32_t moves_per_control = DEFAULT_MOVES_PER_CONTROL;
+bool moves_left_rule = false;
 std::uint32_t increment_ms = 0;
 std::uint32_t move_budget_ms = 0;
 std::uint64_t own_clock_ms = 0;
@@ -23,8 +28,16 @@ std::uint32_t fixed_move_ms = 0;
 
 namespace {
 
+// The moves of a period as the level gave them (0: none), and the move
+// number of the engine's next move.
+std::uint32_t level_moves = 0;
+std::uint32_t move_number = 1;
+
 // The divisor of the budget; never 0.
-std::uint32_t periods() { return moves_per_control != 0 ? moves_per_control : DEFAULT_MOVES_PER_CONTROL; }
+std::uint32_t periods() {
+  if (moves_left_rule) return moves_left();
+  return moves_per_control != 0 ? moves_per_control : DEFAULT_MOVES_PER_CONTROL;
+}
 
 // The longest a fail low may add: half of what the own clock keeps after this
 // move's budget and the one-second reserve, so that a long think never eats
@@ -34,8 +47,27 @@ std::uint64_t extra_time_cap() {
   return own_clock_ms > committed ? (own_clock_ms - committed) / 2 : 0;
 }
 
+// The budget from the own clock in centiseconds by the moves-left rule: the
+// increment and the clock less its reserve shared among the moves left,
+// never more than the clock less its reserve.
+void budget_by_moves_left(std::uint32_t own) {
+  own_clock_ms = std::uint64_t{own} * 10;
+  const std::uint64_t share = own_clock_ms / RESERVE_PARTS;
+  const std::uint64_t tenth = own_clock_ms / 10;
+  const std::uint64_t reserve = own >= RESERVE_FROM ? (share > RESERVE_MS ? share : RESERVE_MS)
+                                                    : (tenth > CLOCK_MARGIN_MS ? tenth : CLOCK_MARGIN_MS);
+  const std::uint64_t usable = own_clock_ms > reserve ? own_clock_ms - reserve : 0;
+  std::uint64_t budget = increment_ms + usable / moves_left();
+  if (budget > usable) budget = usable;
+  move_budget_ms = budget < UINT32_MAX ? static_cast<std::uint32_t>(budget) : UINT32_MAX;
+}
+
 // The budget from the own clock in centiseconds, by the level.
 void budget_from_clock(std::uint32_t own) {
+  if (moves_left_rule) {
+    budget_by_moves_left(own);
+    return;
+  }
   const std::uint32_t usable = own < RESERVE_FROM ? own : own - RESERVE;
   move_budget_ms = increment_ms + (usable / periods()) * 10;
   own_clock_ms = std::uint64_t{own} * 10;
@@ -54,6 +86,7 @@ void budget_from_clock(std::uint32_t own) {
 
 void set_level_ms(int moves, std::uint32_t increment) {
   moves_per_control = moves > 0 ? static_cast<std::uint32_t>(moves) : DEFAULT_MOVES_PER_CONTROL;
+  level_moves = moves > 0 ? static_cast<std::uint32_t>(moves) : 0;
   increment_ms = increment;
   clear_fixed_move_time();
 }
@@ -65,6 +98,18 @@ void set_level(int moves, int increment_seconds) {
 void set_own_time(int centiseconds) {
   budget_from_clock(centiseconds > 0 ? static_cast<std::uint32_t>(centiseconds) : 0);
   if (fixed_move_ms != 0) move_budget_ms = fixed_move_ms;
+}
+
+void set_moves_left_rule(bool on) { moves_left_rule = on; }
+
+void set_move_number(std::uint32_t number) {
+  move_number = number < 1 ? 1 : number;
+  if (moves_left_rule && fixed_move_ms == 0) budget_from_clock(static_cast<std::uint32_t>(own_clock_ms / 10));
+}
+
+std::uint32_t moves_left() {
+  if (level_moves == 0) return SUDDEN_DEATH_MOVES;
+  return level_moves - (move_number - 1) % level_moves;
 }
 
 void set_test_budget() {
@@ -94,7 +139,8 @@ void apply_book_exit_bonus() {
   if (fixed_move_ms != 0) return;
   const std::uint32_t tripled = 3 * move_budget_ms;
   const std::uint32_t scaled = (periods() * move_budget_ms) / 10;
-  const std::uint32_t bonus = tripled < scaled ? tripled : scaled;
+  std::uint32_t bonus = tripled < scaled ? tripled : scaled;
+  if (moves_left_rule && bonus < move_budget_ms) bonus = move_budget_ms;
   // The first move out of the book never takes more than a third of the clock.
   const std::uint64_t third = own_clock_ms / 3;
   move_budget_ms = bonus < third ? bonus : static_cast<std::uint32_t>(third);

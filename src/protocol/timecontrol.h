@@ -2,11 +2,21 @@
 // engine's next move.  All arithmetic is unsigned 32-bit, divisions truncating.
 // "st" replaces the clock by a fixed time per move until the next "level" or
 // "new".
+//
+// Two clock rules.  The standard one divides the own clock less a one-second
+// reserve by the moves of a whole period (40 when the level gives none).
+// The moves-left rule, which goes with the extended search, divides it by
+// the moves left to the next time control, counted from the move number of
+// the engine's move (for a clock without periods, 30 moves), and keeps a
+// reserve of a twentieth of the clock, at least one second (on a clock
+// under two seconds, a tenth, at least 50 ms), which no budget touches.
 #pragma once
 
 #include <cstdint>
 
 extern std::uint32_t moves_per_control;
+// True under the moves-left rule; false (the standard rule) at start.
+extern bool moves_left_rule;
 extern std::uint32_t increment_ms;
 extern std::uint32_t move_budget_ms;
 // The own clock as the last "time" gave it, in milliseconds.
@@ -32,8 +42,21 @@ void set_fixed_move_time(std::uint32_t seconds);
 void set_fixed_move_time_ms(std::uint32_t ms);
 // Ends a fixed time per move: the budget comes from the last clock again.
 void clear_fixed_move_time();
+// Chooses the clock rule (true: moves left) for the budgets from the next
+// "time" or move number on.
+void set_moves_left_rule(bool on);
+// The game's move number of the engine's next move (1 for the first move
+// of the game; a move number counts a move of each side).  Under the
+// moves-left rule the budget is computed again from the clock the last
+// "time" gave (a fixed time per move stays); the standard rule reads no
+// move number.
+void set_move_number(std::uint32_t number);
+// The moves the moves-left rule divides the clock by: those left to the next
+// time control, this move included.
+[[nodiscard]] std::uint32_t moves_left();
 // Raises the budget of the first search after the book: three times the
-// budget, at most a tenth of the period's budgets, at most a third of the clock.
+// budget, at most a tenth of the period's budgets, at most a third of the clock
+// (under the moves-left rule, never less than the budget itself).
 void apply_book_exit_bonus();
 // True when a fail low may have extra time: the search is failing low, the
 // budget exceeds two seconds and no fixed time per move is set.

@@ -59,7 +59,12 @@ constexpr UciOption OPTIONS[] = {
     {"Ponder", OptionKind::Check, 0, 0, 1},
     {"Move Overhead", OptionKind::Spin, 0, 0, OVERHEAD_MAX_MS},
     {"Threads", OptionKind::Spin, 1, 1, MAX_SEARCH_THREADS},
+    {"Extended Search", OptionKind::Check, 0, 0, 1},
 };
+// The parts of the extended search, a text of parse_search_parts: not
+// listed among the options (GUIs need not show it), for matches that
+// measure the parts.
+constexpr char PARTS_OPTION[] = "Extended Parts";
 
 // The options' values.
 bool own_book = true;
@@ -328,6 +333,7 @@ void start_go(const UciWords& words, std::size_t first) {
                    : request.depth > DEEPEST_ITERATION ? DEEPEST_ITERATION
                                                        : static_cast<unsigned>(request.depth);
   if (request.nodes > 0) limits.nodes = static_cast<std::uint64_t>(request.nodes);
+  limits.settings = search_settings;
   if (!request.searchmoves.empty()) restrict_root(board, request.searchmoves, limits);
 
   // Step 5. The search; its clock runs from now unless it ponders.
@@ -378,9 +384,36 @@ bool read_check(const std::string& value, bool& on) {
   return false;
 }
 
+// Puts new search settings in place, between searches only; another search
+// starts a new game with the next position (the table is emptied at once).
+void change_search(const SearchSettings& wanted, const std::string& name) {
+  if (go_task.state == GoState::Searching) {
+    info_string(name + " cannot change while the engine searches");
+    return;
+  }
+  bool changed = false;
+  if (apply_search_settings(wanted, changed) != LimitReply::Done) {
+    info_string(name + " cannot change while the engine searches");
+    return;
+  }
+  if (changed) new_game_due = true;
+}
+
 // "setoption name NAME [value VALUE]".
 void set_option(const UciWords& words, std::size_t first) {
   const UciSetOption request = uci_parse_setoption(words, first);
+  if (uci_same_name(request.name, PARTS_OPTION)) {
+    SearchSettings wanted = search_settings;
+    std::string bad_word;
+    if (!request.has_value || !parse_search_parts(request.value, wanted, bad_word)) {
+      const std::string what = request.has_value ? "'" + bad_word + "' names no part" : "needs a value";
+      info_string(std::string("option ") + PARTS_OPTION + ": " + what + " (" + SEARCH_PART_NAMES + ", all)");
+      return;
+    }
+    wanted.extended = search_settings.extended;
+    change_search(wanted, PARTS_OPTION);
+    return;
+  }
   const UciOption* option = nullptr;
   for (const UciOption& known : OPTIONS)
     if (uci_same_name(request.name, known.name)) option = &known;
@@ -426,6 +459,10 @@ void set_option(const UciWords& words, std::size_t first) {
   } else if (name == "Threads") {
     const int threads = engine_set_threads(static_cast<int>(number));
     if (threads != number) info_string("only " + std::to_string(threads) + " threads could be had");
+  } else if (name == "Extended Search") {
+    SearchSettings wanted = search_settings;
+    wanted.extended = on;
+    change_search(wanted, name);
   }
 }
 

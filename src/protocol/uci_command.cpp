@@ -180,6 +180,8 @@ bool uci_set_clock(const UciGo& go, bool white_to_move, std::uint32_t overhead_m
   const std::int64_t centiseconds = own > 0 ? own / 10 : 0;
   const std::int64_t moves = go.movestogo > 0 && go.movestogo <= LONGEST_PERIOD ? go.movestogo : 0;
   set_level_ms(static_cast<int>(moves), clamp_u32(white_to_move ? go.winc : go.binc));
+  // "movestogo" counts the moves left from this one.
+  set_move_number(1);
   set_own_time(centiseconds > INT32_MAX ? INT32_MAX : static_cast<int>(centiseconds));
   // Step 3. The first search after the book, then the GUI's overhead.
   if (leaving_book) apply_book_exit_bonus();

@@ -8,9 +8,18 @@
 // whole stack: records 0-62 for the root and main search and 63-71 for the
 // quiescence levels 0 to -8; the positions after the moves of level -8 are
 // evaluated without a record of their own.
+//
+// The extended search (SearchSettings) runs in the same functions.  Its
+// reductions and extensions part a node's ply from its depth, so a node's
+// record is its ply, the distance from the root, and every node keeps
+// ply + depth <= DEEPEST_ITERATION: a check extends only below that bound,
+// and the capture search still finds its nine records above the last
+// main-search ply.  A parent fills its child's check information after the
+// move, which tells the child whether it stands in check.
 #include "search/search.h"
 
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +45,24 @@ constexpr std::int16_t WIDEST_BETA = MATE_BASE - 1;   // 8099
 constexpr std::int16_t ASPIRATION_MARGIN = 30;
 // The deepest iteration fills the stack exactly.
 static_assert(DEEPEST_ITERATION == PLY_STACK_SIZE - 1 + QS_LAST_LEVEL);
+// Every mate score lies beyond the table's mate bound, no evaluation does.
+static_assert(MATE_BASE - PLY_STACK_SIZE > TT_MATE_BOUND);
+
+// The extended search's parts.  Null move: from depth 2, the reduction 2,
+// and 3 from depth 6 on.  Late-move reductions: from depth 3, after the
+// first three legal moves, one ply (two from the ninth move at depth 6 and
+// more).  Futility at frontier nodes of depth 1 and 2 by these margins;
+// reverse futility up to depth 3 by the margin times the depth.
+constexpr int NULL_MOVE_MIN_DEPTH = 2;
+constexpr int NULL_MOVE_DEEP_DEPTH = 6;
+constexpr int LMR_MIN_DEPTH = 3;
+constexpr int LMR_FIRST_MOVE = 3;
+constexpr int LMR_DEEPER_MOVE = 8;
+constexpr int LMR_DEEPER_DEPTH = 6;
+constexpr int FUTILITY_DEPTHS = 3;
+constexpr int FUTILITY_MARGIN[FUTILITY_DEPTHS] = {0, 200, 400};
+constexpr int REVERSE_FUTILITY_DEPTH = 3;
+constexpr int REVERSE_FUTILITY_MARGIN = 120;
 
 inline bool stop_now(const SearchWorker& w) { return w.signals.stop.load(std::memory_order_relaxed); }
 
@@ -43,6 +70,7 @@ inline bool stop_now(const SearchWorker& w) { return w.signals.stop.load(std::me
 // the search.
 inline void count_node(SearchWorker& w) {
   const auto ply = static_cast<unsigned>(w.current_ply - w.ply_stack);
+  assert(ply < PLY_STACK_SIZE);
   if (ply > w.seldepth) w.seldepth = ply;
   if (++w.nodes >= w.node_stop) w.signals.stop.store(true, std::memory_order_relaxed);
   if (w.nodes % NODES_PER_STATUS == 0) w.progress.nodes.store(w.nodes - w.first_node, std::memory_order_relaxed);
@@ -64,15 +92,27 @@ MoveEntry* keep_root_choices(const SearchWorker& w, MoveEntry* begin, MoveEntry*
   return kept == begin ? end : kept;
 }
 
-// The table's questions about the worker's position.
-inline ProbeResult probe(const SearchWorker& w, int depth, std::int16_t& alpha, std::int16_t& beta) {
-  return tt_probe(w.board.position.key, w.board.side_to_move, depth, alpha, beta);
+// The ply of the node at current_ply: its distance from the root.
+inline int node_ply(const SearchWorker& w) { return static_cast<int>(w.current_ply - w.ply_stack); }
+
+// The ply by which the table moves the node's mate scores: the node's own
+// in the extended search with mate distances, else 0 (scores as found).
+inline int table_ply(const SearchWorker& w, int ply) {
+  return w.settings.extended && w.settings.mate_distance ? ply : 0;
 }
-inline void store_bound(const SearchWorker& w, int depth, std::int16_t score, Move move) {
-  tt_store_bound(w.board.position.key, w.board.side_to_move, depth, score, move);
+
+// The table's questions about the worker's position, a node `tply` plies
+// below the root for the table's mate scores (table_ply).
+inline ProbeResult probe(const SearchWorker& w, int depth, int tply, std::int16_t& alpha, std::int16_t& beta) {
+  return tt_probe(w.board.position.key, w.board.side_to_move, depth, alpha, beta, tply);
 }
-inline void store_result(const SearchWorker& w, int depth, std::int16_t score, Bound bound, Move move) {
-  tt_store_result(w.board.position.key, w.board.side_to_move, depth, score, bound, move);
+inline void store_bound(const SearchWorker& w, int depth, int tply, std::int16_t score, Move move) {
+  tt_store_bound(w.board.position.key, w.board.side_to_move, depth,
+                 static_cast<std::int16_t>(tt_score_to_table(score, tply)), move);
+}
+inline void store_result(const SearchWorker& w, int depth, int tply, std::int16_t score, Bound bound, Move move) {
+  tt_store_result(w.board.position.key, w.board.side_to_move, depth,
+                  static_cast<std::int16_t>(tt_score_to_table(score, tply)), bound, move);
 }
 
 inline void select_next(SearchWorker& w, PlyRecord& record, SelectState& state, OrderVariant variant) {
@@ -137,10 +177,97 @@ inline std::int16_t search_move(SearchWorker& w, Move m, UndoRecord& undo, int d
 
 // A cutoff in the root or main search: killer (ordinary moves and
 // castlings), history by depth squared, the lower bound into the table.
-inline void record_cutoff(SearchWorker& w, PlyRecord& record, Move m, int depth, std::int16_t v) {
+inline void record_cutoff(SearchWorker& w, PlyRecord& record, Move m, int depth, int tply, std::int16_t v) {
   if (main_killer_kind(m)) record_killer(record, m);
   w.history.add(w.board.side_to_move, m, static_cast<unsigned>(depth));
-  store_bound(w, depth, v, m);
+  store_bound(w, depth, tply, v, m);
+}
+
+// Searches the child at current_ply with `depth` plies to go (the capture
+// search from 0 down) and the window (alpha, beta) of its parent; returns
+// its value from the parent's side.
+inline std::int16_t search_child(SearchWorker& w, int depth, std::int16_t alpha, std::int16_t beta) {
+  return neg(depth <= 0 ? quiescence(w, 0, neg(beta), neg(alpha)) : alpha_beta(w, depth, neg(beta), neg(alpha)));
+}
+
+// What the extended search knows of a move before it plays it.
+struct MoveContext {
+  int searched;    // legal moves of the node searched before it
+  bool pv_node;    // the node lies on the principal variation
+  bool in_check;   // the node's side to move stands in check
+  bool quiet;      // no capture, en passant or promotion
+  bool reducible;  // quiet, and neither the table's move nor a killer
+  bool futile;     // the node is far below alpha: a quiet move that gives no check is skipped
+};
+
+// Plays m and searches it the extended way, then takes it back: a check
+// extends it by a ply (within the stack's bound), a late quiet move is
+// reduced and searched again at full depth when it beats alpha, a move
+// after the first gets a zero window and a second search inside the window
+// when it lands there.  False, with nothing searched, for a futile move.
+bool search_move_extended(SearchWorker& w, Move m, UndoRecord& undo, int depth, int ply, std::int16_t alpha,
+                          std::int16_t beta, const MoveContext& c, std::int16_t& v) {
+  const SearchSettings& settings = w.settings;
+  tt_prefetch(key_after(w.board, m), w.board.side_to_move ^ 1u);
+  make(w.board, m, undo);
+  ++w.current_ply;
+  PlyRecord& child = *w.current_ply;
+  child.list_begin = nullptr;
+  const bool gives_check = detect_check(w.board, child.check_info, m) != CHECK_NONE;
+  if (c.futile && c.quiet && !gives_check) {
+    --w.current_ply;
+    unmake(w.board, m, undo);
+    return false;
+  }
+  int new_depth = depth - 1;
+  if (settings.check_extension && gives_check && ply + depth < static_cast<int>(DEEPEST_ITERATION)) ++new_depth;
+  int reduction = 0;
+  if (settings.reductions && c.reducible && !c.in_check && !gives_check && depth >= LMR_MIN_DEPTH &&
+      c.searched >= LMR_FIRST_MOVE) {
+    reduction = c.searched >= LMR_DEEPER_MOVE && depth >= LMR_DEEPER_DEPTH ? 2 : 1;
+    if (new_depth - reduction < 1) reduction = new_depth > 1 ? new_depth - 1 : 0;
+  }
+  const bool zero_window = settings.pvs && c.searched > 0;
+  const std::int16_t child_beta = zero_window ? static_cast<std::int16_t>(alpha + 1) : beta;
+  child.pv_node = c.pv_node && c.searched == 0;
+  v = search_child(w, new_depth - reduction, alpha, child_beta);
+  if (reduction > 0 && v > alpha && !stop_now(w)) v = search_child(w, new_depth, alpha, child_beta);
+  if (zero_window && v > alpha && v < beta && !stop_now(w)) {
+    child.pv_node = c.pv_node;
+    v = search_child(w, new_depth, alpha, beta);
+  }
+  --w.current_ply;
+  unmake(w.board, m, undo);
+  return true;
+}
+
+// The null move of the extended search: the side to move passes, and the
+// opponent's reply is searched `depth` plies deep (the capture search from
+// 0 down) with the zero window at beta; returns the value from the passing
+// side.
+std::int16_t search_null_move(SearchWorker& w, int depth, std::int16_t beta) {
+  UndoRecord undo;
+  make_null(w.board, undo);
+  ++w.current_ply;
+  PlyRecord& child = *w.current_ply;
+  child.list_begin = nullptr;
+  child.pv_node = false;
+  // No side passes in check, so the side to move after the pass is not in
+  // check either (its king would have been capturable before).
+  child.check_info.check_kind = CHECK_NONE;
+  const std::int16_t v = search_child(w, depth, static_cast<std::int16_t>(beta - 1), beta);
+  --w.current_ply;
+  unmake_null(w.board, undo);
+  return v;
+}
+
+// True when the side to move has a piece besides its king and pawns (a null
+// move is unsafe without one: zugzwang).
+inline bool has_pieces(const Board& board) {
+  const Position& p = board.position;
+  const unsigned side = board.side_to_move;
+  return (p.sets[piece_of(side, PieceKind::Knight)] | p.sets[piece_of(side, PieceKind::Bishop)] |
+          p.sets[piece_of(side, PieceKind::Rook)] | p.sets[piece_of(side, PieceKind::Queen)]) != 0;
 }
 
 inline bool strictly_inside(std::int16_t v, std::int16_t alpha, std::int16_t beta) { return alpha < v && v < beta; }
@@ -206,6 +333,7 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
   root_moves[0].move = 0;
   root.list_begin = nullptr;
   root.check_info.check_kind = CHECK_NONE;
+  root.pv_node = true;
   std::atomic<bool>& failing_low = w.signals.failing_low;
   failing_low.store(false, std::memory_order_relaxed);
   iteration_depth = FIRST_ITERATION;
@@ -221,6 +349,7 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
                             ? limits.root_choice_count
                             : 0;
   w.root_choices = limits.root_choices.data();
+  w.settings = limits.settings;
   w.progress.depth.store(iteration_depth, std::memory_order_relaxed);
   w.progress.root_index.store(0, std::memory_order_relaxed);
   w.progress.root_count.store(0, std::memory_order_relaxed);
@@ -327,6 +456,7 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
   w.observer = nullptr;
   w.root_choice_count = 0;
   w.root_choices = nullptr;
+  w.settings = SearchSettings{};
   return root_moves[0].move;
 }
 
@@ -345,7 +475,7 @@ std::int16_t root_search(SearchWorker& w, std::int16_t alpha, std::int16_t beta)
   const bool restricted = root_restricted(w);
   // An entry that ends the root must hold a move of the root, for the
   // answer then comes from the table.
-  const ProbeResult hit = restricted ? ProbeResult{false, 0, 0, 0} : probe(w, depth, alpha, beta);
+  const ProbeResult hit = restricted ? ProbeResult{false, 0, 0, 0} : probe(w, depth, 0, alpha, beta);
   if (hit.cutoff && fits_root(w.board, tt_move(tt_read(w.board.position.key, w.board.side_to_move).entry)))
     return hit.score;
 
@@ -370,13 +500,23 @@ std::int16_t root_search(SearchWorker& w, std::int16_t alpha, std::int16_t beta)
   record.list_cursor = record.list_begin;
   SelectState state;
 
-  // Step 4. Every root move.
+  // Step 4. Every root move (the extended search's moves after the first
+  // with a zero window first).
+  const bool extended = w.settings.extended;
+  int searched = 0;
   while (record.list_cursor < record.list_end) {
     select_next(w, record, state, OrderVariant::Main);
     MoveEntry* entry = record.list_cursor;
     const Move m = entry->move;
     publish_root_move(w, record, m);
-    const std::int16_t v = search_move(w, m, w.undo_of(record), depth, alpha, beta);
+    std::int16_t v;
+    if (extended) {
+      static_cast<void>(search_move_extended(w, m, w.undo_of(record), depth, 0, alpha, beta,
+                                             MoveContext{searched, true, false, false, false, false}, v));
+      if (v != -KING_CAPTURE_SCORE) ++searched;
+    } else {
+      v = search_move(w, m, w.undo_of(record), depth, alpha, beta);
+    }
     if (stop_now(w)) return best;
     entry->score = v;
     if (v > best) {
@@ -390,7 +530,7 @@ std::int16_t root_search(SearchWorker& w, std::int16_t alpha, std::int16_t beta)
         if (beats_earlier) report_new_best(w, m, v, v >= beta);
         if (v >= beta) {
           // Step 6. Cutoff.
-          if (!restricted) record_cutoff(w, record, m, depth, v);
+          if (!restricted) record_cutoff(w, record, m, depth, 0, v);
           std::swap(*entry, root_moves[0]);
           return v;
         }
@@ -408,14 +548,14 @@ std::int16_t root_search(SearchWorker& w, std::int16_t alpha, std::int16_t beta)
     record.list_end = record.list_begin;
     if (side_to_move_in_check(w.board, record)) {
       root_moves[0] = MoveEntry{static_cast<std::int16_t>(-MATE_BASE), MOVE_MATED};
-      if (!restricted) store_result(w, depth, static_cast<std::int16_t>(-MATE_BASE), BOUND_EXACT, MOVE_MATED);
+      if (!restricted) store_result(w, depth, 0, static_cast<std::int16_t>(-MATE_BASE), BOUND_EXACT, MOVE_MATED);
       return static_cast<std::int16_t>(-MATE_BASE);
     }
     root_moves[0] = MoveEntry{DRAW_SCORE, MOVE_STALEMATE};
-    if (!restricted) store_result(w, depth, DRAW_SCORE, BOUND_EXACT, MOVE_STALEMATE);
+    if (!restricted) store_result(w, depth, 0, DRAW_SCORE, BOUND_EXACT, MOVE_STALEMATE);
     return DRAW_SCORE;
   }
-  if (!restricted) store_result(w, depth, best, bound, best_move);
+  if (!restricted) store_result(w, depth, 0, best, bound, best_move);
   std::swap(*best_entry, root_moves[0]);
   return best;
 }
@@ -425,9 +565,17 @@ std::int16_t root_search(SearchWorker& w, std::int16_t alpha, std::int16_t beta)
 std::int16_t alpha_beta(SearchWorker& w, int depth, std::int16_t alpha, std::int16_t beta) {
   count_node(w);
   PlyRecord& record = *w.current_ply;
+  const SearchSettings& settings = w.settings;
+  const bool extended = settings.extended;
+  // The plain search counts the ply from the depth (an internal deepening
+  // call thus counts two plies more), the extended search by the record.
+  const int ply = extended ? node_ply(w) : static_cast<int>(w.iteration_depth) - depth;
+  const int tply = table_ply(w, ply);
+  const bool pv_node = extended && record.pv_node;
+  assert(!extended || ply + depth <= static_cast<int>(DEEPEST_ITERATION));
 
   // Step 1. Table.
-  ProbeResult hit = probe(w, depth, alpha, beta);
+  ProbeResult hit = probe(w, depth, tply, alpha, beta);
   if (hit.cutoff) return hit.score;
   Move hash_move = hit.hash_move;
 
@@ -447,37 +595,73 @@ std::int16_t alpha_beta(SearchWorker& w, int depth, std::int16_t alpha, std::int
 
   // Step 3. Draw by rule: one earlier occurrence right below the root, two
   // deeper.
-  const int ply = static_cast<int>(w.iteration_depth) - depth;
   if (draw_by_rule(w.board, ply <= 1 ? 1 : 2)) return DRAW_SCORE;
 
-  // Step 4. Internal iterative deepening when the table knows too little.
+  // Step 4. The extended search away from the principal variation and out
+  // of check: a static evaluation far above beta ends a shallow node, and a
+  // pass that still holds beta ends the node (never two passes in a row,
+  // never with only king and pawns, never for a mate score).
+  const bool in_check = extended && record.check_info.check_kind != CHECK_NONE;
+  const bool may_prune = extended && !pv_node && !in_check;
+  const int static_eval = may_prune ? evaluate(w.board.position, w.board.side_to_move) : 0;
+  if (may_prune && settings.reverse_futility && depth <= REVERSE_FUTILITY_DEPTH && beta > -TT_MATE_BOUND &&
+      beta < TT_MATE_BOUND && static_eval - REVERSE_FUTILITY_MARGIN * depth >= beta)
+    return static_cast<std::int16_t>(static_eval - REVERSE_FUTILITY_MARGIN * depth);
+  if (may_prune && settings.null_move && depth >= NULL_MOVE_MIN_DEPTH && static_eval >= beta && beta < TT_MATE_BOUND &&
+      w.board.history_top[-1].move != 0 && has_pieces(w.board)) {
+    const int reduction = depth >= NULL_MOVE_DEEP_DEPTH ? 3 : 2;
+    const std::int16_t v = search_null_move(w, depth - 1 - reduction, beta);
+    if (stop_now(w)) return DRAW_SCORE;
+    if (v >= beta) return v >= TT_MATE_BOUND ? beta : v;
+  }
+
+  // Step 5. Internal iterative deepening when the table knows too little.
   if (hit.entry_depth < depth - 2) {
     alpha_beta(w, depth - 2, alpha, beta);
-    hit = probe(w, depth, alpha, beta);
+    hit = probe(w, depth, tply, alpha, beta);
     hash_move = hit.cutoff ? MOVE_HASH_CUTOFF : hit.hash_move;
   }
 
-  // Step 5. Order.
+  // Step 6. Order.
   mark_ordering_moves(record, hash_move, OrderVariant::Main);
   record.list_cursor = record.list_begin;
   std::int16_t best = -KING_CAPTURE_SCORE;
   Move best_move = 0;
   Bound bound = BOUND_UPPER;
   SelectState state;
+  // A frontier node of the extended search this far below alpha skips its
+  // quiet moves that give no check; they count as the margin's value.
+  const bool frontier = depth < FUTILITY_DEPTHS;
+  const auto futility_value = static_cast<std::int16_t>(static_eval + (frontier ? FUTILITY_MARGIN[depth] : 0));
+  const bool futile = may_prune && settings.futility && frontier && alpha > -TT_MATE_BOUND && futility_value <= alpha;
+  int searched = 0;
 
-  // Step 6. Every move with the node's current window.
+  // Step 7. Every move with the node's current window.
   while (record.list_cursor < record.list_end) {
     select_next(w, record, state, OrderVariant::Main);
     MoveEntry* entry = record.list_cursor;
     const Move m = entry->move;
-    const std::int16_t v = search_move(w, m, w.undo_of(record), depth, alpha, beta);
+    std::int16_t v;
+    if (extended) {
+      const bool quiet = move_kind(m) == MoveKind::Quiet || is_castling(m);
+      const bool reducible = quiet && m != hash_move && m != record.killer1 && m != record.killer2;
+      if (!search_move_extended(w, m, w.undo_of(record), depth, ply, alpha, beta,
+                                MoveContext{searched, pv_node, in_check, quiet, reducible, futile}, v)) {
+        if (futility_value > best) best = futility_value;
+        ++record.list_cursor;
+        continue;
+      }
+      if (v != -KING_CAPTURE_SCORE) ++searched;
+    } else {
+      v = search_move(w, m, w.undo_of(record), depth, alpha, beta);
+    }
     if (stop_now(w)) return best;
     entry->score = v;
     if (v > best) {
       if (v > alpha) {
         if (v >= beta) {
-          // Step 9. Cutoff.
-          record_cutoff(w, record, m, depth, v);
+          // Step 10. Cutoff.
+          record_cutoff(w, record, m, depth, tply, v);
           return v;
         }
         alpha = v;
@@ -489,19 +673,19 @@ std::int16_t alpha_beta(SearchWorker& w, int depth, std::int16_t alpha, std::int
     ++record.list_cursor;
   }
 
-  // Step 7. No move kept the king: mate or stalemate.
+  // Step 8. No move kept the king: mate or stalemate.
   if (best == -KING_CAPTURE_SCORE) {
     if (side_to_move_in_check(w.board, record)) {
       const auto score = static_cast<std::int16_t>(ply - MATE_BASE);
-      store_result(w, depth, score, BOUND_EXACT, MOVE_MATED);
+      store_result(w, depth, tply, score, BOUND_EXACT, MOVE_MATED);
       return score;
     }
-    store_result(w, depth, DRAW_SCORE, BOUND_EXACT, MOVE_STALEMATE);
+    store_result(w, depth, tply, DRAW_SCORE, BOUND_EXACT, MOVE_STALEMATE);
     return DRAW_SCORE;
   }
 
-  // Step 8. Result.
-  store_result(w, depth, best, bound, best_move);
+  // Step 9. Result.
+  store_result(w, depth, tply, best, bound, best_move);
   return best;
 }
 
@@ -510,9 +694,14 @@ std::int16_t alpha_beta(SearchWorker& w, int depth, std::int16_t alpha, std::int
 std::int16_t quiescence(SearchWorker& w, int level, std::int16_t alpha, std::int16_t beta) {
   count_node(w);
   PlyRecord& record = *w.current_ply;
+  const bool extended = w.settings.extended;
+  // The ply, for mate scores: counted from the level in the plain search,
+  // by the record in the extended one.
+  const int ply = extended ? node_ply(w) : static_cast<int>(w.iteration_depth) - level;
+  const int tply = table_ply(w, ply);
 
   // Step 1. Table: every entry of the position takes part.
-  const ProbeResult hit = probe(w, level, alpha, beta);
+  const ProbeResult hit = probe(w, level, tply, alpha, beta);
   if (hit.cutoff) return hit.score;
 
   // Step 2. The list starts where the parent's ends.
@@ -520,8 +709,12 @@ std::int16_t quiescence(SearchWorker& w, int level, std::int16_t alpha, std::int
   record.list_begin = begin;
   Move best_move = 0;
 
-  // Step 3. Check, from the move that led here.
-  detect_check(w.board, record.check_info, w.current_ply[-1].list_cursor->move);
+  // Step 3. Check, from the move that led here; after the extended search's
+  // pass (move word 0) the side to move is not in check.
+  if (extended && w.board.history_top[-1].move == 0)
+    record.check_info.check_kind = CHECK_NONE;
+  else
+    detect_check(w.board, record.check_info, w.current_ply[-1].list_cursor->move);
   const bool in_check = record.check_info.check_kind != CHECK_NONE;
 
   std::int16_t best;
@@ -588,7 +781,7 @@ std::int16_t quiescence(SearchWorker& w, int level, std::int16_t alpha, std::int
         if (v >= beta) {
           // Step 9. Cutoff.
           record_killer(record, m);
-          store_bound(w, 0, v, m);
+          store_bound(w, 0, tply, v, m);
           return v;
         }
         alpha = v;
@@ -602,10 +795,10 @@ std::int16_t quiescence(SearchWorker& w, int level, std::int16_t alpha, std::int
 
   // Step 8. Mated, or the result.
   if (best == -KING_CAPTURE_SCORE) {
-    const auto score = static_cast<std::int16_t>(static_cast<int>(w.iteration_depth) - level - MATE_BASE);
-    store_result(w, 0, score, BOUND_EXACT, MOVE_MATED);
+    const auto score = static_cast<std::int16_t>(ply - MATE_BASE);
+    store_result(w, 0, tply, score, BOUND_EXACT, MOVE_MATED);
     return score;
   }
-  store_result(w, in_check ? 1 : 0, best, bound, best_move);
+  store_result(w, in_check ? 1 : 0, tply, best, bound, best_move);
   return best;
 }

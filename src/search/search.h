@@ -11,6 +11,7 @@
 #include "board/types.h"
 #include "movegen/movegen.h"
 #include "search/report.h"
+#include "search/settings.h"
 #include "search/stack.h"
 
 constexpr std::int16_t KING_CAPTURE_SCORE = 8190;
@@ -41,6 +42,8 @@ struct SearchLimits {
   // holds for all the moves.
   int root_choice_count = 0;
   std::array<Move, MAX_ROOT_CHOICES> root_choices{};
+  // The plain search, or the extended one and its parts.
+  SearchSettings settings{};
 };
 
 // Flags that another thread sets while the search runs; the search reads
@@ -125,6 +128,9 @@ struct SearchWorker {
   // or for a search of every move).
   const Move* root_choices = nullptr;
   int root_choice_count = 0;
+  // The settings of the search under way (the plain search outside
+  // iterative_deepening).
+  SearchSettings settings;
   SearchSignals signals;
   SearchProgress progress;
   char pv[PV_BUFFER_SIZE] = {};

@@ -163,7 +163,7 @@ HashEntry* tt_find(std::uint64_t key, unsigned side) {
 HashEntry* tt_slot0(std::uint64_t key, unsigned side) { return &bucket_of(key, side).slot[0]; }
 
 // Looks a position up for a node of the given depth.
-ProbeResult tt_probe(std::uint64_t key, unsigned side, int depth, std::int16_t& alpha, std::int16_t& beta) {
+ProbeResult tt_probe(std::uint64_t key, unsigned side, int depth, std::int16_t& alpha, std::int16_t& beta, int ply) {
   ProbeResult r{false, 0, 0, 0};
   const TableRead read = tt_read(key, side);
   if (read.slot < 0) return r;
@@ -174,7 +174,7 @@ ProbeResult tt_probe(std::uint64_t key, unsigned side, int depth, std::int16_t& 
   r.entry_depth = static_cast<int>(tt_depth(e));
   if (r.entry_depth < depth) return r;
 
-  const std::int16_t score = tt_score(e);
+  const auto score = static_cast<std::int16_t>(tt_score_from_table(tt_score(e), ply));
   switch (tt_bound(e)) {
     case BOUND_EXACT:
       r.cutoff = true;

@@ -46,6 +46,24 @@ constexpr int SCORE_BIAS = 8190;
 // What an entry's score is: the exact value or one of its bounds.
 enum Bound : std::uint8_t { BOUND_EXACT = 0, BOUND_LOWER = 1, BOUND_UPPER = 2 };
 
+// Scores beyond this distance from zero are mate scores: the search's mates
+// lie within its stack's plies of its mate base.
+constexpr int TT_MATE_BOUND = 8000;
+
+// A mate score of a node `ply` plies below the root, counted from the root,
+// as the extended search stores it: counted from the node, so that the
+// entry holds wherever the position comes again.  Other scores stay as
+// they are, and so does every score at ply 0 (the plain search stores
+// scores as it finds them).
+constexpr int tt_score_to_table(int score, int ply) {
+  return score > TT_MATE_BOUND ? score + ply : score < -TT_MATE_BOUND ? score - ply : score;
+}
+// The score of an entry read at a node `ply` plies below the root: a mate
+// counted from the node counted from the root again.
+constexpr int tt_score_from_table(int score, int ply) {
+  return score > TT_MATE_BOUND ? score - ply : score < -TT_MATE_BOUND ? score + ply : score;
+}
+
 // The probe's answer that an entry ends the node; never stored.
 constexpr Move MOVE_HASH_CUTOFF = 0x30C3;
 
@@ -101,8 +119,9 @@ HashEntry* tt_find(std::uint64_t key, unsigned side);
 // Slot 0 of the position's bucket, whatever it holds.
 HashEntry* tt_slot0(std::uint64_t key, unsigned side);
 // Probes the position of `key` with `side` to move at `depth`; may narrow
-// alpha and beta.
-ProbeResult tt_probe(std::uint64_t key, unsigned side, int depth, std::int16_t& alpha, std::int16_t& beta);
+// alpha and beta.  The entry's score is read for a node `ply` plies below
+// the root (tt_score_from_table; 0 takes it as stored).
+ProbeResult tt_probe(std::uint64_t key, unsigned side, int depth, std::int16_t& alpha, std::int16_t& beta, int ply = 0);
 // Stores a lower bound after a cutoff.
 void tt_store_bound(std::uint64_t key, unsigned side, int depth, std::int16_t score, Move move);
 // Stores the result of a completed node (exact or upper bound).

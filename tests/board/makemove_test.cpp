@@ -372,6 +372,75 @@ TEST_F(MakeMoveTest, KeyHistoryRecordsFollowMakeAndUnmake) {
   }
 }
 
+// A pass (the search's null move) over every perft position and every
+// position one pseudo-legal move after it, whenever neither king stands in
+// check: the pieces stay, the side to move and the key change as a pass
+// demands, the key history gains one record, and taking the pass back
+// restores every field; a move made and taken back above the pass leaves it
+// intact.
+TEST_F(MakeMoveTest, NullMoveRoundTripsOverThePerftPositions) {
+  const auto cases = read_perft_file();
+  ASSERT_GT(cases.size(), 200u);
+  long passes = 0, replies = 0, with_en_passant = 0;
+  const auto pass_and_take_back = [&](const std::string& what) {
+    const Board before = board;
+    const int depth = board.history_depth();
+    UndoRecord undo;
+    make_null(board, undo);
+    EXPECT_TRUE(position_ok(board)) << what;
+    EXPECT_EQ(board.side_to_move, before.side_to_move ^ 1u) << what;
+    EXPECT_EQ(position.ep_square, 0) << what;
+    const std::uint64_t ep_key = before.position.ep_square == 0 ? 0 : ZobristKeys[0][before.position.ep_square];
+    EXPECT_EQ(position.key, before.position.key ^ ep_key) << what;
+    EXPECT_EQ(position.occupied, before.position.occupied) << what;
+    for (int s = 0; s < 64; ++s) ASSERT_EQ(position.board[s], before.position.board[s]) << what;
+    EXPECT_EQ(position.castle_flags, before.position.castle_flags) << what;
+    EXPECT_EQ(board.history_depth(), depth + 1) << what;
+    EXPECT_EQ(board.key_history[depth].move, 0) << what;
+    EXPECT_EQ(board.key_history[depth].key, before.position.key) << what;
+    EXPECT_EQ(board.history_top->key, position.key) << what;
+    EXPECT_EQ(board.history_top->reversible_plies, 0) << what;
+    // Moves of the other side above the pass.
+    if (!king_in_check(position, board.side_to_move ^ 1u)) {
+      const Board passed = board;
+      for (Move reply : pseudo_moves(board)) {
+        play(reply);
+        // The count goes on from the pass: 1 after a quiet piece move, 0 after a
+        // pawn move, a capture or a castling.
+        const Piece moved = position.board[move_to(reply)];
+        const bool quiet =
+            move_kind(reply) == MoveKind::Quiet && moved != piece_of(board.side_to_move ^ 1u, PieceKind::Pawn);
+        EXPECT_EQ(board.history_top->reversible_plies, quiet ? 1 : 0) << what << " " << move_text(reply);
+        take_back();
+        kit::expect_same_board(passed, board, what + " after the reply " + move_text(reply));
+        ++replies;
+      }
+    }
+    unmake_null(board, undo);
+    expect_taken_back(before, what + " pass taken back");
+    with_en_passant += before.position.ep_square != 0;
+    ++passes;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    set_up(c.fen);
+    settle_castling(position);
+    if (!king_in_check(position, board.side_to_move)) pass_and_take_back("root");
+    if (::testing::Test::HasFailure()) return;
+    for (Move m : pseudo_moves(board)) {
+      play(m);
+      settle_castling(position);
+      if (!king_in_check(position, board.side_to_move) && !king_in_check(position, board.side_to_move ^ 1u))
+        pass_and_take_back("after " + move_text(m));
+      take_back();
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(passes, 2500);
+  EXPECT_GT(replies, 50000);
+  EXPECT_GT(with_en_passant, 50);
+}
+
 TEST_F(MakeMoveTest, UnmakeOfAResultWordStopsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   set_up(START_POSITION_FEN);

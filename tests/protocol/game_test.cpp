@@ -125,6 +125,32 @@ TEST_F(GameMove, SnapshotReadsEveryLegalMoveAfterEachGameMove) {
   }
 }
 
+// The move number of the next move counts a move of each side from the
+// setup as move 1, whichever side moved first.
+TEST_F(GameMove, MoveNumbersCountFromTheSetup) {
+  const struct {
+    const char* fen;
+    std::vector<const char*> moves;
+    std::vector<std::uint32_t> numbers;  // before the first move, then after each
+  } cases[] = {
+      {START_POSITION_FEN, {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5"}, {1, 1, 2, 2, 3, 3}},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 30", {"e8g8", "e1c1", "a8a2", "d1d8"}, {1, 2, 2, 3, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    setup(c.fen);
+    EXPECT_EQ(game_move_number(game), c.numbers[0]);
+    for (std::size_t i = 0; i < c.moves.size(); ++i) {
+      const std::vector<std::string> legal = oracle_legal_texts();
+      ASSERT_TRUE(std::binary_search(legal.begin(), legal.end(), c.moves[i])) << c.moves[i];
+      play(c.moves[i]);
+      EXPECT_EQ(game_move_number(game), c.numbers[i + 1]) << c.moves[i];
+    }
+    ASSERT_TRUE(take_back_plies(game, 2));
+    EXPECT_EQ(game_move_number(game), c.numbers[c.moves.size() - 2]) << "after a take-back";
+  }
+}
+
 TEST_F(GameMove, ZeroIsNoMove) {
   setup(START_POSITION_FEN);
   play("e2e4");

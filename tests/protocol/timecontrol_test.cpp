@@ -1,5 +1,6 @@
 // The thinking budget from "level" and "time", the "test" budget, the book
-// exit bonus and the fail-low extra time: unsigned 32-bit arithmetic.
+// exit bonus and the fail-low extra time: unsigned 32-bit arithmetic; the
+// moves-left rule of the extended search beside the standard rule.
 #include "protocol/timecontrol.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 
 #include "protocol/input.h"
+#include "protocol/uci_command.h"
 
 namespace {
 
@@ -190,6 +192,120 @@ TEST(TimeControl, MinuteSecondLevelKeepsItsIncrementInTheBudget) {
   set_level_ms(f.moves, f.increment_ms);
   set_own_time(2000);
   EXPECT_EQ(move_budget_ms, 1000u + (1900u / 40u) * 10u);
+}
+
+// Puts the moves-left rule in place for one test and the standard rule back
+// afterwards (the clock is the process's).
+class MovesLeftRule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clear_fixed_move_time();
+    set_moves_left_rule(true);
+    set_move_number(1);
+  }
+  void TearDown() override {
+    set_moves_left_rule(false);
+    set_move_number(1);
+    clear_fixed_move_time();
+  }
+};
+
+TEST_F(MovesLeftRule, BudgetCountsTheMovesLeftToTheTimeControl) {
+  struct Case {
+    const char* what;
+    int moves;
+    int increment_seconds;
+    int own_centiseconds;
+    std::uint32_t move_number;
+    std::uint32_t moves_left;
+    std::uint32_t budget_ms;
+  };
+  const Case cases[] = {
+      // 40 moves in 5 minutes: a reserve of 15 s (a twentieth), 285 s shared.
+      {"40/5 move 1", 40, 0, 30000, 1, 40, 7125},
+      {"40/5 move 21", 40, 0, 30000, 21, 20, 14250},
+      {"40/5 move 40", 40, 0, 30000, 40, 1, 285000},  // the last move before the control
+      {"40/5 move 41", 40, 0, 30000, 41, 40, 7125},   // a new period
+      {"40/5 move 80", 40, 0, 30000, 80, 1, 285000},
+      {"40/5 move 79 at 20 s", 40, 0, 2000, 79, 2, 9500},  // the reserve is 1 s at least
+      // A clock for the whole game counts 30 moves; the increment is added.
+      {"1+2 at 60 s", 0, 2, 6000, 17, 30, 2000 + 57000 / 30},
+      {"1+2 at 2 s", 0, 2, 200, 50, 30, 1000},                 // never into the reserve
+      {"sudden death at 1.5 s", 0, 0, 150, 5, 30, 1350 / 30},  // a tenth in hand
+      {"30 ms left", 0, 3, 3, 9, 30, 0},                       // at least 50 ms in hand
+      {"no time", 40, 0, 0, 3, 38, 0},
+      {"a clock below zero", 40, 2, -40, 3, 38, 0},
+      {"the largest clock", 1, 0, INT32_MAX, 1, 1, UINT32_MAX},
+  };
+  for (const Case& c : cases) {
+    set_level(c.moves, c.increment_seconds);
+    set_own_time(c.own_centiseconds);
+    set_move_number(c.move_number);
+    EXPECT_EQ(moves_left(), c.moves_left) << c.what;
+    EXPECT_EQ(move_budget_ms, c.budget_ms) << c.what;
+    // The move number is read again whenever it comes, the clock kept.
+    set_move_number(1);
+    set_move_number(c.move_number);
+    EXPECT_EQ(move_budget_ms, c.budget_ms) << c.what << " again";
+  }
+}
+
+TEST_F(MovesLeftRule, FixedTimeAndTheStandardRuleKeepTheirBudgets) {
+  // "st" is a fixed time whatever the move number.
+  set_level(40, 0);
+  set_own_time(30000);
+  set_fixed_move_time(5);
+  set_move_number(40);
+  EXPECT_EQ(move_budget_ms, 4950u);
+  clear_fixed_move_time();
+  EXPECT_EQ(move_budget_ms, 285000u);  // the clock again, at move 40
+  // The standard rule reads no move number: (299 s / 40) at every move.
+  set_moves_left_rule(false);
+  set_own_time(30000);
+  for (const std::uint32_t number : {1u, 20u, 40u}) {
+    set_move_number(number);
+    EXPECT_EQ(move_budget_ms, 7470u) << number;
+  }
+}
+
+TEST_F(MovesLeftRule, BookBonusAndExtraTimeCountTheMovesLeft) {
+  set_level(40, 0);
+  set_own_time(30000);
+  // Move 1: three times 7125 (under a tenth of 40 budgets and a third of the clock).
+  move_budget_ms = 7125;
+  EXPECT_EQ(fail_low_extra_ms(true), 40u * 7125u / 2u);
+  apply_book_exit_bonus();
+  EXPECT_EQ(move_budget_ms, 21375u);
+  // Move 38, three moves left: a tenth of three budgets would cut the
+  // budget, which stays; the extra time is half of what is left after it
+  // and the second in reserve.
+  set_move_number(38);
+  ASSERT_EQ(move_budget_ms, 95000u);
+  EXPECT_EQ(fail_low_extra_ms(true), (300000u - 95000u - 1000u) / 2u);
+  apply_book_exit_bonus();
+  EXPECT_EQ(move_budget_ms, 95000u);
+}
+
+TEST_F(MovesLeftRule, UciMovesToGoIsTheMovesLeft) {
+  const struct {
+    std::int64_t movestogo;
+    std::uint32_t budget_ms;
+  } cases[] = {
+      {5, 57000 / 5},  // 60 s less the 3 s reserve over five moves
+      {1, 57000},
+      {0, 57000 / 30},  // none given: a clock for the whole game
+      {40, 57000 / 40},
+  };
+  for (const auto& c : cases) {
+    UciGo go;
+    go.has_wtime = go.has_btime = true;
+    go.wtime = 60000;
+    go.btime = 1000;
+    go.movestogo = c.movestogo;
+    set_move_number(17);  // from an earlier game: "movestogo" counts from the move itself
+    ASSERT_TRUE(uci_set_clock(go, true, 0, false));
+    EXPECT_EQ(move_budget_ms, c.budget_ms) << c.movestogo;
+  }
 }
 
 }  // namespace

@@ -171,6 +171,7 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
                                              "option name Ponder type check default false",
                                              "option name Move Overhead type spin default 0 min 0 max 5000",
                                              "option name Threads type spin default 1 min 1 max 64",
+                                             "option name Extended Search type check default false",
                                              "uciok"};
   EXPECT_EQ(uci.identity, expected);
   EXPECT_EQ(uci.sync(), std::vector<std::string>{"readyok"});

@@ -171,6 +171,30 @@ TEST(BenchTest, SeveralThreadsSearchEveryPositionToTheDepth) {
   }
 }
 
+TEST(BenchTest, ExtendedSearchFlag) {
+  // The extended search visits far fewer nodes at the same depth, the same
+  // count on every run; its parts text is read (all parts by default, each
+  // part switched off changes the count), and the flag goes anywhere among
+  // the arguments, beside --threads.
+  const std::vector<std::string> fens = kit::file_lines(BENCH_FILE);
+  const auto total = [&](const std::string& arguments) {
+    int status = 0;
+    const std::vector<std::string> lines = run_tool("bench " + arguments, status);
+    EXPECT_EQ(status, 0) << arguments;
+    return checked_total(lines, fens, 5);
+  };
+  const std::uint64_t plain = total("5");
+  const std::uint64_t extended = total("5 --extended");
+  EXPECT_LT(extended * 3, plain);
+  EXPECT_EQ(total("--extended 5"), extended);
+  EXPECT_EQ(total("5 --extended=all"), extended);
+  EXPECT_EQ(total("5 --extended=-time"), extended);  // the clock is no part of a fixed-depth search
+  EXPECT_NE(total("5 --extended=-nullmove,-lmr"), extended);
+  EXPECT_NE(total("5 --extended=-pvs"), extended);
+  EXPECT_GT(total("5 --threads 2 --extended"), 0u);
+  EXPECT_EQ(total("5"), plain) << "the plain search after all";
+}
+
 TEST(BenchTest, ReadsAnotherPositionFile) {
   // Blank lines and a carriage return at a line's end are not part of a position.
   const std::string path = kit::temp_file_path("bench-positions");
@@ -222,13 +246,18 @@ TEST(BenchTest, RefusesAFileItCannotUse) {
 
 TEST(BenchTest, RejectsABadDepthOrTooManyArguments) {
   const std::string bad_depth = "welkor-tool bench: DEPTH must be a number from 1 to 63";
-  const std::string usage = "usage: welkor-tool bench [DEPTH [FILE]] [--threads N]";
+  const std::string usage = "usage: welkor-tool bench [DEPTH [FILE]] [--threads N] [--extended[=PARTS]]";
   const std::string bad_threads = "welkor-tool bench: --threads needs a number from 1 to 64";
+  const std::string parts = "pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, all";
   const std::pair<const char*, std::string> cases[] = {
       {"bench 0", bad_depth},           {"bench 64", bad_depth},           {"bench x", bad_depth},
       {"bench 2 a b", usage},           {"bench 2 --threads 0", bad_threads}, {"bench --threads 65 2", bad_threads},
       {"bench --threads -1", bad_threads}, {"bench --threads x", bad_threads}, {"bench 2 --threads", bad_threads},
-      {"bench --threads 2 3 a b", usage}};
+      {"bench --threads 2 3 a b", usage},
+      {"bench 2 --extended=foo", "welkor-tool bench: --extended: 'foo' names no part (" + parts + ")"},
+      {"bench --extended=-lmr,,pvs 2", "welkor-tool bench: --extended: '' names no part (" + parts + ")"},
+      {"bench --extended=LMR", "welkor-tool bench: --extended: 'LMR' names no part (" + parts + ")"},
+      {"bench --extendedx 2", bad_depth}};
   for (const auto& [arguments, message] : cases) {
     int status = 0;
     const std::vector<std::string> lines = run_tool(arguments, status);

@@ -59,6 +59,43 @@ TEST_F(DrawTest, KnightShuffleRepeatsTheStartPosition) {
   EXPECT_EQ(board.history_depth(), 8);
 }
 
+// A pass (the search's null move) starts a new line for the repetition
+// rule: the start position reached again through two passes is no
+// repetition of the one before them, while a position repeated after the
+// passes is one; taking the passes back restores the rule's view.
+TEST_F(DrawTest, RepetitionsDoNotReachAcrossAPass) {
+  set_up(START_POSITION_FEN);
+  const std::uint64_t start = position.key;
+  play_all({NG1F3, NG8F6, NF3G1});
+  UndoRecord black_pass, white_pass;
+  make_null(board, black_pass);
+  make_null(board, white_pass);
+  EXPECT_EQ(board.history_top->reversible_plies, 0);
+  play(NF6G8);
+  // The start position with White to move, its first occurrence 6 plies back
+  // beyond the passes.
+  ASSERT_EQ(position.key, start);
+  ASSERT_EQ(board.key_history[0].key, start);
+  EXPECT_EQ(board.history_top->reversible_plies, 1);
+  EXPECT_FALSE(draw_by_rule(board, 1));
+  // The same shuffle after the passes repeats the positions after them: the
+  // one the passes left, then the start.
+  play_all({NG1F3, NG8F6, NF3G1});
+  EXPECT_EQ(position.key, board.key_history[5].key);
+  EXPECT_TRUE(draw_by_rule(board, 1));
+  play(NF6G8);
+  EXPECT_EQ(board.history_top->reversible_plies, 5);
+  EXPECT_TRUE(draw_by_rule(board, 1));
+  EXPECT_FALSE(draw_by_rule(board, 2));
+  for (int i = 0; i < 5; ++i) take_back();
+  unmake_null(board, white_pass);
+  unmake_null(board, black_pass);
+  // Without the passes the shuffle repeats the start at once.
+  play(NF6G8);
+  EXPECT_EQ(board.history_top->reversible_plies, 4);
+  EXPECT_TRUE(draw_by_rule(board, 1));
+}
+
 TEST_F(DrawTest, RepeatsAfterLooksAtThePositionAQuietMoveMakes) {
   set_up(START_POSITION_FEN);
   play_all({NG1F3, NG8F6, NF3G1});

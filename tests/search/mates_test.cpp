@@ -1,6 +1,10 @@
 // Mates in one, two and three moves for both colours (castling, en passant,
 // promotion, discovered and smothered mates among them): each is found at a
-// fixed depth, with the score of a side mated n plies below the root.
+// fixed depth, with the score of a side mated n plies below the root, by
+// the plain search and by the extended search with every part on and with
+// each part off in turn.  The extended search may need one ply more: its
+// null move leaves only the capture search to see a quiet mating threat a
+// ply before the mate.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +17,9 @@
 
 namespace {
 
-TEST(MatesTest, EveryFixtureMateIsFoundWithItsScore) {
+// Searches every mate position with the settings, `spare` plies beyond 2n
+// for a mate in n, and checks the answer.
+void expect_every_mate_found(const SearchSettings& settings, unsigned spare) {
   kit::prepare();
   const std::vector<kit::MateCase> cases = kit::read_mate_cases();
   ASSERT_GE(cases.size(), 20u);
@@ -26,15 +32,17 @@ TEST(MatesTest, EveryFixtureMateIsFoundWithItsScore) {
     ASSERT_TRUE(kit::read_game(game, c.fen));
     (game.board.side_to_move == WHITE ? white : black) += 1;
 
-    // Mated 2n - 1 plies below the root; the search must see it by depth 2n.
-    const unsigned depth = 2 * static_cast<unsigned>(c.moves_to_mate);
+    // Mated 2n - 1 plies below the root; the search must see it by depth 2n
+    // (and the spare plies).
+    const unsigned mated_ply = 2 * static_cast<unsigned>(c.moves_to_mate) - 1;
+    const unsigned depth = mated_ply + 1 + spare;
     tt_clear();
     tt_generation = 1;
     auto worker = kit::worker_for(game.board);
-    const MoveEntry answer = kit::search_to_depth(*worker, depth);
+    const MoveEntry answer = kit::search_to_depth(*worker, depth, settings);
 
     EXPECT_EQ(worker->current_ply, worker->ply_stack);
-    EXPECT_EQ(answer.score, MATE_BASE - static_cast<int>(depth - 1));
+    EXPECT_EQ(answer.score, MATE_BASE - static_cast<int>(mated_ply));
     EXPECT_LE(worker->iteration_depth, depth) << "the mate line did not end the search";
     char text[8];
     move_to_text(text, answer.move);
@@ -44,6 +52,20 @@ TEST(MatesTest, EveryFixtureMateIsFoundWithItsScore) {
   }
   EXPECT_GE(white, 8);
   EXPECT_GE(black, 8);
+}
+
+TEST(MatesTest, EveryFixtureMateIsFoundWithItsScore) { expect_every_mate_found(SearchSettings{}, 0); }
+
+TEST(MatesTest, TheExtendedSearchFindsEveryMateWithItsScore) {
+  expect_every_mate_found(kit::extended_settings(), 1);
+  // Each part off in turn.
+  for (const char* part : {"pvs", "nullmove", "lmr", "checkext", "futility", "rfp", "matedist"}) {
+    SCOPED_TRACE(std::string("without ") + part);
+    SearchSettings settings;
+    std::string bad_word;
+    ASSERT_TRUE(parse_search_parts(std::string("-") + part, settings, bad_word));
+    expect_every_mate_found(settings, 1);
+  }
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // every search the worker's stack is back at its base record, its board
 // (position, history and the GUI's view) is exactly the board it was given,
 // and the answer is a legal move (judged by the kit's mailbox lister) or the
-// result word the root calls for.
+// result word the root calls for.  Every test runs with the plain search and
+// with the extended search.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,8 +35,11 @@ namespace {
 
 using kit::Rng;
 
-class RobustSearch : public kit::GameTest {
+class RobustSearch : public kit::GameTest, public ::testing::WithParamInterface<bool> {
  protected:
+  // The search of the test's run: plain, or extended with every part.
+  SearchSettings settings() const { return GetParam() ? kit::extended_settings() : SearchSettings{}; }
+
   // The games here are played as the engine plays them, long enough to have
   // their key history compacted: they are dropped, not taken back.
   void TearDown() override { game.moves.clear(); }
@@ -65,7 +69,7 @@ class RobustSearch : public kit::GameTest {
   // Searches the game's board to a fixed depth on this thread.
   void search_to(unsigned depth) {
     worker_->board = board;
-    kit::search_to_depth(*worker_, depth);
+    kit::search_to_depth(*worker_, depth, settings());
   }
 
   // Searches the game's board with the deepest limit until another thread
@@ -83,7 +87,9 @@ class RobustSearch : public kit::GameTest {
       signals.stop = true;
     });
     SearchObserver quiet;
-    iterative_deepening(*worker_, SearchLimits{}, quiet);
+    SearchLimits limits;
+    limits.settings = settings();
+    iterative_deepening(*worker_, limits, quiet);
     done = true;
     timer.join();
     worker_->signals.clear();
@@ -141,7 +147,7 @@ class RobustSearch : public kit::GameTest {
   std::unique_ptr<SearchWorker> worker_ = std::make_unique<SearchWorker>();
 };
 
-TEST_F(RobustSearch, RandomGamesSearchedAtSmallDepths) {
+TEST_P(RobustSearch, RandomGamesSearchedAtSmallDepths) {
   Rng rng(7);
   for (int number = 0; number < 24; ++number) {
     set_up(START_POSITION_FEN);
@@ -170,7 +176,7 @@ const char* const CROWDED[] = {
     "7k/8/8/8/8/8/8/K7 w - -",
 };
 
-TEST_F(RobustSearch, CrowdedBoardsAtFixedDepthAndStopped) {
+TEST_P(RobustSearch, CrowdedBoardsAtFixedDepthAndStopped) {
   for (const char* fen : CROWDED) {
     // The engine's generators and legality test count the root's legal
     // moves as the independent lister does.
@@ -202,7 +208,7 @@ const char* const NARROW[] = {
     "7K/8/k1P5/7p/8/8/8/8 w - -",
 };
 
-TEST_F(RobustSearch, NarrowEndgamesTowardsTheDeepestIteration) {
+TEST_P(RobustSearch, NarrowEndgamesTowardsTheDeepestIteration) {
   for (const char* fen : NARROW) {
     stopped_search_is_sound(fen, 400, false);
   }
@@ -215,7 +221,7 @@ const char* const DEEPEST[] = {
     "7k/5K2/7P/8/8/8/8/8 w - -",
 };
 
-TEST_F(RobustSearch, EveryIterationUpToTheDeepest) {
+TEST_P(RobustSearch, EveryIterationUpToTheDeepest) {
   for (const char* fen : DEEPEST) {
     // The stop is only a guard against a search that never ends: these
     // searches take well under a second even in a sanitizer build.
@@ -224,7 +230,7 @@ TEST_F(RobustSearch, EveryIterationUpToTheDeepest) {
   }
 }
 
-TEST_F(RobustSearch, StopAtRandomMomentsOfRandomGames) {
+TEST_P(RobustSearch, StopAtRandomMomentsOfRandomGames) {
   // The stop flag raised at any moment, from the very start of the search
   // to well into it.
   // A completed search right after the stopped one must not trip over
@@ -243,7 +249,7 @@ TEST_F(RobustSearch, StopAtRandomMomentsOfRandomGames) {
   }
 }
 
-TEST_F(RobustSearch, LongGameWithACompactedKeyHistory) {
+TEST_P(RobustSearch, LongGameWithACompactedKeyHistory) {
   // More game moves than the key history holds: mostly quiet piece moves,
   // a pawn move or capture now and then, and searches between them.
   set_up(START_POSITION_FEN);
@@ -271,7 +277,7 @@ TEST_F(RobustSearch, LongGameWithACompactedKeyHistory) {
   EXPECT_GT(longest, KEY_HISTORY_SIZE);
 }
 
-TEST_F(RobustSearch, KeyHistoryFullOfReversibleMoves) {
+TEST_P(RobustSearch, KeyHistoryFullOfReversibleMoves) {
   // Only reversible moves: the fifty-move rule is reached early and the
   // history is compacted again and again; every search still ends balanced.
   set_up("r3k3/8/8/p1p1p1p1/P1P1P1P1/8/8/4K2R w - -");
@@ -293,5 +299,8 @@ TEST_F(RobustSearch, KeyHistoryFullOfReversibleMoves) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Searches, RobustSearch, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& run) { return run.param ? "Extended" : "Plain"; });
 
 }  // namespace

@@ -24,12 +24,22 @@ inline std::unique_ptr<SearchWorker> worker_for(const Board& board) {
 }
 
 // Searches the worker's board to `depth` on the calling thread, with the
-// stop flags cleared first; returns the answer.
-inline MoveEntry search_to_depth(SearchWorker& worker, unsigned depth) {
+// stop flags cleared first, by the plain search unless `settings` says
+// otherwise; returns the answer.
+inline MoveEntry search_to_depth(SearchWorker& worker, unsigned depth, const SearchSettings& settings = {}) {
   SearchObserver quiet;
   worker.signals.clear();
-  iterative_deepening(worker, SearchLimits{depth, 0}, quiet);
+  SearchLimits limits{depth, 0};
+  limits.settings = settings;
+  iterative_deepening(worker, limits, quiet);
   return worker.root_moves()[0];
+}
+
+// The extended search with every part on.
+inline SearchSettings extended_settings() {
+  SearchSettings settings;
+  settings.extended = true;
+  return settings;
 }
 
 struct MateCase {

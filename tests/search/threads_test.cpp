@@ -106,6 +106,35 @@ TEST(SearchThreads, HelpersLeaveOneReportingSearchWithAProperAnswer) {
   }
 }
 
+TEST(SearchThreads, TheExtendedSearchOnHelpersGivesAProperAnswer) {
+  // The helpers search with the main worker's settings: the extended
+  // search, deeper than the plain test above, on shared entries whose mate
+  // scores count from their nodes; a mate in two keeps its score.
+  for (const int count : {2, 3}) {
+    SearchThreads threads;
+    ASSERT_EQ(threads.set_count(count), count);
+    for (const char* fen : POSITIONS) {
+      SCOPED_TRACE(std::string(fen) + " threads " + std::to_string(count));
+      GameState game;
+      ASSERT_TRUE(kit::read_game(game, fen));
+      tt_clear();
+      auto main = kit::worker_for(game.board);
+      Reports reports;
+      SearchLimits limits{8, 0};
+      limits.settings = kit::extended_settings();
+      const Move answer = threads.search(*main, limits, reports);
+      EXPECT_TRUE(proper_answer(game.board, answer));
+      EXPECT_EQ(answer, main->root_moves()[0].move);
+      EXPECT_LE(reports.last_depth, 8u);
+      EXPECT_TRUE(main->helpers.empty());
+      EXPECT_EQ(main->current_ply, main->ply_stack);
+      if (std::string(fen) == POSITIONS[3]) {
+        EXPECT_EQ(main->root_moves()[0].score, MATE_BASE - 3);
+      }
+    }
+  }
+}
+
 TEST(SearchThreads, AStoppedSearchStopsItsHelpersToo) {
   // An endless search stopped from another thread at once, a little later
   // and much later, hundreds of times: every search returns with a proper

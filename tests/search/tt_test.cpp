@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -287,6 +289,53 @@ TEST_F(TranspositionTableTest, ProbeOutcomes) {
     EXPECT_EQ(alpha, c.alpha_after);
     EXPECT_EQ(beta, c.beta_after);
   }
+}
+
+// Mate scores move with the node's ply: a mate counted from the root
+// becomes one counted from the node in the table and is counted from the
+// root again where it is read, at any ply; other scores never move, nor
+// does any score at ply 0.
+TEST(TableMateScores, MateScoresAreKeptRelativeToTheirNode) {
+  const struct {
+    int score, ply, stored;
+  } cases[] = {
+      {8095, 3, 8098},                        // mate 5 plies from the root, 2 from a node at ply 3
+      {-8095, 3, -8098},                      // mated likewise
+      {8099, 1, 8100},                        // mate right below a node at ply 1
+      {8095, 0, 8095},   {-8095, 0, -8095},   // the root, and the plain search
+      {8001, 10, 8011},                       // the smallest mate score there can be
+      {8000, 10, 8000},  {-8000, 10, -8000},  // evaluations stay
+      {0, 40, 0},        {-350, 7, -350},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.score) + " at ply " + std::to_string(c.ply));
+    EXPECT_EQ(tt_score_to_table(c.score, c.ply), c.stored);
+    EXPECT_EQ(tt_score_from_table(c.stored, c.ply), c.score);
+  }
+  // A probe reads the entry for its own node: the mate stored from ply 3
+  // (two plies below that node) is five plies from the root there and four
+  // plies at ply 2, and decides a cutoff by that value.
+  tt_clear();
+  tt_generation = 1;
+  tt_store_result(KEY, WHITE, 4, static_cast<std::int16_t>(tt_score_to_table(8095, 3)), BOUND_EXACT, MOVE_A);
+  for (const auto& [ply, score] : {std::pair{3, 8095}, std::pair{2, 8096}, std::pair{9, 8089}, std::pair{0, 8098}}) {
+    std::int16_t alpha = -100, beta = 100;
+    const ProbeResult r = tt_probe(KEY, WHITE, 4, alpha, beta, ply);
+    EXPECT_TRUE(r.cutoff) << ply;
+    EXPECT_EQ(r.score, score) << ply;
+  }
+  // A lower bound of a mate narrows alpha by the mate's value at the node.
+  tt_clear();
+  tt_store_bound(KEY, WHITE, 6, static_cast<std::int16_t>(tt_score_to_table(8091, 5)), MOVE_B);
+  std::int16_t alpha = 8000, beta = 8094;
+  const ProbeResult r = tt_probe(KEY, WHITE, 6, alpha, beta, 2);
+  EXPECT_TRUE(r.cutoff) << "8094 at ply 2 reaches beta";
+  EXPECT_EQ(r.score, 8094);
+  alpha = 8000;
+  beta = 8099;
+  const ProbeResult narrowed = tt_probe(KEY, WHITE, 6, alpha, beta, 2);
+  EXPECT_FALSE(narrowed.cutoff);
+  EXPECT_EQ(alpha, 8094);
 }
 
 TEST_F(TranspositionTableTest, ProbeWithoutEntryOrOfTheOtherSide) {

@@ -155,6 +155,36 @@ TEST(ToolEpd, ThePlayedMoveIsWrittenInSanAndEachPositionIsReported) {
   ASSERT_EQ(progress.size(), std::size(cases)) << run.err;
   for (std::size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(progress[i], "epd: " + std::to_string(i + 1) + "/4 " + cases[i].id + " solved") << progress[i];
+
+  // The extended search, with every part and with some off, solves them too.
+  for (const char* flag : {"--extended", "--extended=-nullmove,-lmr", "--extended=-all"}) {
+    const ProgramRun extended = run_program(WELKOR_TOOL_BIN, {"epd", path, flag, "--depth", "3"}, here.path);
+    ASSERT_EQ(extended.status, 0) << flag << " " << extended.err;
+    EXPECT_EQ(lines_of(extended.out).back(), "solved 4/4") << flag << " " << extended.out;
+  }
+}
+
+TEST(ToolEpd, AnExtendedFlagThatNamesNoPartIsRefused) {
+  ScratchDir here;
+  const std::string path = (here.path / "one.epd").string();
+  std::ofstream(path) << "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8#;\n";
+  const std::string parts = "(pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, all)";
+  const std::string usage = "usage: welkor-tool epd FILE (--depth D | --time-ms T) [--threads N] [--extended[=PARTS]]";
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"epd", path, "--depth", "2", "--extended=nope"}, "welkor-tool epd: --extended: 'nope' names no part " + parts},
+      {{"epd", path, "--extended=-lmr,-", "--depth", "2"}, "welkor-tool epd: --extended: '-' names no part " + parts},
+      {{"epd", path, "--depth", "2", "--extended-lmr"}, usage},
+      {{"epd", path, "--depth", "2", "--extended", "lmr"}, usage},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = run_program(WELKOR_TOOL_BIN, c.args, here.path);
+    EXPECT_EQ(run.status, 2) << c.error;
+    EXPECT_EQ(run.out, "") << c.error;
+    EXPECT_EQ(run.err, c.error + "\n");
+  }
 }
 
 }  // namespace

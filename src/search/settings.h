@@ -1,0 +1,50 @@
+// The search's settings: the plain search, or the extended search with each
+// of its parts on its own switch.
+//
+// The plain search is iterative deepening over fail-soft alpha-beta with a
+// capture search, the table, killers, history and internal deepening; it
+// prunes by alpha-beta alone.  The extended search adds, part by part:
+// principal-variation search, null-move pruning, late-move reductions,
+// check extensions, futility pruning at the frontier, reverse futility,
+// mate scores stored in the table relative to their node, and (read by the
+// protocols, not the search) a clock rule that counts the moves left to the
+// next time control.  Every part is on in extended mode unless switched
+// off; none counts in the plain search.
+#pragma once
+
+#include <string>
+
+struct SearchSettings {
+  bool extended = false;
+  bool pvs = true;               // zero windows after the first move, re-searched inside the window
+  bool null_move = true;         // null-move pruning
+  bool reductions = true;        // late-move reductions of quiet moves
+  bool check_extension = true;   // a checking move searched one ply deeper
+  bool futility = true;          // quiet moves skipped at frontier nodes far below alpha
+  bool reverse_futility = true;  // shallow nodes far above beta end at once
+  bool mate_distance = true;     // mate scores stored relative to the node
+  bool clock = true;             // the moves-left clock rule (the protocols')
+
+  bool operator==(const SearchSettings&) const = default;
+};
+
+// True when both settings make the same search: both the plain search (the
+// parts then count for nothing), or the same parts of the extended one.
+[[nodiscard]] inline bool same_search(const SearchSettings& a, const SearchSettings& b) {
+  return a.extended == b.extended && (!a.extended || a == b);
+}
+
+// The names of the parts, as the parts text writes them, in the order of the
+// fields above.
+constexpr const char* SEARCH_PART_NAMES = "pvs, nullmove, lmr, checkext, futility, rfp, matedist, time";
+
+// The settings of extended mode with every part on, then the parts text
+// applied: words separated by commas, each a part's name (on) or the name
+// after '-' (off; '+' is the same as nothing), in order; "all" stands for
+// every part.  An empty text leaves every part on.  False, with `out`
+// unchanged and the offending word in `bad_word`, for a word that names no
+// part.
+[[nodiscard]] bool parse_search_parts(const std::string& text, SearchSettings& out, std::string& bad_word);
+// The parts text of the settings: "all" when every part is on, else the
+// parts switched off, each after '-', joined by commas.
+[[nodiscard]] std::string search_parts_text(const SearchSettings& settings);

@@ -1,0 +1,186 @@
+// The extended search against oracles: over every bench and perft position
+// (with every part, and with each part off in turn) it answers a legal move
+// or the result word the root calls for, leaves the worker's board and stack
+// as it was given, and stays inside the search stack; a check extension
+// stops at the stack's bound; the table keeps mate scores relative to their
+// node; and every part changes what the search visits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/notation.h"
+#include "search/search.h"
+#include "search/search_helpers.h"
+#include "search/stack.h"
+#include "search/tt.h"
+#include "search/worker_checks.h"
+
+namespace {
+
+const std::string BENCH_FILE = std::string(WELKOR_TEST_DATA) + "/bench.epd";
+
+// The result word a root without a legal move calls for.
+Move result_word(const Board& board) {
+  return king_in_check(board.position, board.side_to_move) ? MOVE_MATED : MOVE_STALEMATE;
+}
+
+// Searches the position to `depth` with the settings on a fresh worker and
+// an empty table; checks the answer against the kit's mailbox lister, the
+// board and stack left behind and the deepest ply reached.  Returns the
+// nodes searched.
+std::uint64_t expect_sound_search(const std::string& fen, unsigned depth, const SearchSettings& settings) {
+  SCOPED_TRACE(fen);
+  GameState game;
+  EXPECT_TRUE(kit::read_game(game, fen));
+  tt_clear();
+  tt_generation = 1;
+  auto worker = kit::worker_for(game.board);
+  const Move answer = kit::search_to_depth(*worker, depth, settings).move;
+  kit::expect_root_restored(game.board, *worker, "after the search");
+  EXPECT_EQ(worker->current_ply, worker->ply_stack);
+  EXPECT_LT(worker->seldepth, static_cast<unsigned>(PLY_STACK_SIZE));
+  EXPECT_TRUE(worker->settings == SearchSettings{}) << "the settings outlive the search";
+  const std::vector<Move> legal = kit::legal_moves(game.board);
+  if (legal.empty())
+    EXPECT_EQ(answer, result_word(game.board));
+  else
+    EXPECT_NE(std::find(legal.begin(), legal.end(), answer), legal.end()) << "answer " << kit::move_text(answer);
+  return worker->nodes;
+}
+
+// The extended search with one part off ("" for none).
+SearchSettings without(const std::string& part) {
+  SearchSettings settings;
+  std::string bad_word;
+  EXPECT_TRUE(parse_search_parts(part.empty() ? "" : "-" + part, settings, bad_word)) << part;
+  return settings;
+}
+
+const char* const SEARCH_PARTS[] = {"pvs", "nullmove", "lmr", "checkext", "futility", "rfp", "matedist"};
+const char* const PRUNING_PARTS[] = {"pvs", "nullmove", "lmr", "checkext", "futility", "rfp"};
+
+TEST(ExtendedSearch, EveryBenchPositionGetsALegalAnswerWithEachPartOff) {
+  kit::prepare();
+  const std::vector<std::string> fens = kit::file_lines(BENCH_FILE);
+  ASSERT_EQ(fens.size(), 32u);
+  for (const std::string& fen : fens) expect_sound_search(fen, 7, kit::extended_settings());
+  for (const char* part : SEARCH_PARTS) {
+    SCOPED_TRACE(std::string("without ") + part);
+    for (const std::string& fen : fens) expect_sound_search(fen, 5, without(part));
+  }
+}
+
+TEST(ExtendedSearch, EveryPerftPositionGetsALegalAnswer) {
+  const std::vector<kit::PerftCase> cases = kit::read_perft_file();
+  ASSERT_GT(cases.size(), 200u);
+  for (const kit::PerftCase& c : cases) expect_sound_search(c.fen, 4, kit::extended_settings());
+}
+
+// Lines rich in checks searched deep, with a node limit: the check
+// extensions stop at the stack's bound.
+TEST(ExtendedSearch, LinesOfChecksStayInsideTheStack) {
+  const char* const CHECKING[] = {
+      "4k3/8/8/8/8/8/q7/4K2Q w - -",  // queens that can check for ever
+      "6k1/6p1/8/8/8/8/1q4P1/1Q4K1 w - -",
+      "8/5k2/8/8/3Q4/8/5q2/3K4 b - -",
+  };
+  kit::prepare();
+  for (const char* fen : CHECKING) {
+    SCOPED_TRACE(fen);
+    GameState game;
+    ASSERT_TRUE(kit::read_game(game, fen));
+    tt_clear();
+    auto worker = kit::worker_for(game.board);
+    SearchObserver quiet;
+    SearchLimits limits{DEEPEST_ITERATION, 3000000};
+    limits.settings = kit::extended_settings();
+    iterative_deepening(*worker, limits, quiet);
+    kit::expect_root_restored(game.board, *worker, "after the search");
+    EXPECT_EQ(worker->current_ply, worker->ply_stack);
+    EXPECT_LT(worker->seldepth, static_cast<unsigned>(PLY_STACK_SIZE));
+    EXPECT_GT(worker->iteration_depth, 8u);
+  }
+}
+
+// Main-search nodes whose ply and depth add up to the deepest iteration, in
+// a position full of checks and long capture chains (nine queens a side): an
+// extension there would put the capture search's last levels beyond the
+// stack, so none is made.
+TEST(ExtendedSearch, NoCheckExtensionAtTheStacksBound) {
+  kit::prepare();
+  GameState game;
+  ASSERT_TRUE(kit::read_game(game, "qqqqqqqq/q2k4/8/8/8/8/Q2K4/QQQQQQQQ w - -"));
+  for (int depth = 1; depth <= 2; ++depth) {
+    SCOPED_TRACE(depth);
+    tt_clear();
+    auto worker = kit::worker_for(game.board);
+    worker->settings = kit::extended_settings();
+    worker->iteration_depth = DEEPEST_ITERATION;
+    PlyRecord* node = &worker->ply_stack[static_cast<int>(DEEPEST_ITERATION) - depth];
+    // The parent's list ends where the lists of the rest of the line just fit.
+    node[-1].list_end =
+        worker->move_stack + MOVE_STACK_SIZE - (PLY_STACK_SIZE - (node - worker->ply_stack)) * MAX_MOVES;
+    node->list_begin = nullptr;
+    node->pv_node = true;
+    node->check_info.check_kind = CHECK_NONE;
+    worker->current_ply = node;
+    worker->node_stop = UINT64_MAX;
+    const std::int16_t v = alpha_beta(*worker, depth, -MATE_BASE, MATE_BASE - 1);
+    EXPECT_EQ(worker->current_ply, node);
+    EXPECT_GT(v, -KING_CAPTURE_SCORE);
+    EXPECT_LT(v, KING_CAPTURE_SCORE);
+    EXPECT_EQ(worker->seldepth, static_cast<unsigned>(PLY_STACK_SIZE - 1)) << "the capture search's last level";
+    EXPECT_LT(worker->seldepth, static_cast<unsigned>(PLY_STACK_SIZE));
+    worker->current_ply = worker->ply_stack;
+  }
+}
+
+// After a mate in three is found, the table's entry for the position after
+// the mating line's first move holds the mate counted from that position
+// (mated in four plies) in the extended search, and counted from the root
+// (five plies) in the plain one (an exact value or a bound); read back at
+// ply 1 both are the same mate.
+TEST(ExtendedSearch, TheTableHoldsMatesCountedFromTheirNode) {
+  kit::prepare();
+  const char* fen = "8/k7/8/1K6/7R/8/8/8 w - -";  // mate in three: Kc6
+  for (const bool extended : {false, true}) {
+    SCOPED_TRACE(extended ? "extended" : "plain");
+    GameState game;
+    ASSERT_TRUE(kit::read_game(game, fen));
+    tt_clear();
+    tt_generation = 1;
+    auto worker = kit::worker_for(game.board);
+    const MoveEntry answer = kit::search_to_depth(*worker, 6, extended ? kit::extended_settings() : SearchSettings{});
+    ASSERT_EQ(kit::move_text(answer.move), "b5c6");
+    ASSERT_EQ(answer.score, MATE_BASE - 5);
+    kit::play(game, answer.move);
+    const TableRead read = tt_read(game.board.position.key, game.board.side_to_move);
+    ASSERT_GE(read.slot, 0) << "no entry for the position after the first move";
+    EXPECT_EQ(tt_score(read.entry), extended ? -(MATE_BASE - 4) : -(MATE_BASE - 5));
+    EXPECT_EQ(tt_score_from_table(tt_score(read.entry), extended ? 1 : 0), -(MATE_BASE - 5));
+  }
+}
+
+// Every pruning, reduction and extension part does something: switching
+// any one off changes the nodes the extended search visits over the bench
+// positions (the mate distances, which the bench's depth seldom meets, have
+// the table test above; the clock rule is the protocols').  The bench test
+// compares the extended search's nodes with the plain search's.
+TEST(ExtendedSearch, EveryPartChangesTheSearch) {
+  kit::prepare();
+  const std::vector<std::string> fens = kit::file_lines(BENCH_FILE);
+  const auto total = [&](const SearchSettings& settings) {
+    std::uint64_t nodes = 0;
+    for (const std::string& fen : fens) nodes += expect_sound_search(fen, 5, settings);
+    return nodes;
+  };
+  const std::uint64_t extended = total(kit::extended_settings());
+  for (const char* part : PRUNING_PARTS) EXPECT_NE(total(without(part)), extended) << part;
+  EXPECT_EQ(total(without("time")), extended);
+}
+
+}  // namespace
