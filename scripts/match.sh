@@ -39,9 +39,12 @@ crashes are flagged.
   --opponent NAME|CMD  fairymax (default), phalanx or a command line (full path first)
   --games N          number of games, colours alternate, first engine White in game 1 (10)
   --tc MIN[:SEC]     base time per side (1)
-  --inc SEC          increment per move (default 0)
+  --inc SEC          increment per move, whole seconds or up to three decimals (default 0)
   --mps N            moves per session instead of an increment (e.g. --tc 1 --mps 40)
   --pause MS         pause between games (xboard -matchPause, default 2000)
+  --parallel         may run beside one other --parallel match (two games at a time on
+                     two cores, for single-threaded engines without pondering); a match
+                     without it runs alone: it waits for every other match, and they for it
   --stall SEC        end the match when the xboard log is silent this long (default from tc)
   --timeout SEC      end the match after this long in all (default from tc and games)
   --out DIR          output directory (default /tmp/match-OPPONENT-DATE)
@@ -61,7 +64,7 @@ die() { echo "match.sh: $*" >&2; exit 2; }
 
 # Step 1. Options.
 welkor=""; book=""; cores=""; extended=""; opponent_book=""; engine=""; opponent="fairymax"; games=10; tc="1"; inc=""; mps=""
-pause=2000; stall=""; timeout=""; out=""; excerpt=30; ponder=0; gui=0; extra=()
+pause=2000; stall=""; timeout=""; out=""; excerpt=30; ponder=0; gui=0; parallel=0; extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --welkor) welkor=${2:?}; shift 2 ;;
@@ -82,6 +85,7 @@ while [ $# -gt 0 ]; do
     --out) out=${2:?}; shift 2 ;;
     --excerpt) excerpt=${2:?}; shift 2 ;;
     --ponder) ponder=1; shift ;;
+    --parallel) parallel=1; shift ;;
     --gui) gui=1; shift ;;
     -h|--help) usage; exit 0 ;;
     --) shift; extra=("$@"); break ;;
@@ -97,7 +101,7 @@ part='[+-]?(pvs|nullmove|lmr|checkext|futility|rfp|matedist|time|all)'
 [ -z "$opponent_book" ] || [ -f "$opponent_book" ] || die "no opponent book at $opponent_book"
 is_count "$games" && [ "$games" -ge 1 ] || die "--games needs a positive number"
 [[ $tc =~ ^[0-9]+(:[0-5]?[0-9])?$ ]] || die "--tc needs MIN or MIN:SEC"
-[ -z "$inc" ] || is_count "$inc" || die "--inc needs whole seconds"
+[ -z "$inc" ] || [[ $inc =~ ^[0-9]+(\.[0-9]{1,3})?$ ]] || die "--inc needs seconds (e.g. 2 or 0.1)"
 [ -z "$mps" ] || { is_count "$mps" && [ "$mps" -ge 1 ]; } || die "--mps needs a positive number"
 [ -n "$inc" ] && [ -n "$mps" ] && die "give --inc or --mps, not both"
 is_count "$pause" || die "--pause needs milliseconds"
@@ -156,20 +160,39 @@ command -v Xvfb >/dev/null || die "Xvfb missing (apt-get install -y xvfb)"
 base_seconds=$(( ${tc%%:*} * 60 ))
 [[ $tc == *:* ]] && base_seconds=$(( base_seconds + 10#${tc#*:} ))
 [ "$base_seconds" -ge 1 ] || die "--tc must be more than zero"
-inc_seconds=${inc:-0}
+# The increment in milliseconds, for the shell's whole-number arithmetic.
+inc_whole=${inc:-0}; inc_whole=${inc_whole%%.*}
+inc_fraction=""; [[ ${inc:-} == *.* ]] && inc_fraction=${inc#*.}
+inc_fraction=${inc_fraction}000
+inc_ms=$(( 10#$inc_whole * 1000 + 10#${inc_fraction:0:3} ))
 if [ -n "$mps" ]; then
   clock_seconds=$(( base_seconds * 2 ))
   game_seconds=$(( 2 * base_seconds * ((150 + mps - 1) / mps) ))
 else
-  clock_seconds=$(( base_seconds + 60 * inc_seconds ))
-  game_seconds=$(( 2 * (base_seconds + 150 * inc_seconds) ))
+  clock_seconds=$(( base_seconds + (60 * inc_ms + 999) / 1000 ))
+  game_seconds=$(( 2 * (base_seconds + (150 * inc_ms + 999) / 1000) ))
 fi
 [ -n "$stall" ] || stall=$(( clock_seconds + pause / 1000 + 60 ))
 [ -n "$timeout" ] || timeout=$(( games * (game_seconds + pause / 1000 + 15) + 60 ))
 
-# Step 3. One match at a time on this machine: a second one waits for the first to end.
+# Step 3. One match at a time on this machine (a second one waits for the first to end), or
+# two --parallel ones: they share the machine's lock and each holds one of two slots.
 exec 9>>/tmp/welkor-match.lock
-if ! flock -n 9; then
+if [ "$parallel" = 1 ]; then
+  if ! flock -n -s 9; then
+    echo "match.sh: a match that runs alone is under way; waiting for it to end" >&2
+    flock -s 9
+  fi
+  slot=""
+  while [ -z "$slot" ]; do
+    for s in 1 2; do
+      exec 8>>"/tmp/welkor-match.slot$s"
+      if flock -n 8; then slot=$s; break; fi
+      exec 8>&-
+    done
+    [ -n "$slot" ] || { echo "match.sh: two parallel matches are running; waiting" >&2; sleep 10; }
+  done
+elif ! flock -n 9; then
   echo "match.sh: another match is running; waiting for it to end" >&2
   flock 9
 fi
@@ -208,6 +231,7 @@ fi
   echo "first_cores=${cores:-default}"
   echo "first_search=$([ -n "$extended" ] && echo "extended ($extended)" || echo plain)"
   echo "gui=$([ "$gui" = 1 ] && echo on || echo off)"
+  echo "parallel=$([ "$parallel" = 1 ] && echo "on (slot $slot)" || echo off)"
   echo "load_start=$(cut -d ' ' -f 1-3 /proc/loadavg)"
 } > "$out/match.info"
 
@@ -258,7 +282,7 @@ trap cleanup EXIT
 # The windows need room: the board (about 430x490) with the Engine Output window beside it.
 screen=1024x768x24
 [ "$gui" = 1 ] && screen=1280x800x24
-Xvfb -displayfd 3 -nolisten tcp -screen 0 "$screen" 3>"$out/display" >"$out/xvfb.log" 2>&1 9>&- &
+Xvfb -displayfd 3 -nolisten tcp -screen 0 "$screen" 3>"$out/display" >"$out/xvfb.log" 2>&1 8>&- 9>&- &
 xvfb_pid=$!
 for _ in $(seq 1 50); do
   [ -s "$out/display" ] && break
@@ -269,7 +293,7 @@ display=$(tr -dc 0-9 < "$out/display")
 [ -n "$display" ] || { cat "$out/xvfb.log" >&2; die "Xvfb did not start"; }
 
 clock=(-tc "$tc")
-if [ -n "$mps" ]; then clock+=(-mps "$mps"); else clock+=(-inc "$inc_seconds"); fi
+if [ -n "$mps" ]; then clock+=(-mps "$mps"); else clock+=(-inc "${inc:-0}"); fi
 if [ "$ponder" = 1 ]; then clock+=(-ponder); else clock+=(-xponder); fi
 # xboard sends an engine that announces smp=1 "cores" with its -smpCores (1) before the
 # init string; the first engine's init string then sets its own count, and its search.
@@ -303,7 +327,7 @@ HOME="$out/home" DISPLAY=":$display" env --default-signal=INT,QUIT,TERM \
   -sgf "$out/match.pgn" -debug -nameOfDebugFile "$out/xboard.debug" \
   -autoCallFlag true -testLegality true -testClaims true -checkMates true -materialDraws true \
   -popupExitMessage false -saveSettingsOnExit false -soundProgram "" \
-  "${extra[@]}" >"$out/xboard.out" 2>&1 </dev/null 9>&- &
+  "${extra[@]}" >"$out/xboard.out" 2>&1 </dev/null 8>&- 9>&- &
 xboard_pid=$!
 
 # Step 6. Watchdog: poll every 2 s until xboard exits.  It notes every engine that ends

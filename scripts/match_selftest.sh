@@ -35,6 +35,8 @@ check claim 1 'PROBLEM in game 2: .*False illegal-move claim' \
 check hang 1 'PROBLEM in game 1: .*wins on time' --engine "$faulty hang 5" --games 1 "${fast[@]}"
 check crash 1 'PROBLEM.*(Error writing to first|engine crash|ended without being sent quit)' \
   --engine "$faulty crash 5" --games 1 "${fast[@]}"
+check increment 0 'No problems' --engine "$faulty none 0" --games 1 --parallel --opponent phalanx \
+  --tc 0:10 --inc 0.1 --pause 500
 check die 1 'PROBLEM.*(Error writing to first|engine crash|ended without being sent quit)' \
   --engine "$faulty die 5 2" --games 2 "${fast[@]}"
 if [ "$failures" -eq 0 ]; then echo "match.sh self-test: all cases flagged as expected"; exit 0; fi
