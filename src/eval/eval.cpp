@@ -194,3 +194,158 @@ std::int16_t evaluate(const Position& p, unsigned side_to_move) {
   if (score < -32767) score = -32767;
   return static_cast<std::int16_t>(score);
 }
+
+namespace {
+
+// The weights of the extended terms: middle game (all 24 phase points on
+// the board) and endgame (none), blended linearly in between.
+constexpr int PHASE_FULL = 24;
+struct Weight {
+  int middle;
+  int end;
+};
+// Mobility per square reached beyond a piece's usual count.
+constexpr Weight KNIGHT_MOBILITY{4, 4};
+constexpr Weight BISHOP_MOBILITY{5, 5};
+constexpr Weight ROOK_MOBILITY{2, 4};
+constexpr Weight QUEEN_MOBILITY{1, 2};
+constexpr int KNIGHT_USUAL_SQUARES = 4;
+constexpr int BISHOP_USUAL_SQUARES = 6;
+constexpr int ROOK_USUAL_SQUARES = 6;
+constexpr int QUEEN_USUAL_SQUARES = 12;
+// Passed pawns by advance step (1 on the pawn's second rank to 6 on its
+// seventh), added to the evaluation's own step bonus.
+constexpr Weight PASSER_BONUS[7] = {{0, 0}, {0, 4}, {0, 8}, {5, 16}, {12, 32}, {24, 56}, {40, 90}};
+// A passer whose way to the last rank is empty.
+constexpr int FREE_PASSER_BONUS[7] = {0, 0, 2, 5, 10, 20, 35};
+// Endgame: per step of the passer and per square the enemy king stands
+// farther from the stop square than the own king.
+constexpr int PASSER_KING_DISTANCE = 2;
+// King attack: the weight of each attacker kind, and the bonus by the sum
+// of the weights (counted only for two or more attackers and a queen of the
+// attacking side).
+constexpr int KNIGHT_ATTACK_WEIGHT = 2;
+constexpr int BISHOP_ATTACK_WEIGHT = 2;
+constexpr int ROOK_ATTACK_WEIGHT = 3;
+constexpr int QUEEN_ATTACK_WEIGHT = 5;
+constexpr int KING_ATTACK_CAP = 400;
+
+inline int blend(Weight w, int phase) { return (w.middle * phase + w.end * (PHASE_FULL - phase)) / PHASE_FULL; }
+
+inline int distance(unsigned a, unsigned b) {
+  const int files = file_of(a) > file_of(b) ? file_of(a) - file_of(b) : file_of(b) - file_of(a);
+  const int rows = row_of(a) > row_of(b) ? row_of(a) - row_of(b) : row_of(b) - row_of(a);
+  return files > rows ? files : rows;
+}
+
+// The squares the pawns of a side attack.
+template <int SIDE>
+constexpr Bitboard pawn_attacks(Bitboard pawns) {
+  return SIDE == WHITE ? beside(pawns << 8) : beside(pawns >> 8);
+}
+
+// The board square of a set bit's number.
+inline unsigned square_of_bit(Bitboard b) { return 63u - static_cast<unsigned>(__builtin_ctzll(b)); }
+
+// What one side's pieces reach and how they bear on the enemy king.
+struct Reach {
+  int mobility_middle = 0;
+  int mobility_end = 0;
+  int attackers = 0;
+  int attack_weight = 0;
+};
+
+inline void add_reach(Reach& r, Bitboard attacks, Bitboard area, Bitboard king_zone, int usual, Weight weight,
+                      int attack_weight) {
+  const int beyond = popcount(attacks & area) - usual;
+  r.mobility_middle += weight.middle * beyond;
+  r.mobility_end += weight.end * beyond;
+  if (attacks & king_zone) {
+    ++r.attackers;
+    r.attack_weight += attack_weight;
+  }
+}
+
+// Mobility and king attack of one side, from that side's view.
+template <int SIDE>
+int reach_terms(const Position& p, const EvalTerms& terms, int phase) {
+  constexpr unsigned THEM = SIDE == WHITE ? BLACK : WHITE;
+  const Bitboard own = p.sets[BLACK_PIECES + SIDE];
+  const Bitboard their_pawns = p.sets[piece_of(THEM, PieceKind::Pawn)];
+  const Bitboard area = ~own & ~pawn_attacks < SIDE == WHITE ? BLACK : WHITE > (their_pawns);
+  const unsigned their_king = real_king_square(p.king_square[THEM]);
+  const Bitboard king_zone = KingAttacks[their_king] | square_bit(their_king);
+  Reach r;
+  for (Bitboard b = p.sets[piece_of(SIDE, PieceKind::Knight)]; b; b &= b - 1)
+    add_reach(r, KnightAttacks[square_of_bit(b)], area, king_zone, KNIGHT_USUAL_SQUARES, KNIGHT_MOBILITY,
+              KNIGHT_ATTACK_WEIGHT);
+  for (Bitboard b = p.sets[piece_of(SIDE, PieceKind::Bishop)]; b; b &= b - 1)
+    add_reach(r, diagonal_attacks(p, square_of_bit(b)), area, king_zone, BISHOP_USUAL_SQUARES, BISHOP_MOBILITY,
+              BISHOP_ATTACK_WEIGHT);
+  for (Bitboard b = p.sets[piece_of(SIDE, PieceKind::Rook)]; b; b &= b - 1)
+    add_reach(r, straight_attacks(p, square_of_bit(b)), area, king_zone, ROOK_USUAL_SQUARES, ROOK_MOBILITY,
+              ROOK_ATTACK_WEIGHT);
+  const Bitboard queens = p.sets[piece_of(SIDE, PieceKind::Queen)];
+  for (Bitboard b = queens; b; b &= b - 1)
+    add_reach(r, queen_attacks(p, square_of_bit(b)), area, king_zone, QUEEN_USUAL_SQUARES, QUEEN_MOBILITY,
+              QUEEN_ATTACK_WEIGHT);
+  int score = 0;
+  if (terms.mobility) score += blend(Weight{r.mobility_middle, r.mobility_end}, phase);
+  if (terms.king_attack && queens && r.attackers >= 2) {
+    const int bonus = r.attack_weight * r.attack_weight * 3 / 2;
+    score += (bonus < KING_ATTACK_CAP ? bonus : KING_ATTACK_CAP) * phase / PHASE_FULL;
+  }
+  return score;
+}
+
+// The passed pawns of one side beyond the evaluation's own bonus, from that
+// side's view.
+template <int SIDE>
+int passer_terms(const Position& p, int phase) {
+  constexpr unsigned THEM = SIDE == WHITE ? BLACK : WHITE;
+  const Bitboard own = p.sets[piece_of(SIDE, PieceKind::Pawn)];
+  const Bitboard theirs = p.sets[piece_of(THEM, PieceKind::Pawn)];
+  const Bitboard their_reach = behind<SIDE>(theirs);
+  const Bitboard passed = own & ~behind<SIDE>(own) & ~(their_reach | beside(their_reach));
+  const unsigned own_king = real_king_square(p.king_square[SIDE]);
+  const unsigned their_king = real_king_square(p.king_square[THEM]);
+  int middle = 0, end = 0;
+  for (Bitboard b = passed; b; b &= b - 1) {
+    const unsigned s = square_of_bit(b);
+    const int step = SIDE == WHITE ? 7 - row_of(s) : row_of(s);  // 1 on the second rank .. 6 on the seventh
+    middle += PASSER_BONUS[step].middle;
+    end += PASSER_BONUS[step].end;
+    if (!(ahead_of<SIDE>(square_bit(s)) & p.occupied)) {
+      middle += FREE_PASSER_BONUS[step];
+      end += FREE_PASSER_BONUS[step];
+    }
+    const unsigned stop = SIDE == WHITE ? s - 8 : s + 8;
+    end += PASSER_KING_DISTANCE * step * (distance(their_king, stop) - distance(own_king, stop));
+  }
+  return blend(Weight{middle, end}, phase);
+}
+
+}  // namespace
+
+int evaluation_terms(const Position& p, const EvalTerms& terms) {
+  if (!terms.any()) return 0;
+  int phase = popcount(p.sets[WHITE_KNIGHT] | p.sets[BLACK_KNIGHT] | p.sets[WHITE_BISHOP] | p.sets[BLACK_BISHOP]) +
+              2 * popcount(p.sets[WHITE_ROOK] | p.sets[BLACK_ROOK]) +
+              4 * popcount(p.sets[WHITE_QUEEN] | p.sets[BLACK_QUEEN]);
+  if (phase > PHASE_FULL) phase = PHASE_FULL;
+  int score = 0;
+  if (terms.mobility || terms.king_attack)
+    score += reach_terms<WHITE>(p, terms, phase) - reach_terms<BLACK>(p, terms, phase);
+  if (terms.passers) score += passer_terms<WHITE>(p, phase) - passer_terms<BLACK>(p, phase);
+  return score;
+}
+
+std::int16_t evaluate(const Position& p, unsigned side_to_move, const EvalTerms& terms) {
+  const std::int16_t plain = evaluate(p, side_to_move);
+  if (!terms.any() || too_little_material(p)) return plain;
+  const int terms_score = evaluation_terms(p, terms);
+  int score = plain + (side_to_move ? terms_score : -terms_score);
+  if (score > 32767) score = 32767;
+  if (score < -32767) score = -32767;
+  return static_cast<std::int16_t>(score);
+}

@@ -64,6 +64,14 @@ constexpr int FUTILITY_MARGIN[FUTILITY_DEPTHS] = {0, 200, 400};
 constexpr int REVERSE_FUTILITY_DEPTH = 3;
 constexpr int REVERSE_FUTILITY_MARGIN = 120;
 
+// The static evaluation of the worker's position: the extended search adds
+// the evaluation terms its settings switch on.
+inline std::int16_t evaluate_node(const SearchWorker& w) {
+  const EvalTerms terms = eval_terms(w.settings);
+  return terms.any() ? evaluate(w.board.position, w.board.side_to_move, terms)
+                     : evaluate(w.board.position, w.board.side_to_move);
+}
+
 inline bool stop_now(const SearchWorker& w) { return w.signals.stop.load(std::memory_order_relaxed); }
 
 // Counts a node and the deepest ply reached; reaching the node limit stops
@@ -603,7 +611,7 @@ std::int16_t alpha_beta(SearchWorker& w, int depth, std::int16_t alpha, std::int
   // never with only king and pawns, never for a mate score).
   const bool in_check = extended && record.check_info.check_kind != CHECK_NONE;
   const bool may_prune = extended && !pv_node && !in_check;
-  const int static_eval = may_prune ? evaluate(w.board.position, w.board.side_to_move) : 0;
+  const int static_eval = may_prune ? evaluate_node(w) : 0;
   if (may_prune && settings.reverse_futility && depth <= REVERSE_FUTILITY_DEPTH && beta > -TT_MATE_BOUND &&
       beta < TT_MATE_BOUND && static_eval - REVERSE_FUTILITY_MARGIN * depth >= beta)
     return static_cast<std::int16_t>(static_eval - REVERSE_FUTILITY_MARGIN * depth);
@@ -740,7 +748,7 @@ std::int16_t quiescence(SearchWorker& w, int level, std::int16_t alpha, std::int
       record.list_begin = nullptr;
       return KING_CAPTURE_SCORE;
     }
-    best = evaluate(w.board.position, w.board.side_to_move);
+    best = evaluate_node(w);
     if (best > alpha) {
       if (best >= beta) return best;
       alpha = best;
@@ -768,7 +776,7 @@ std::int16_t quiescence(SearchWorker& w, int level, std::int16_t alpha, std::int
     std::int16_t v;
     if (level == QS_LAST_LEVEL) {
       // The last level has no record below it: its children are only evaluated.
-      v = neg(evaluate(w.board.position, w.board.side_to_move));
+      v = neg(evaluate_node(w));
     } else {
       ++w.current_ply;
       v = too_little_material(w.board.position) ? DRAW_SCORE : neg(quiescence(w, level - 1, neg(beta), neg(alpha)));

@@ -18,6 +18,9 @@ constexpr SearchPart PARTS[] = {
     {"rfp", &SearchSettings::reverse_futility},
     {"matedist", &SearchSettings::mate_distance},
     {"time", &SearchSettings::clock},
+    {"mobility", &SearchSettings::mobility},
+    {"passers", &SearchSettings::passers},
+    {"kingattack", &SearchSettings::king_attack},
 };
 
 // Switches the named part (every part for "all"); false for an unknown name.

@@ -8,11 +8,14 @@
 // check extensions, futility pruning at the frontier, reverse futility,
 // mate scores stored in the table relative to their node, and (read by the
 // protocols, not the search) a clock rule that counts the moves left to the
-// next time control.  Every part is on in extended mode unless switched
+// next time control; and three evaluation terms (mobility, passed pawns,
+// king attack: EvalTerms).  Every part is on in extended mode unless switched
 // off; none counts in the plain search.
 #pragma once
 
 #include <string>
+
+#include "eval/eval.h"
 
 struct SearchSettings {
   bool extended = false;
@@ -24,6 +27,9 @@ struct SearchSettings {
   bool reverse_futility = true;  // shallow nodes far above beta end at once
   bool mate_distance = true;     // mate scores stored relative to the node
   bool clock = true;             // the moves-left clock rule (the protocols')
+  bool mobility = true;          // evaluation: the pieces' mobility
+  bool passers = true;           // evaluation: passed pawns by rank, free path and kings
+  bool king_attack = true;       // evaluation: pieces bearing on the enemy king
 
   bool operator==(const SearchSettings&) const = default;
 };
@@ -36,7 +42,13 @@ struct SearchSettings {
 
 // The names of the parts, as the parts text writes them, in the order of the
 // fields above.
-constexpr const char* SEARCH_PART_NAMES = "pvs, nullmove, lmr, checkext, futility, rfp, matedist, time";
+constexpr const char* SEARCH_PART_NAMES =
+    "pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack";
+
+// The evaluation terms of the settings: none for the plain search.
+[[nodiscard]] inline EvalTerms eval_terms(const SearchSettings& s) {
+  return EvalTerms{s.extended && s.mobility, s.extended && s.passers, s.extended && s.king_attack};
+}
 
 // The settings of extended mode with every part on, then the parts text
 // applied: words separated by commas, each a part's name (on) or the name

@@ -95,39 +95,50 @@ class EvalMirrorTest : public ::testing::TestWithParam<DataFile> {
 
   // The score of a position text, read the engine's way, from the view of
   // its side to move.
-  static ::testing::AssertionResult score_of(const Fen& f, int& score) {
+  static ::testing::AssertionResult score_of(const Fen& f, int& score, int* terms = nullptr) {
     GameState game;
     if (!kit::read_game(game, f.text())) return ::testing::AssertionFailure() << "refused: " << f.text();
     score = evaluate(game.board.position, game.board.side_to_move);
+    if (terms != nullptr) *terms = evaluation_terms(game.board.position, ALL_TERMS);
     return ::testing::AssertionSuccess();
   }
+  static constexpr EvalTerms ALL_TERMS{true, true, true};
 };
 
 TEST_P(EvalMirrorTest, TwinsScoreAlike) {
   const std::vector<Fen> positions = read_positions(GetParam().name);
   ASSERT_GT(positions.size(), 20u);
-  int scored = 0, corrected = 0;
+  int scored = 0, corrected = 0, terms_scored = 0;
   GameState game;
   for (const Fen& f : positions) {
     ASSERT_TRUE(kit::read_game(game, f.text())) << f.text();
     const int score = evaluate(game.board.position, game.board.side_to_move);
     const int sign = game.board.side_to_move == WHITE ? 1 : -1;
+    // The extended terms keep no wing asymmetry: a twin's terms are the
+    // negation of the original's, from White's view.
+    const int terms = evaluation_terms(game.board.position, ALL_TERMS);
+    terms_scored += terms != 0;
     const int asymmetry = wing_asymmetry(game.board.position);
     scored += score != 0;
     corrected += asymmetry != 0;
 
     const Fen m = mirrored(f);
     int mirrored_score = 0;
-    ASSERT_TRUE(score_of(m, mirrored_score));
+    int mirrored_terms = 0;
+    ASSERT_TRUE(score_of(m, mirrored_score, &mirrored_terms));
     EXPECT_EQ(score, mirrored_score + sign * asymmetry) << f.text() << "  mirrored: " << m.text();
+    EXPECT_EQ(terms, -mirrored_terms) << f.text() << "  mirrored: " << m.text();
 
     const Fen t = turned(f);
     int turned_score = 0;
-    ASSERT_TRUE(score_of(t, turned_score));
+    int turned_terms = 0;
+    ASSERT_TRUE(score_of(t, turned_score, &turned_terms));
     EXPECT_EQ(score, turned_score) << f.text() << "  turned: " << t.text();
+    EXPECT_EQ(terms, -turned_terms) << f.text() << "  turned: " << t.text();
   }
   // The oracle must have had something to compare.
   EXPECT_GT(scored, static_cast<int>(positions.size()) / 2);
+  EXPECT_GT(terms_scored, static_cast<int>(positions.size()) / 2);
   RecordProperty("positions", static_cast<int>(positions.size()));
   RecordProperty("with_wing_asymmetry", corrected);
 }

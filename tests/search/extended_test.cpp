@@ -60,8 +60,10 @@ SearchSettings without(const std::string& part) {
   return settings;
 }
 
-const char* const SEARCH_PARTS[] = {"pvs", "nullmove", "lmr", "checkext", "futility", "rfp", "matedist"};
-const char* const PRUNING_PARTS[] = {"pvs", "nullmove", "lmr", "checkext", "futility", "rfp"};
+const char* const SEARCH_PARTS[] = {"pvs", "nullmove", "lmr",      "checkext", "futility",
+                                    "rfp", "matedist", "mobility", "passers",  "kingattack"};
+const char* const PRUNING_PARTS[] = {"pvs", "nullmove", "lmr",     "checkext",  "futility",
+                                     "rfp", "mobility", "passers", "kingattack"};
 
 TEST(ExtendedSearch, EveryBenchPositionGetsALegalAnswerWithEachPartOff) {
   kit::prepare();
@@ -165,9 +167,9 @@ TEST(ExtendedSearch, TheTableHoldsMatesCountedFromTheirNode) {
   }
 }
 
-// Every pruning, reduction and extension part does something: switching
-// any one off changes the nodes the extended search visits over the bench
-// positions (the mate distances, which the bench's depth seldom meets, have
+// Every pruning, reduction, extension and evaluation part does something:
+// switching any one off changes the nodes the extended search visits over
+// the bench positions (the mate distances, which the bench's depth seldom meets, have
 // the table test above; the clock rule is the protocols').  The bench test
 // compares the extended search's nodes with the plain search's.
 TEST(ExtendedSearch, EveryPartChangesTheSearch) {

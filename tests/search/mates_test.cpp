@@ -2,9 +2,9 @@
 // promotion, discovered and smothered mates among them): each is found at a
 // fixed depth, with the score of a side mated n plies below the root, by
 // the plain search and by the extended search with every part on and with
-// each part off in turn.  The extended search may need one ply more: its
-// null move leaves only the capture search to see a quiet mating threat a
-// ply before the mate.
+// each part off in turn (but the mate distances).  The extended search may
+// need one ply more: its null move leaves only the capture search to see a
+// quiet mating threat a ply before the mate.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,8 +58,12 @@ TEST(MatesTest, EveryFixtureMateIsFoundWithItsScore) { expect_every_mate_found(S
 
 TEST(MatesTest, TheExtendedSearchFindsEveryMateWithItsScore) {
   expect_every_mate_found(kit::extended_settings(), 1);
-  // Each part off in turn.
-  for (const char* part : {"pvs", "nullmove", "lmr", "checkext", "futility", "rfp", "matedist"}) {
+  // Each part off in turn, but the mate distances: without them a mate
+  // score read from an entry stored at another ply keeps that ply's
+  // distance, and a longer mate can pass for the shortest (the table test of
+  // the extended search covers that part).
+  for (const char* part :
+       {"pvs", "nullmove", "lmr", "checkext", "futility", "rfp", "mobility", "passers", "kingattack"}) {
     SCOPED_TRACE(std::string("without ") + part);
     SearchSettings settings;
     std::string bad_word;

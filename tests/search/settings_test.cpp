@@ -9,37 +9,43 @@
 
 namespace {
 
-// The fields of the settings in the order of the parts text.
-std::vector<bool> parts_of(const SearchSettings& s) {
-  return {s.pvs,      s.null_move,        s.reductions,    s.check_extension,
-          s.futility, s.reverse_futility, s.mate_distance, s.clock};
+// The fields of the settings in the order of the parts text, as a text of
+// 1 (on) and 0 (off).
+std::string parts_of(const SearchSettings& s) {
+  std::string text;
+  for (const bool on : {s.pvs, s.null_move, s.reductions, s.check_extension, s.futility, s.reverse_futility,
+                        s.mate_distance, s.clock, s.mobility, s.passers, s.king_attack})
+    text += on ? '1' : '0';
+  return text;
 }
 
 TEST(SearchSettings, PartsTextSwitchesEachPart) {
-  const std::vector<bool> all(8, true);
+  const std::string all(11, '1');
   const struct {
     const char* text;
-    std::vector<bool> parts;  // pvs, nullmove, lmr, checkext, futility, rfp, matedist, time
+    std::string parts;  // pvs nullmove lmr checkext futility rfp matedist time mobility passers kingattack
     const char* written;
   } cases[] = {
       {"", all, "all"},
       {"all", all, "all"},
-      {"-pvs", {false, true, true, true, true, true, true, true}, "-pvs"},
-      {"-nullmove", {true, false, true, true, true, true, true, true}, "-nullmove"},
-      {"-lmr", {true, true, false, true, true, true, true, true}, "-lmr"},
-      {"-checkext", {true, true, true, false, true, true, true, true}, "-checkext"},
-      {"-futility", {true, true, true, true, false, true, true, true}, "-futility"},
-      {"-rfp", {true, true, true, true, true, false, true, true}, "-rfp"},
-      {"-matedist", {true, true, true, true, true, true, false, true}, "-matedist"},
-      {"-time", {true, true, true, true, true, true, true, false}, "-time"},
-      {"-nullmove,-lmr", {true, false, false, true, true, true, true, true}, "-nullmove,-lmr"},
-      {"-all", std::vector<bool>(8, false), "-pvs,-nullmove,-lmr,-checkext,-futility,-rfp,-matedist,-time"},
-      {"-all,nullmove",
-       {false, true, false, false, false, false, false, false},
-       "-pvs,-lmr,-checkext,-futility,-rfp,-matedist,-time"},
-      {"-all,+lmr,+pvs",
-       {true, false, true, false, false, false, false, false},
-       "-nullmove,-checkext,-futility,-rfp,-matedist,-time"},
+      {"-pvs", "01111111111", "-pvs"},
+      {"-nullmove", "10111111111", "-nullmove"},
+      {"-lmr", "11011111111", "-lmr"},
+      {"-checkext", "11101111111", "-checkext"},
+      {"-futility", "11110111111", "-futility"},
+      {"-rfp", "11111011111", "-rfp"},
+      {"-matedist", "11111101111", "-matedist"},
+      {"-time", "11111110111", "-time"},
+      {"-mobility", "11111111011", "-mobility"},
+      {"-passers", "11111111101", "-passers"},
+      {"-kingattack", "11111111110", "-kingattack"},
+      {"-nullmove,-lmr", "10011111111", "-nullmove,-lmr"},
+      {"-all", std::string(11, '0'),
+       "-pvs,-nullmove,-lmr,-checkext,-futility,-rfp,-matedist,-time,-mobility,-passers,-kingattack"},
+      {"-all,nullmove", "01000000000",
+       "-pvs,-lmr,-checkext,-futility,-rfp,-matedist,-time,-mobility,-passers,-kingattack"},
+      {"-all,+lmr,+pvs,passers", "10100000010",
+       "-nullmove,-checkext,-futility,-rfp,-matedist,-time,-mobility,-kingattack"},
       {"-lmr,lmr", all, "all"},  // in order: the last word wins
       {"+rfp", all, "all"},
   };
@@ -56,6 +62,20 @@ TEST(SearchSettings, PartsTextSwitchesEachPart) {
     ASSERT_TRUE(parse_search_parts(search_parts_text(settings), again, bad_word));
     EXPECT_EQ(again, settings);
   }
+}
+
+TEST(SearchSettings, EvaluationTermsCountOnlyInTheExtendedSearch) {
+  SearchSettings plain;
+  EXPECT_FALSE(eval_terms(plain).any());
+  SearchSettings settings;
+  std::string bad_word;
+  ASSERT_TRUE(parse_search_parts("-passers", settings, bad_word));
+  const EvalTerms terms = eval_terms(settings);
+  EXPECT_TRUE(terms.mobility);
+  EXPECT_FALSE(terms.passers);
+  EXPECT_TRUE(terms.king_attack);
+  settings.extended = false;
+  EXPECT_FALSE(eval_terms(settings).any());
 }
 
 TEST(SearchSettings, WordsThatNameNoPartAreRefused) {
