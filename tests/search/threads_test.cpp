@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,8 +24,8 @@ const char* const POSITIONS[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
     "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-    "k7/8/2K5/8/8/8/8/7R w - - 0 1",                              // mate in two
-    "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",                             // stalemate
+    "k7/8/2K5/8/8/8/8/7R w - - 0 1",                                  // mate in two
+    "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",                                 // stalemate
     "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",  // mated
 };
 
@@ -73,15 +74,24 @@ TEST(SearchThreads, OneThreadIsThePlainSearch) {
 
 TEST(SearchThreads, CountsAreClamped) {
   SearchThreads threads;
-  for (const auto& [asked, set] : std::vector<std::pair<int, int>>{
-           {1, 1}, {4, 4}, {2, 2}, {0, 1}, {-5, 1}, {MAX_SEARCH_THREADS, MAX_SEARCH_THREADS},
-           {MAX_SEARCH_THREADS + 1, MAX_SEARCH_THREADS}, {1 << 30, MAX_SEARCH_THREADS}, {3, 3}})
+  for (const auto& [asked, set] : std::vector<std::pair<int, int>>{{1, 1},
+                                                                   {4, 4},
+                                                                   {2, 2},
+                                                                   {0, 1},
+                                                                   {-5, 1},
+                                                                   {MAX_SEARCH_THREADS, MAX_SEARCH_THREADS},
+                                                                   {MAX_SEARCH_THREADS + 1, MAX_SEARCH_THREADS},
+                                                                   {1 << 30, MAX_SEARCH_THREADS},
+                                                                   {3, 3}})
     EXPECT_EQ(threads.set_count(asked), set) << asked;
   EXPECT_EQ(threads.count(), 3);
 }
 
-TEST(SearchThreads, HelpersLeaveOneReportingSearchWithAProperAnswer) {
-  for (const int count : {2, 4}) {
+// Searches every position to `depth` with each thread count and the
+// settings, and checks what every search with helpers must leave: a proper
+// answer from the main worker, its reports alone, the helpers gone.
+void expect_proper_searches(std::initializer_list<int> counts, unsigned depth, const SearchSettings& settings) {
+  for (const int count : counts) {
     SearchThreads threads;
     ASSERT_EQ(threads.set_count(count), count);
     for (const char* fen : POSITIONS) {
@@ -91,48 +101,36 @@ TEST(SearchThreads, HelpersLeaveOneReportingSearchWithAProperAnswer) {
       tt_clear();
       auto main = kit::worker_for(game.board);
       Reports reports;
-      const Move answer = threads.search(*main, SearchLimits{6, 0}, reports);
+      SearchLimits limits{depth, 0};
+      limits.settings = settings;
+      const Move answer = threads.search(*main, limits, reports);
       EXPECT_TRUE(proper_answer(game.board, answer));
       EXPECT_EQ(answer, main->root_moves()[0].move);
       // The main worker's iterations are reported, the helpers' are not: at
       // most one report per depth.
       EXPECT_GE(reports.iterations, 1);
-      EXPECT_LE(reports.iterations, 5);
-      EXPECT_LE(reports.last_depth, 6u);
+      EXPECT_LE(reports.iterations, static_cast<int>(depth) - 1);
+      EXPECT_LE(reports.last_depth, depth);
       // The helpers are gone: the main worker is free for the next search.
       EXPECT_TRUE(main->helpers.empty());
       EXPECT_EQ(main->current_ply, main->ply_stack);
-    }
-  }
-}
-
-TEST(SearchThreads, TheExtendedSearchOnHelpersGivesAProperAnswer) {
-  // The helpers search with the main worker's settings: the extended
-  // search, deeper than the plain test above, on shared entries whose mate
-  // scores count from their nodes; a mate in two keeps its score.
-  for (const int count : {2, 3}) {
-    SearchThreads threads;
-    ASSERT_EQ(threads.set_count(count), count);
-    for (const char* fen : POSITIONS) {
-      SCOPED_TRACE(std::string(fen) + " threads " + std::to_string(count));
-      GameState game;
-      ASSERT_TRUE(kit::read_game(game, fen));
-      tt_clear();
-      auto main = kit::worker_for(game.board);
-      Reports reports;
-      SearchLimits limits{8, 0};
-      limits.settings = kit::extended_settings();
-      const Move answer = threads.search(*main, limits, reports);
-      EXPECT_TRUE(proper_answer(game.board, answer));
-      EXPECT_EQ(answer, main->root_moves()[0].move);
-      EXPECT_LE(reports.last_depth, 8u);
-      EXPECT_TRUE(main->helpers.empty());
-      EXPECT_EQ(main->current_ply, main->ply_stack);
-      if (std::string(fen) == POSITIONS[3]) {
+      // The extended search's shared entries count mate scores from their
+      // nodes: the mate in two keeps its score.
+      if (settings.extended && std::string(fen) == POSITIONS[3]) {
         EXPECT_EQ(main->root_moves()[0].score, MATE_BASE - 3);
       }
     }
   }
+}
+
+TEST(SearchThreads, HelpersLeaveOneReportingSearchWithAProperAnswer) {
+  expect_proper_searches({2, 4}, 6, SearchSettings{});
+}
+
+TEST(SearchThreads, TheExtendedSearchOnHelpersGivesAProperAnswer) {
+  // The helpers search with the main worker's settings, deeper than the
+  // plain search above.
+  expect_proper_searches({2, 3}, 8, kit::extended_settings());
 }
 
 TEST(SearchThreads, AStoppedSearchStopsItsHelpersToo) {
