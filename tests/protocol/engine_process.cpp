@@ -144,6 +144,19 @@ std::string EngineProcess::read_bytes(std::size_t count, int timeout_ms) {
   return bytes;
 }
 
+std::vector<std::string> EngineProcess::command_through_pong(const std::string& command, int ping) {
+  const std::string pong = "pong " + std::to_string(ping);
+  send(command + "\nping " + std::to_string(ping) + "\n");
+  return read_until(pong);
+}
+
+std::vector<std::string> reply_then_pong(const std::string& reply, int ping) {
+  std::vector<std::string> lines;
+  if (!reply.empty()) lines.push_back(reply);
+  lines.push_back("pong " + std::to_string(ping));
+  return lines;
+}
+
 std::vector<std::string> EngineProcess::read_until(const std::string& prefix, int timeout_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   std::vector<std::string> lines;

@@ -38,6 +38,8 @@ struct EngineProcess {
   // Lines up to and including the first that begins with `prefix`; the last
   // element is that line, or the lines read so far on time-out.
   std::vector<std::string> read_until(const std::string& prefix, int timeout_ms = LINE_TIMEOUT_MS);
+  // Sends the command line and "ping N"; returns the lines through "pong N".
+  std::vector<std::string> command_through_pong(const std::string& command, int ping);
   // Everything the engine writes until it closes its output.
   std::string read_to_end(int timeout_ms = EXIT_TIMEOUT_MS);
   // Sends "xboard" and "protover 2" and reads the handshake through
@@ -77,6 +79,11 @@ std::filesystem::path built_book_path();
 
 // The lines of a text, without their line feeds.
 std::vector<std::string> split_lines(const std::string& text);
+
+// What command_through_pong returns for a command answered by `reply` (none
+// when empty) before "pong N".
+std::vector<std::string> reply_then_pong(const std::string& reply, int ping);
+
 // WELKOR_TEST_THREADS from the environment: the search threads the tests
 // give the engine after the handshake ("cores" or the Threads option);
 // empty when unset (the engine's default).

@@ -45,12 +45,8 @@ TEST(ThreadsFlow, CoresTakesACountAndRefusesBadOnes) {
   int ping = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
-    engine.send(std::string(c.command) + "\nping " + std::to_string(++ping) + "\n");
-    const std::vector<std::string> lines = engine.read_until("pong " + std::to_string(ping));
-    std::vector<std::string> expected;
-    if (!c.reply.empty()) expected.push_back(c.reply);
-    expected.push_back("pong " + std::to_string(ping));
-    EXPECT_EQ(lines, expected);
+    ++ping;
+    EXPECT_EQ(engine.command_through_pong(c.command, ping), reply_then_pong(c.reply, ping));
   }
   // The engine plays with the count set last.
   engine.send("setboard " + ENDGAME + "\nsd 6\ngo\n");
