@@ -84,7 +84,7 @@ void start_engine_turn() {
   expected_move = 0;
   if (!engine_begin_turn(game)) return;
   task = Task::Think;
-  think_clock = think_clock_start(move_budget_ms);
+  think_clock = think_clock_start(iteration_limit_ms(), move_limit_ms());
 }
 
 // After the engine's move: a search of the position after the reply its
@@ -145,7 +145,7 @@ void ponder_hit() {
   engine_mode = EngineMode::Think;
   task = Task::Think;
   set_move_number(game_move_number(game));
-  think_clock = think_clock_start(move_budget_ms);
+  think_clock = think_clock_start(iteration_limit_ms(), move_limit_ms());
 }
 
 // Analyses the game's position from scratch: an endless search that plays

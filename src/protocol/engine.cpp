@@ -119,12 +119,21 @@ void engine_stop() {
   engine_wait_idle();
 }
 
-ThinkClock think_clock_start(std::uint32_t budget_ms) {
-  return ThinkClock{std::chrono::steady_clock::now() + std::chrono::milliseconds(budget_ms), false};
+ThinkClock think_clock_start(std::uint32_t budget_ms) { return think_clock_start(budget_ms, budget_ms); }
+
+ThinkClock think_clock_start(std::uint32_t iteration_ms, std::uint32_t limit_ms) {
+  const auto now = std::chrono::steady_clock::now();
+  const std::uint32_t limit = limit_ms > iteration_ms ? limit_ms : iteration_ms;
+  return ThinkClock{now + std::chrono::milliseconds(limit), now + std::chrono::milliseconds(iteration_ms), false,
+                    false};
 }
 
 int think_clock_step(ThinkClock& clock) {
   const auto now = std::chrono::steady_clock::now();
+  if (!clock.last_iteration_due && now >= clock.last_iteration && clock.last_iteration < clock.deadline) {
+    clock.last_iteration_due = true;
+    worker->signals.no_new_iteration.store(true);
+  }
   if (now >= clock.deadline) {
     if (clock.extra_time) return -1;
     worker->signals.finish_iteration.store(true);
@@ -134,7 +143,9 @@ int think_clock_step(ThinkClock& clock) {
     clock.deadline = now + std::chrono::milliseconds(extra_time_ms());
   }
   if (engine_is_idle()) return -1;
-  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(clock.deadline - now).count()) + 1;
+  const auto next =
+      clock.last_iteration_due || clock.last_iteration >= clock.deadline ? clock.deadline : clock.last_iteration;
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1;
 }
 
 void engine_run_think_clock(ThinkClock& clock) {

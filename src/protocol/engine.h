@@ -20,7 +20,11 @@
 // fail low, the extra time.
 struct ThinkClock {
   std::chrono::steady_clock::time_point deadline{};
+  // From here on no new iteration starts (the deadline, unless the clock
+  // rule plans a think that may complete its iteration past it).
+  std::chrono::steady_clock::time_point last_iteration{};
   bool extra_time = false;
+  bool last_iteration_due = false;
 };
 
 // Starts the engine thread, idle, with its search worker.  Ends the program
@@ -41,6 +45,9 @@ void engine_wait_idle();
 void engine_stop();
 // A think clock whose budget of `budget_ms` starts now.
 [[nodiscard]] ThinkClock think_clock_start(std::uint32_t budget_ms);
+// A think clock that starts no iteration after `iteration_ms` and ends at
+// `limit_ms` (at least iteration_ms), both from now.
+[[nodiscard]] ThinkClock think_clock_start(std::uint32_t iteration_ms, std::uint32_t limit_ms);
 // Advances a think on the engine's move.  At the budget the current
 // iteration may complete, and a fail low gets its extra time ("-M: FL - Extra
 // time" to the log).  Returns the milliseconds to wait (for input or the end

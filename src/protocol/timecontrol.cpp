@@ -32,6 +32,8 @@ namespace {
 // number of the engine's next move.
 std::uint32_t level_moves = 0;
 std::uint32_t move_number = 1;
+// The clock less its reserve, as the moves-left rule last shared it.
+std::uint64_t usable_ms = 0;
 
 // The divisor of the budget; never 0.
 std::uint32_t periods() {
@@ -57,6 +59,7 @@ void budget_by_moves_left(std::uint32_t own) {
   const std::uint64_t reserve = own >= RESERVE_FROM ? (share > RESERVE_MS ? share : RESERVE_MS)
                                                     : (tenth > CLOCK_MARGIN_MS ? tenth : CLOCK_MARGIN_MS);
   const std::uint64_t usable = own_clock_ms > reserve ? own_clock_ms - reserve : 0;
+  usable_ms = usable;
   std::uint64_t budget = increment_ms + usable / moves_left();
   if (budget > usable) budget = usable;
   move_budget_ms = budget < UINT32_MAX ? static_cast<std::uint32_t>(budget) : UINT32_MAX;
@@ -144,6 +147,23 @@ void apply_book_exit_bonus() {
   // The first move out of the book never takes more than a third of the clock.
   const std::uint64_t third = own_clock_ms / 3;
   move_budget_ms = bonus < third ? bonus : static_cast<std::uint32_t>(third);
+}
+
+namespace {
+
+bool planned_think() { return moves_left_rule && fixed_move_ms == 0; }
+
+}  // namespace
+
+std::uint32_t iteration_limit_ms() { return planned_think() ? move_budget_ms / 2 : move_budget_ms; }
+
+std::uint32_t move_limit_ms() {
+  if (!planned_think()) return move_budget_ms;
+  const std::uint64_t cap = extra_time_cap();
+  const std::uint64_t more = move_budget_ms < cap ? move_budget_ms : cap;
+  std::uint64_t limit = move_budget_ms + more;
+  if (limit > usable_ms) limit = usable_ms > move_budget_ms ? usable_ms : move_budget_ms;
+  return limit < UINT32_MAX ? static_cast<std::uint32_t>(limit) : UINT32_MAX;
 }
 
 bool extra_time_due(bool failing_low) {

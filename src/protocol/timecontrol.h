@@ -54,6 +54,14 @@ void set_move_number(std::uint32_t number);
 // The moves the moves-left rule divides the clock by: those left to the next
 // time control, this move included.
 [[nodiscard]] std::uint32_t moves_left();
+// The think of the engine's move under the moves-left rule on a running
+// clock: no iteration starts after half the budget, and the one under way
+// may complete until twice the budget, never past half of what the clock
+// keeps after the budget and the one-second reserve, nor into the rule's
+// own reserve.  Under the standard rule or a
+// fixed time per move both are the budget.
+[[nodiscard]] std::uint32_t iteration_limit_ms();
+[[nodiscard]] std::uint32_t move_limit_ms();
 // Raises the budget of the first search after the book: three times the
 // budget, at most a tenth of the period's budgets, at most a third of the clock
 // (under the moves-left rule, never less than the budget itself).

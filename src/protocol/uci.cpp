@@ -340,7 +340,7 @@ void start_go(const UciWords& words, std::size_t first) {
   engine_search(board, limits, logged_and_shown);
   go_task.state = GoState::Searching;
   if (go_task.timed && !go_task.pondering) {
-    go_task.clock = think_clock_start(move_budget_ms);
+    go_task.clock = think_clock_start(iteration_limit_ms(), move_limit_ms());
     go_task.clock_running = true;
   }
 }
@@ -366,7 +366,7 @@ void ponder_hit() {
     return;
   }
   if (go_task.timed) {
-    go_task.clock = think_clock_start(move_budget_ms);
+    go_task.clock = think_clock_start(iteration_limit_ms(), move_limit_ms());
     go_task.clock_running = true;
   }
 }

@@ -443,6 +443,7 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
       observer.iteration_finished_on_request();
       break;
     }
+    if (w.signals.no_new_iteration.load(std::memory_order_relaxed)) break;
     ++iteration_depth;
   }
 

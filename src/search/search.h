@@ -51,12 +51,14 @@ struct SearchLimits {
 struct SearchSignals {
   std::atomic<bool> stop{false};              // end now, keep the best move so far
   std::atomic<bool> finish_iteration{false};  // end when the current iteration completes
+  std::atomic<bool> no_new_iteration{false};  // the same, for the clock's own plan: no report of it
   std::atomic<bool> failing_low{false};       // set by the search: the best move's score dropped
 
   // Clears the stop and finish requests before a search starts.
   void clear() {
     stop.store(false);
     finish_iteration.store(false);
+    no_new_iteration.store(false);
   }
 };
 

@@ -188,6 +188,26 @@ TEST(EngineThread, BudgetRunsOutAndTheSearchIsStopped) {
   engine_quit();
 }
 
+// A think clock that starts no iteration after 0 ms lets the search end by
+// itself after the iteration under way, long before its limit.
+TEST(EngineThread, ThinkClockStopsStartingIterations) {
+  start_idle_engine();
+  GameState game;
+  ASSERT_TRUE(kit::start(game, START_POSITION_FEN));
+  Recorder recorder;
+  within_minutes("a think that starts no new iteration", [&] {
+    engine_search(game.board, SearchLimits{}, recorder);
+    ThinkClock clock = think_clock_start(0, 3600u * 1000u);
+    engine_run_think_clock(clock);
+    engine_wait_idle();
+  });
+  ASSERT_FALSE(recorder.depths.empty());
+  EXPECT_LT(recorder.depths.back(), 20u);
+  EXPECT_TRUE(is_legal_move(game.board, engine_worker().root_moves()[0].move));
+  EXPECT_TRUE(stack_at_base());
+  engine_quit();
+}
+
 // A stop that follows the start at once, before the engine thread has taken
 // the search up, is never lost, and leaves the stack at its base.
 TEST(EngineThread, StopRightAfterStartIsNeverLost) {

@@ -309,3 +309,51 @@ TEST_F(MovesLeftRule, UciMovesToGoIsTheMovesLeft) {
 }
 
 }  // namespace
+
+TEST_F(MovesLeftRule, ThinkStopsStartingIterationsAtHalfTheBudget) {
+  const struct {
+    const char* what;
+    int moves;
+    int increment_seconds;
+    int own_centiseconds;
+    std::uint32_t move_number;
+    std::uint32_t budget_ms;
+    std::uint32_t limit_ms;
+  } cases[] = {
+      // 10 s + 0.1 s (xboard's level with a tenth is read in ms below).
+      {"1+2 at 60 s", 0, 2, 6000, 17, 3900, 7800},
+      // The last move of a period: the whole usable clock, never more.
+      {"40/5 move 40", 40, 0, 30000, 40, 285000, 285000},
+      // Twice the budget only while half of the clock after it and the
+      // one-second reserve allows.
+      {"40/5 move 39 at 3 s", 40, 0, 300, 39, 1000, 1000 + (3000 - 1000 - 1000) / 2},
+      {"sudden death at 1.5 s", 0, 0, 150, 5, 45, 90},
+      {"no time", 40, 0, 0, 3, 0, 0},
+  };
+  for (const auto& c : cases) {
+    set_level(c.moves, c.increment_seconds);
+    set_own_time(c.own_centiseconds);
+    set_move_number(c.move_number);
+    ASSERT_EQ(move_budget_ms, c.budget_ms) << c.what;
+    EXPECT_EQ(iteration_limit_ms(), c.budget_ms / 2) << c.what;
+    EXPECT_EQ(move_limit_ms(), c.limit_ms) << c.what;
+  }
+  set_level_ms(0, 100);
+  set_own_time(1000);
+  ASSERT_EQ(move_budget_ms, 100u + 9000u / 30u);
+  EXPECT_EQ(iteration_limit_ms(), 200u);
+  EXPECT_EQ(move_limit_ms(), 800u);
+}
+
+TEST_F(MovesLeftRule, FixedTimeAndTheStandardRuleThinkToTheBudget) {
+  set_level(40, 0);
+  set_own_time(30000);
+  set_fixed_move_time(5);
+  EXPECT_EQ(iteration_limit_ms(), 4950u);
+  EXPECT_EQ(move_limit_ms(), 4950u);
+  clear_fixed_move_time();
+  set_moves_left_rule(false);
+  set_own_time(30000);
+  EXPECT_EQ(iteration_limit_ms(), 7470u);
+  EXPECT_EQ(move_limit_ms(), 7470u);
+}

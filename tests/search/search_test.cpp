@@ -319,6 +319,21 @@ TEST_F(SearchTest, FinishRequestEndsTheSearchAfterOneIteration) {
   EXPECT_EQ(lines[3].rfind("-***HT: ", 0), 0u) << lines[3];
 }
 
+// The clock's own plan to start no further iteration ends the search the
+// same way, without the extra-time line.
+TEST_F(SearchTest, NoNewIterationEndsTheSearchQuietlyAfterOneIteration) {
+  set_up(START);
+  open_log();
+  worker_->board = board;
+  worker_->signals.clear();
+  worker_->signals.no_new_iteration = true;
+  iterative_deepening(*worker_, SearchLimits{8, 0}, search_log);
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].rfind("-E: 2:\t", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("-***HT: ", 0), 0u) << lines[2];
+}
+
 TEST_F(SearchTest, NoIterationBelowTheFirstDepth) {
   set_up(START);
   open_log();
