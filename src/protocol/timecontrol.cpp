@@ -35,6 +35,10 @@ std::uint32_t move_number = 1;
 // The clock less its reserve, as the moves-left rule last shared it.
 std::uint64_t usable_ms = 0;
 
+// True when the think of the engine's move follows the moves-left rule's
+// plan (on a running clock, no fixed time per move).
+bool planned_think() { return moves_left_rule && fixed_move_ms == 0; }
+
 // The divisor of the budget; never 0.
 std::uint32_t periods() {
   if (moves_left_rule) return moves_left();
@@ -148,12 +152,6 @@ void apply_book_exit_bonus() {
   const std::uint64_t third = own_clock_ms / 3;
   move_budget_ms = bonus < third ? bonus : static_cast<std::uint32_t>(third);
 }
-
-namespace {
-
-bool planned_think() { return moves_left_rule && fixed_move_ms == 0; }
-
-}  // namespace
 
 std::uint32_t iteration_limit_ms() { return planned_think() ? move_budget_ms / 2 : move_budget_ms; }
 

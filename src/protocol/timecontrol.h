@@ -58,8 +58,8 @@ void set_move_number(std::uint32_t number);
 // clock: no iteration starts after half the budget, and the one under way
 // may complete until twice the budget, never past half of what the clock
 // keeps after the budget and the one-second reserve, nor into the rule's
-// own reserve.  Under the standard rule or a
-// fixed time per move both are the budget.
+// own reserve.  Under the standard rule or a fixed time per move both are
+// the budget.
 [[nodiscard]] std::uint32_t iteration_limit_ms();
 [[nodiscard]] std::uint32_t move_limit_ms();
 // Raises the budget of the first search after the book: three times the
