@@ -308,8 +308,6 @@ TEST_F(MovesLeftRule, UciMovesToGoIsTheMovesLeft) {
   }
 }
 
-}  // namespace
-
 TEST_F(MovesLeftRule, ThinkStopsStartingIterationsAtHalfTheBudget) {
   const struct {
     const char* what;
@@ -320,7 +318,8 @@ TEST_F(MovesLeftRule, ThinkStopsStartingIterationsAtHalfTheBudget) {
     std::uint32_t budget_ms;
     std::uint32_t limit_ms;
   } cases[] = {
-      // 10 s + 0.1 s (xboard's level with a tenth is read in ms below).
+      // A clock for the whole game: twice the budget (10 s + 0.1 s below,
+      // whose increment only the millisecond level takes).
       {"1+2 at 60 s", 0, 2, 6000, 17, 3900, 7800},
       // The last move of a period: the whole usable clock, never more.
       {"40/5 move 40", 40, 0, 30000, 40, 285000, 285000},
@@ -357,3 +356,5 @@ TEST_F(MovesLeftRule, FixedTimeAndTheStandardRuleThinkToTheBudget) {
   EXPECT_EQ(iteration_limit_ms(), 7470u);
   EXPECT_EQ(move_limit_ms(), 7470u);
 }
+
+}  // namespace

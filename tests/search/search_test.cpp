@@ -61,11 +61,13 @@ class SearchTest : public kit::GameTest {
 
   // Searches the game's position on this thread to a fixed depth, writing
   // the search's lines to the log; `finish` asks it to end after its first
-  // iteration, as when the time for a move is up.
-  void search_to(unsigned depth, bool finish = false) {
+  // iteration, as when the time for a move is up, and `no_new_iteration`
+  // the same as the clock's own plan.
+  void search_to(unsigned depth, bool finish = false, bool no_new_iteration = false) {
     worker_->board = board;
     worker_->signals.clear();
     worker_->signals.finish_iteration = finish;
+    worker_->signals.no_new_iteration = no_new_iteration;
     iterative_deepening(*worker_, SearchLimits{depth, 0}, search_log);
   }
 
@@ -324,10 +326,7 @@ TEST_F(SearchTest, FinishRequestEndsTheSearchAfterOneIteration) {
 TEST_F(SearchTest, NoNewIterationEndsTheSearchQuietlyAfterOneIteration) {
   set_up(START);
   open_log();
-  worker_->board = board;
-  worker_->signals.clear();
-  worker_->signals.no_new_iteration = true;
-  iterative_deepening(*worker_, SearchLimits{8, 0}, search_log);
+  search_to(8, false, true);
   const std::vector<std::string> lines = log_lines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1].rfind("-E: 2:\t", 0), 0u) << lines[1];
