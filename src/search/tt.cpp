@@ -86,7 +86,7 @@ inline void write_entry(HashEntry& slot, std::uint64_t key, int depth, int score
   e.word1 = key_low_check(key) | move;
   e.word2 = key_high_check(key);
   e.word3 = d | (bound << 7) | ((tt_generation & 0x1FFu) << 9) | (field << 18);
-  e.check = e.word1 ^ e.word2 ^ e.word3;
+  e.check = tt_check_word(e.word1, e.word2, e.word3);
   store_entry(slot, e);
 }
 
@@ -248,7 +248,7 @@ void tt_store_book(std::uint64_t key, unsigned side, Move move) {
   e.word1 = key_low_check(key) | move;
   e.word2 = key_high_check(key);
   e.word3 &= ~(0x1FFu << 9);
-  e.check = e.word1 ^ e.word2 ^ e.word3;
+  e.check = tt_check_word(e.word1, e.word2, e.word3);
   store_entry(slot, e);
 }
 

@@ -19,7 +19,7 @@
 //   word1: bits 0-15 move, bits 16-31 key bits 16-31
 //   word2: key bits 32-63
 //   word3: bits 0-6 depth, 7-8 bound, 9-17 generation, 18-31 score + 8190
-//   check: word1 ^ word2 ^ word3
+//   check: tt_check_word(word1, word2, word3)
 //
 // Several search threads share the table without locks: every word is read
 // and written as a whole (relaxed atomics), and an entry whose check word
@@ -111,8 +111,18 @@ struct TableRead {
   HashEntry entry;
 };
 [[nodiscard]] TableRead tt_read(std::uint64_t key, unsigned side);
+// The check word of an entry's three words: a multiplicative mix, in which
+// the words of different stores do not cancel out as they can in a plain
+// XOR (the move of one store against the bound of another).  All zero for
+// the empty slot.
+[[nodiscard]] constexpr std::uint32_t tt_check_word(std::uint32_t word1, std::uint32_t word2, std::uint32_t word3) {
+  std::uint64_t h = ((static_cast<std::uint64_t>(word1) << 32) | word2) * 0x9E3779B97F4A7C15ull;
+  h = (h ^ (h >> 29) ^ word3) * 0xBF58476D1CE4E5B9ull;
+  return static_cast<std::uint32_t>(h >> 32);
+}
+static_assert(tt_check_word(0, 0, 0) == 0);
 // True when the entry's check word matches its other words.
-[[nodiscard]] inline bool tt_intact(const HashEntry& e) { return e.check == (e.word1 ^ e.word2 ^ e.word3); }
+[[nodiscard]] inline bool tt_intact(const HashEntry& e) { return e.check == tt_check_word(e.word1, e.word2, e.word3); }
 // Slot 0 of the bucket if it holds the position, else slot 1, else nullptr.
 // For callers that look at the table while no search runs.
 HashEntry* tt_find(std::uint64_t key, unsigned side);

@@ -1,6 +1,7 @@
 // The transposition table shared by search threads: an entry mixed from two
-// stores is never taken for a position's entry, and threads storing and
-// probing the same buckets at once only ever see whole entries.
+// stores, or from three stores of one position, is never taken for a
+// position's entry, and threads storing and probing the same buckets at once
+// only ever see whole entries.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -61,6 +62,43 @@ TEST(SharedTable, EntryMixedFromTwoStoresIsNoEntry) {
   }
 }
 
+// The move and score of the threads' store number n of position k below.
+Move move_of(unsigned k, unsigned n) {
+  return make_move(static_cast<Square>(k * 8 + n % 8), static_cast<Square>(32 + n / 8), MoveKind::Quiet);
+}
+std::int16_t score_of(unsigned k, unsigned n) { return static_cast<std::int16_t>(k * 1000 + n * 13 - 2000); }
+// Deeper than the table's deepest (127): such a store always replaces.
+constexpr int DEEPER_THAN_ANY = 200;
+
+TEST(SharedTable, NoMixOfThreeStoresOfOnePositionPassesForAnEntry) {
+  // The stores of one position that the threads make below: moves and
+  // scores that follow a counter, as exact values and as lower bounds.  An
+  // entry made of the move word of one store, the data word of a second and
+  // the check word of a third is never intact unless its words are the
+  // third's: such regular data must not let the words of different stores
+  // cancel out in the check.
+  std::vector<HashEntry> stores;
+  for (unsigned n = 0; n < 64; ++n)
+    for (const bool exact : {true, false}) {
+      tt_clear();
+      if (exact)
+        tt_store_result(KEY_A, WHITE, DEEPER_THAN_ANY, score_of(0, n), BOUND_EXACT, move_of(0, n));
+      else
+        tt_store_bound(KEY_A, WHITE, DEEPER_THAN_ANY, score_of(0, n), move_of(0, n));
+      const TableRead read = tt_read(KEY_A, WHITE);
+      ASSERT_EQ(read.slot, 0);
+      stores.push_back(read.entry);
+    }
+  unsigned passed = 0;
+  for (const HashEntry& x : stores)
+    for (const HashEntry& z : stores)
+      for (const HashEntry& w : stores) {
+        const HashEntry mix{x.word1, x.word2, z.word3, w.check};
+        if (tt_intact(mix) && !(x.word1 == w.word1 && z.word3 == w.word3)) ++passed;
+      }
+  EXPECT_EQ(passed, 0u) << "mixed entries taken for whole ones";
+}
+
 TEST(SharedTable, ThreadsStoringAndProbingOneBucketSeeWholeEntries) {
   // Writers store entries of four positions of one bucket, each store's
   // move and score following from the position and a counter; a store
@@ -69,11 +107,6 @@ TEST(SharedTable, ThreadsStoringAndProbingOneBucketSeeWholeEntries) {
   // store's score: a torn entry taken for whole would not.
   tt_clear();
   constexpr std::uint64_t KEYS[] = {KEY_A, KEY_B, KEY_A ^ (1ull << 50), KEY_A ^ (1ull << 33)};
-  const auto move_of = [](unsigned k, unsigned n) {
-    return make_move(static_cast<Square>(k * 8 + n % 8), static_cast<Square>(32 + n / 8), MoveKind::Quiet);
-  };
-  const auto score_of = [](unsigned k, unsigned n) { return static_cast<std::int16_t>(k * 1000 + n * 13 - 2000); };
-  constexpr int DEEPER_THAN_ANY = 200;
   // The writers go on until each reader has checked enough entries.
   constexpr unsigned ENTRIES_PER_READER = 50000;
   std::atomic<bool> done{false};

@@ -33,7 +33,7 @@ HashEntry raw_entry(std::uint64_t key, Move move, unsigned depth, unsigned bound
   e.word1 = static_cast<std::uint32_t>(key & 0xFFFF0000u) | move;
   e.word2 = static_cast<std::uint32_t>(key >> 32);
   e.word3 = depth | (bound << 7) | (generation << 9) | (static_cast<std::uint32_t>(score + 8190) << 18);
-  e.check = e.word1 ^ e.word2 ^ e.word3;
+  e.check = tt_check_word(e.word1, e.word2, e.word3);
   return e;
 }
 
