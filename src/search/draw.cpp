@@ -12,9 +12,10 @@ constexpr std::uint16_t FIFTY_MOVE_PLIES = 100;
 
 // Decides the counter and repetition rules for a position with key `key` and
 // counter `plies` whose record is (or would be) history[top]: the earlier
-// positions with the same side to move are top - 2, top - 4, ...
+// positions with the same side to move are top - 2, top - 4, ...  It takes
+// `count` earlier occurrences, or one no more than `inside` records back.
 bool drawn_by_counter_or_repetition(const KeyRecord* history, std::uint64_t key, unsigned plies, int top,
-                                    std::uint8_t count) {
+                                    std::uint8_t count, int inside = 0) {
   if (plies < 4) return false;
   if (plies >= FIFTY_MOVE_PLIES) return true;
   // The counter never exceeds the record's index; the walk is kept inside the
@@ -22,7 +23,7 @@ bool drawn_by_counter_or_repetition(const KeyRecord* history, std::uint64_t key,
   const int limit = std::min(static_cast<int>(plies), top);
   unsigned found = 0;
   for (int distance = 2; distance <= limit; distance += 2) {
-    if (history[top - distance].key == key && ++found >= count) return true;
+    if (history[top - distance].key == key && (distance <= inside || ++found >= count)) return true;
   }
   return false;
 }
@@ -35,6 +36,15 @@ bool draw_by_rule(const Board& board, std::uint8_t count) {
   const KeyRecord* top = board.history_top;
   return drawn_by_counter_or_repetition(board.key_history, top->key, top->reversible_plies, board.history_depth(),
                                         count);
+}
+
+// Tests the position on the board for a draw by rule as the extended search
+// counts repetitions.
+bool draw_in_search(const Board& board, int ply) {
+  if (too_little_material(board.position)) return true;
+  const KeyRecord* top = board.history_top;
+  return drawn_by_counter_or_repetition(board.key_history, top->key, top->reversible_plies, board.history_depth(),
+                                        ply <= 1 ? 1 : 2, ply);
 }
 
 // Tests the position a quiet move would produce for a draw by rule.  The new

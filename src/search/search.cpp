@@ -583,7 +583,15 @@ std::int16_t alpha_beta(SearchWorker& w, int depth, std::int16_t alpha, std::int
   const bool pv_node = extended && record.pv_node;
   assert(!extended || ply + depth <= static_cast<int>(DEEPEST_ITERATION));
 
-  // Step 1. Table.
+  // Step 1. Table.  The extended search first looks for a draw by rule, so
+  // that no entry stored for the position elsewhere in the tree hides a
+  // repetition of this line; a previous move that left its king capturable
+  // is refused first, as the move list would refuse it.  Right after a
+  // castling, whose legality only the move list settles, the test waits for
+  // the list.
+  const bool early_draw_test = extended && !opponent_castling_pending(w.board);
+  if (early_draw_test && draw_in_search(w.board, ply))
+    return side_to_move_attacks_king(w.board) ? KING_CAPTURE_SCORE : DRAW_SCORE;
   ProbeResult hit = probe(w, depth, tply, alpha, beta);
   if (hit.cutoff) return hit.score;
   Move hash_move = hit.hash_move;
@@ -603,8 +611,9 @@ std::int16_t alpha_beta(SearchWorker& w, int depth, std::int16_t alpha, std::int
   }
 
   // Step 3. Draw by rule: one earlier occurrence right below the root, two
-  // deeper.
-  if (draw_by_rule(w.board, ply <= 1 ? 1 : 2)) return DRAW_SCORE;
+  // deeper (the extended search: see step 1).
+  if (extended ? !early_draw_test && draw_in_search(w.board, ply) : draw_by_rule(w.board, ply <= 1 ? 1 : 2))
+    return DRAW_SCORE;
 
   // Step 4. The extended search away from the principal variation and out
   // of check: a static evaluation far above beta ends a shallow node, and a

@@ -96,6 +96,33 @@ TEST_F(DrawTest, RepetitionsDoNotReachAcrossAPass) {
   EXPECT_TRUE(draw_by_rule(board, 1));
 }
 
+// The extended search's count: after the knights' shuffle the start
+// position has occurred once before, four plies back.  That one occurrence
+// is a draw for a node right below the root and for a node whose line from
+// the root holds it (the root four plies back or nearer), not for a node
+// whose root came after it; after a second shuffle, two occurrences are a
+// draw anywhere.  The counter and material rules are draw_by_rule's.
+TEST_F(DrawTest, TheExtendedSearchCountsARepetitionOnItsLineOnce) {
+  set_up(START_POSITION_FEN);
+  play_all({NG1F3, NG8F6, NF3G1, NF6G8});
+  const struct {
+    int ply;
+    bool drawn;
+  } once[] = {{0, true}, {1, true}, {2, false}, {3, false}, {4, true}, {5, true}, {40, true}};
+  for (const auto& c : once) EXPECT_EQ(draw_in_search(board, c.ply), c.drawn) << "ply " << c.ply;
+  play_all({NG1F3, NG8F6, NF3G1, NF6G8});
+  for (const int ply : {1, 2, 3, 4, 5, 8}) EXPECT_TRUE(draw_in_search(board, ply)) << "ply " << ply;
+  // Never a draw with no earlier occurrence, whatever the ply.
+  play(make_move(E2, E4, MoveKind::Quiet));
+  for (const int ply : {1, 2, 9}) EXPECT_FALSE(draw_in_search(board, ply)) << "ply " << ply;
+  prepare_history(120, 100);
+  EXPECT_TRUE(draw_in_search(board, 3));
+  prepare_history(120, 99);
+  EXPECT_FALSE(draw_in_search(board, 3));
+  set_up("4k3/8/8/8/8/8/8/2B1K3 w - -");
+  EXPECT_TRUE(draw_in_search(board, 2));
+}
+
 TEST_F(DrawTest, RepeatsAfterLooksAtThePositionAQuietMoveMakes) {
   set_up(START_POSITION_FEN);
   play_all({NG1F3, NG8F6, NF3G1});

@@ -3,7 +3,8 @@
 // or the result word the root calls for, leaves the worker's board and stack
 // as it was given, and stays inside the search stack; a check extension
 // stops at the stack's bound; the table keeps mate scores relative to their
-// node; and every part changes what the search visits.
+// node; every part changes what the search visits; and repetitions are draws
+// before the table is asked and as soon as a line repeats.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -183,6 +184,56 @@ TEST(ExtendedSearch, EveryPartChangesTheSearch) {
   const std::uint64_t extended = total(kit::extended_settings());
   for (const char* part : PRUNING_PARTS) EXPECT_NE(total(without(part)), extended) << part;
   EXPECT_EQ(total(without("time")), extended);
+}
+
+// A repetition is a draw before anything the table says: after the knights'
+// shuffle Black's Nf6-g8 repeats the start position, for which the table
+// holds a deep exact entry that White is lost.  The extended search scores
+// the move a draw, as the repetition right below the root is; the plain
+// search, which asks the table first, takes the entry's value (so the
+// fixture does hide the repetition).
+TEST(ExtendedSearch, ARepetitionIsADrawWhateverTheTableSays) {
+  kit::prepare();
+  constexpr std::int16_t LOST = -2000;
+  for (const bool extended : {false, true}) {
+    SCOPED_TRACE(extended ? "extended" : "plain");
+    GameState game;
+    ASSERT_TRUE(kit::read_game(game, START_POSITION_FEN));
+    for (const Move m :
+         {make_move(G1, F3, MoveKind::Quiet), make_move(G8, F6, MoveKind::Quiet), make_move(F3, G1, MoveKind::Quiet)})
+      kit::play(game, m);
+    tt_clear();
+    tt_generation = 1;
+    const std::uint64_t start_key = game.board.key_history[0].key;
+    tt_store_result(start_key, WHITE, 30, LOST, BOUND_EXACT, make_move(E2, E4, MoveKind::Quiet));
+    auto worker = kit::worker_for(game.board);
+    kit::search_to_depth(*worker, 4, extended ? kit::extended_settings() : SearchSettings{});
+    const PlyRecord& root = worker->ply_stack[0];
+    const MoveEntry* back = std::find_if(root.list_begin, root.list_end, [](const MoveEntry& e) {
+      return e.move == make_move(F6, G8, MoveKind::Quiet);
+    });
+    ASSERT_NE(back, root.list_end);
+    EXPECT_EQ(back->score, extended ? DRAW_SCORE : -LOST);
+  }
+}
+
+// A perpetual check is a draw as soon as the line repeats the root: Black,
+// a queen and a rook up, is checked by Qg5 and Qf6 for ever (Kh8 and Kg8 are
+// its only moves).  At depth 3 the line Kh8 Qf6+ Kg8 Qg5+ comes back to the
+// root on the fourth ply, well before the position could occur a third time.
+TEST(ExtendedSearch, APerpetualCheckIsADraw) {
+  kit::prepare();
+  GameState game;
+  ASSERT_TRUE(kit::read_game(game, "5rk1/5p1p/8/6Q1/8/8/q4PPP/6K1 b - -"));
+  for (const unsigned depth : {3u, 6u}) {
+    SCOPED_TRACE(depth);
+    tt_clear();
+    tt_generation = 1;
+    auto worker = kit::worker_for(game.board);
+    const MoveEntry answer = kit::search_to_depth(*worker, depth, kit::extended_settings());
+    EXPECT_EQ(kit::move_text(answer.move), "g8h8");
+    EXPECT_EQ(answer.score, DRAW_SCORE);
+  }
 }
 
 }  // namespace
