@@ -28,24 +28,23 @@ bool drawn_by_counter_or_repetition(const KeyRecord* history, std::uint64_t key,
   return false;
 }
 
+// Decides every rule for the position on the board, repetitions counted as
+// drawn_by_counter_or_repetition counts them.
+bool board_drawn(const Board& board, std::uint8_t count, int inside) {
+  if (too_little_material(board.position)) return true;
+  const KeyRecord* top = board.history_top;
+  return drawn_by_counter_or_repetition(board.key_history, top->key, top->reversible_plies, board.history_depth(),
+                                        count, inside);
+}
+
 }  // namespace
 
 // Tests the position on the board for a draw by rule.
-bool draw_by_rule(const Board& board, std::uint8_t count) {
-  if (too_little_material(board.position)) return true;
-  const KeyRecord* top = board.history_top;
-  return drawn_by_counter_or_repetition(board.key_history, top->key, top->reversible_plies, board.history_depth(),
-                                        count);
-}
+bool draw_by_rule(const Board& board, std::uint8_t count) { return board_drawn(board, count, 0); }
 
 // Tests the position on the board for a draw by rule as the extended search
 // counts repetitions.
-bool draw_in_search(const Board& board, int ply) {
-  if (too_little_material(board.position)) return true;
-  const KeyRecord* top = board.history_top;
-  return drawn_by_counter_or_repetition(board.key_history, top->key, top->reversible_plies, board.history_depth(),
-                                        ply <= 1 ? 1 : 2, ply);
-}
+bool draw_in_search(const Board& board, int ply) { return board_drawn(board, ply <= 1 ? 1 : 2, ply); }
 
 // Tests the position a quiet move would produce for a draw by rule.  The new
 // position is looked at as a record above the top of the history without
