@@ -45,6 +45,9 @@ crashes are flagged.
   --parallel         may run beside one other --parallel match (two games at a time on
                      two cores, for single-threaded engines without pondering); a match
                      without it runs alone: it waits for every other match, and they for it
+  --lock NAME        the group of matches this one belongs to: matches of different
+                     groups do not wait for each other (default: one group for the whole
+                     machine, or for a match pinned by taskset -c CPUS, one per CPU list)
   --stall SEC        end the match when the xboard log is silent this long (default from tc)
   --timeout SEC      end the match after this long in all (default from tc and games)
   --out DIR          output directory (default /tmp/match-OPPONENT-DATE)
@@ -64,7 +67,7 @@ die() { echo "match.sh: $*" >&2; exit 2; }
 
 # Step 1. Options.
 welkor=""; book=""; cores=""; extended=""; opponent_book=""; engine=""; opponent="fairymax"; games=10; tc="1"; inc=""; mps=""
-pause=2000; stall=""; timeout=""; out=""; excerpt=30; ponder=0; gui=0; parallel=0; extra=()
+pause=2000; stall=""; timeout=""; out=""; excerpt=30; ponder=0; gui=0; parallel=0; lock_name=""; extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --welkor) welkor=${2:?}; shift 2 ;;
@@ -86,6 +89,7 @@ while [ $# -gt 0 ]; do
     --excerpt) excerpt=${2:?}; shift 2 ;;
     --ponder) ponder=1; shift ;;
     --parallel) parallel=1; shift ;;
+    --lock) [ $# -ge 2 ] || die "--lock needs a name"; lock_name=$2; shift 2 ;;
     --gui) gui=1; shift ;;
     -h|--help) usage; exit 0 ;;
     --) shift; extra=("$@"); break ;;
@@ -177,7 +181,18 @@ fi
 
 # Step 3. One match at a time on this machine (a second one waits for the first to end), or
 # two --parallel ones: they share the machine's lock and each holds one of two slots.
-exec 9>>/tmp/welkor-match.lock
+# A match pinned to some of the cores (taskset) forms a group with the matches pinned to the
+# same cores, unless --lock names one.
+if [ -z "$lock_name" ]; then
+  allowed=$(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/status)
+  all="0-$(( $(getconf _NPROCESSORS_ONLN) - 1 ))"
+  [ "$allowed" = "$all" ] || [ "$allowed" = 0 -a "$all" = "0-0" ] || lock_name="cpus-${allowed//,/_}"
+fi
+case "$lock_name" in
+  *[!A-Za-z0-9_-]*) die "--lock takes letters, digits, - and _" ;;
+esac
+lock_base=/tmp/welkor-match${lock_name:+-$lock_name}
+exec 9>>"$lock_base.lock"
 if [ "$parallel" = 1 ]; then
   if ! flock -n -s 9; then
     echo "match.sh: a match that runs alone is under way; waiting for it to end" >&2
@@ -186,7 +201,7 @@ if [ "$parallel" = 1 ]; then
   slot=""
   while [ -z "$slot" ]; do
     for s in 1 2; do
-      exec 8>>"/tmp/welkor-match.slot$s"
+      exec 8>>"$lock_base.slot$s"
       if flock -n 8; then slot=$s; break; fi
       exec 8>&-
     done
