@@ -263,6 +263,9 @@ for i in "${!problem_games[@]}"; do
   excerpts "${problem_games[$i]}" "${problem_texts[$i]}"
   problems=$((problems + 1))
 done
+# The lowest clock the first engine was told (xboard's "time" in centiseconds, before a move).
+lowest=$(awk '$2 == ">first" && $3 == ":" && $4 == "time" { print $5 }' "$debug" 2>/dev/null | sort -n | head -n 1)
+[ -z "$lowest" ] || printf 'Lowest clock of %s: %d.%02d s\n' "$first_name" $((lowest / 100)) $((lowest % 100))
 if [ "$problems" -eq 0 ]; then
   note_text=""
   [ "$notes" -eq 0 ] || note_text=" ($notes irregular ends not lost by $first_name, see the notes)"
