@@ -60,7 +60,9 @@ int tool_perft(int argc, char** argv) {
   if (fen.empty()) fen = START_POSITION_FEN;
   GameState game;
   if (!start_game(game, fen.c_str(), false)) {
-    std::fprintf(stderr, "welkor-tool perft: position not accepted: %s\n", fen.c_str());
+    const FenFault fault = fen_check(fen.c_str());
+    std::fprintf(stderr, "welkor-tool perft: position not accepted (%s): %s\n",
+                 fault == FenFault::None ? "its EPD move does not read" : fen_fault_text(fault), fen.c_str());
     return 1;
   }
 

@@ -32,6 +32,7 @@ void print_help(std::FILE* out) {
   std::fprintf(out, "usage: welkor-tool COMMAND [ARGS]\n\ncommands:\n");
   for (const ToolCommand& c : COMMANDS) std::fprintf(out, "  %s\n", c.usage);
   std::fprintf(out, "  --help                         this text\n");
+  std::fprintf(out, "  --version                      the tool's name and version\n");
   std::fprintf(out,
                "\n--extended searches with the extended search; PARTS, words separated by commas,\n"
                "switches its parts off (-NAME) or on (NAME): %s, all\n",
@@ -95,6 +96,10 @@ int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     print_help(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("welkor-tool (Welkor %s)\n", WELKOR_VERSION);
+    return 0;
   }
   for (const ToolCommand& c : COMMANDS) {
     if (std::strcmp(argv[1], c.name) == 0) {

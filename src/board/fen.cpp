@@ -2,6 +2,7 @@
 #include "board/fen.h"
 
 #include <cstring>
+#include <memory>
 
 #include "board/attacks.h"
 #include "board/material.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 const char* skip_blanks(const char* p) {
   while (is_blank(*p)) ++p;
   return p;
@@ -34,10 +35,40 @@ std::uint16_t playable_rights(const Position& p, std::uint16_t rights) {
 constexpr unsigned MATERIAL_UNITS_LIMIT = 255;
 constexpr unsigned PROMOTION_GAIN = PieceUnits[WHITE_QUEEN] - PieceUnits[WHITE_PAWN];
 
+// A side's men in any game: its 8 pawns and 8 pieces, the king among them.
+constexpr unsigned MOST_PAWNS = 8;
+constexpr unsigned MOST_MEN = 16;
+// Half-move clocks from here on are kept as this: the fifty-move rule has
+// long decided, and the 16-bit count cannot wrap in the game that follows.
+constexpr unsigned long HALF_MOVE_CLOCK_CAP = 1000;
+constexpr unsigned long MOVE_NUMBER_CAP = 1000000;
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool starts_number(char c) { return is_digit(c) || c == '-' || c == '+'; }
+
+// The end of the word that begins at `p`.
+const char* word_end(const char* p) {
+  while (*p != '\0' && !is_blank(*p)) ++p;
+  return p;
+}
+
+// Reads the word [p, end) as a count of decimal digits only, kept at `cap`;
+// false for anything else (a sign, a letter, an empty word).
+bool read_count(const char* p, const char* end, unsigned long cap, unsigned long& value) {
+  if (p == end) return false;
+  value = 0;
+  for (; p < end; ++p) {
+    if (!is_digit(*p)) return false;
+    value = value * 10 + static_cast<unsigned long>(*p - '0');
+    if (value > cap) value = cap;
+  }
+  return true;
+}
+
 }  // namespace
 
 // Reads a FEN or EPD text into a board (steps 1 to 11).
-bool fen_read(const char* text, Board& board, EpdOperation& operation) {
+FenResult fen_read(const char* text, Board& board, EpdOperation& operation) {
   Position& p = board.position;
   std::uint32_t& side_to_move = board.side_to_move;
   GameSnapshot& snapshot = board.snapshot;
@@ -54,34 +85,50 @@ bool fen_read(const char* text, Board& board, EpdOperation& operation) {
   // Step 2. Leading blanks.
   const char* c = skip_blanks(text);
 
-  // Step 3. Piece placement, a8 to h1; "/" is ignored.
+  // Step 3. Piece placement, a8 to h1; "/" is ignored.  Each side's pawns
+  // and men are counted, and no pawn may stand on the first or last rank.
+  FenResult result;
+  const auto refuse = [&result](FenFault fault) {
+    result.fault = fault;
+    return result;
+  };
   unsigned square = 0;
   unsigned units = 0, promotion_units = 0;
+  unsigned pawns[2] = {0, 0}, men[2] = {0, 0};
+  bool pawn_on_edge = false;
   while (square < 64) {
     const char letter = *c;
     if (letter >= '1' && letter <= '8') {
       square += static_cast<unsigned>(letter - '0');
     } else if (letter != '/') {
       const char* found = letter != '\0' && letter != '.' ? std::strchr(PieceLetters, letter) : nullptr;
-      if (found == nullptr) return false;
+      if (found == nullptr) return refuse(FenFault::Placement);
       const Piece code = static_cast<Piece>(found - PieceLetters);
+      const unsigned colour = (code & 1) != 0 ? WHITE : BLACK;
+      ++men[colour];
       if (code >= WHITE_KING) {
-        const unsigned colour = code == WHITE_KING ? WHITE : BLACK;
-        if (p.king_square[colour] != NO_KING_SQUARE) return false;  // two kings of one colour
+        if (p.king_square[colour] != NO_KING_SQUARE) return refuse(FenFault::Kings);  // two of one colour
         p.king_square[colour] = static_cast<Square>(square);
       } else {
         p.sets[code] |= SquareBit[square];
         p.board[square] = code;
         units += PieceUnits[code];
-        if (code == WHITE_PAWN || code == BLACK_PAWN) promotion_units += PROMOTION_GAIN;
+        if (code == WHITE_PAWN || code == BLACK_PAWN) {
+          promotion_units += PROMOTION_GAIN;
+          ++pawns[colour];
+          if (square < 8 || square >= 56) pawn_on_edge = true;
+        }
       }
       p.key ^= ZobristKeys[code][square];
       ++square;
     }
     ++c;
   }
-  if (p.king_square[WHITE] == NO_KING_SQUARE || p.king_square[BLACK] == NO_KING_SQUARE) return false;
-  if (units + promotion_units > MATERIAL_UNITS_LIMIT) return false;
+  if (p.king_square[WHITE] == NO_KING_SQUARE || p.king_square[BLACK] == NO_KING_SQUARE) return refuse(FenFault::Kings);
+  if (pawn_on_edge) return refuse(FenFault::PawnOnEdge);
+  if (pawns[WHITE] > MOST_PAWNS || pawns[BLACK] > MOST_PAWNS) return refuse(FenFault::TooManyPawns);
+  if (men[WHITE] > MOST_MEN || men[BLACK] > MOST_MEN) return refuse(FenFault::TooManyPieces);
+  if (units + promotion_units > MATERIAL_UNITS_LIMIT) return refuse(FenFault::Material);
   p.material_units = static_cast<std::uint8_t>(units);
 
   // Step 4. Side to move.
@@ -91,7 +138,7 @@ bool fen_read(const char* text, Board& board, EpdOperation& operation) {
   else if (*c == 'b' || *c == 'B')
     side_to_move = BLACK;
   else
-    return false;
+    return refuse(FenFault::SideToMove);
   ++c;
 
   // Step 5. Castling rights; the first other character ends the field.
@@ -118,14 +165,37 @@ bool fen_read(const char* text, Board& board, EpdOperation& operation) {
   // Step 6. En-passant square, taken only when it can be one.
   c = skip_blanks(c);
   int ep_candidate = -1;
-  if (*c != '-' && *c != '\0') {
+  if (*c == '-') {
+    ++c;
+  } else if (*c != '\0') {
     const char file = c[0], rank = c[1];
     ++c;
     if (rank != '\0') ++c;
     if (file >= 'a' && file <= 'h' && (rank == '3' || rank == '6')) ep_candidate = square_of(file - 'a', rank - '0');
   }
 
-  // Step 7. The move counters are not read.
+  // Step 7. The move counters: a fifth field that starts as a number, or
+  // one followed by a plain count (a clock such as "x 1"), is the half-move
+  // clock and must be a count; a field after it that starts as a number is
+  // the move number and must be one.  Any other word starts the EPD
+  // operations ("bm e4;", "hmvc 5;").
+  c = skip_blanks(c);
+  unsigned long half_moves = 0, scratch = 0;
+  const char* const fifth_end = word_end(c);
+  const char* const sixth = skip_blanks(fifth_end);
+  const bool counters = starts_number(*c) || read_count(sixth, word_end(sixth), MOVE_NUMBER_CAP, scratch);
+  if (*c != '\0' && counters) {
+    if (!read_count(c, fifth_end, HALF_MOVE_CLOCK_CAP, half_moves)) return refuse(FenFault::HalfMoveClock);
+    c = fifth_end;
+    if (starts_number(*sixth)) {
+      const char* const sixth_end = word_end(sixth);
+      unsigned long move_number = 0;
+      if (!read_count(sixth, sixth_end, MOVE_NUMBER_CAP, move_number)) return refuse(FenFault::MoveNumber);
+      result.move_number = move_number == 0 ? 1 : static_cast<std::uint32_t>(move_number);
+      c = sixth_end;
+    }
+  }
+
   // Step 8. An EPD move operation: the first "a" or "b" must start "am " or "bm ".
   while (*c != '\0' && *c != 'a' && *c != 'b') ++c;
   if (*c != '\0' && c[1] == 'm' && is_blank(c[2]) && c[3] != '\0') {
@@ -154,11 +224,11 @@ bool fen_read(const char* text, Board& board, EpdOperation& operation) {
   }
 
   // The side that has just moved may not have left its king attacked.
-  if (king_in_check(p, side_to_move ^ 1)) return false;
+  if (king_in_check(p, side_to_move ^ 1)) return refuse(FenFault::KingAttacked);
 
   // Step 10. The first key record.
   board.key_history[0].key = p.key;
-  board.key_history[0].reversible_plies = 0;
+  board.key_history[0].reversible_plies = static_cast<std::uint16_t>(half_moves);
 
   // Step 11. The GUI's view.
   std::memcpy(snapshot.board, p.board, sizeof(p.board));
@@ -167,7 +237,43 @@ bool fen_read(const char* text, Board& board, EpdOperation& operation) {
   snapshot.white_king = p.king_square[WHITE];
   snapshot.black_king = p.king_square[BLACK];
   snapshot.side = side_to_move;
-  return true;
+  return result;
+}
+
+// Names the reason a text is refused.
+const char* fen_fault_text(FenFault fault) {
+  switch (fault) {
+    case FenFault::None:
+      return "accepted";
+    case FenFault::Placement:
+      return "the placement does not read";
+    case FenFault::Kings:
+      return "each side needs one king";
+    case FenFault::PawnOnEdge:
+      return "a pawn on the first or last rank";
+    case FenFault::TooManyPawns:
+      return "more than 8 pawns of a side";
+    case FenFault::TooManyPieces:
+      return "more than 16 men of a side";
+    case FenFault::Material:
+      return "more material than a game can hold";
+    case FenFault::SideToMove:
+      return "the side to move is not w or b";
+    case FenFault::KingAttacked:
+      return "the side not to move is in check";
+    case FenFault::HalfMoveClock:
+      return "the half-move clock is no number from 0";
+    case FenFault::MoveNumber:
+      return "the move number is no number from 0";
+  }
+  return "refused";
+}
+
+// Reads a text into a spare board for its fault.
+FenFault fen_check(const char* text) {
+  auto board = std::make_unique<Board>();
+  EpdOperation operation;
+  return fen_read(text, *board, operation).fault;
 }
 
 // Writes the FEN text of a board without the move counters.

@@ -1,8 +1,10 @@
 // FEN text: reading a position into a board and writing a board back.
 //
-// The reader takes the placement, side to move, castling rights and
-// en-passant square; the move counters are not read, and an EPD "am"/"bm"
-// operation is handed back as text.  The writer gives the four fields.
+// The reader takes the placement, side to move, castling rights, en-passant
+// square and, when they follow, the half-move clock (into the first key
+// record, for the fifty-move rule) and the move number; an EPD "am"/"bm"
+// operation is handed back as text.  A position no game can reach is
+// refused with its reason.  The writer gives the four fields.
 #pragma once
 
 #include <cstdint>
@@ -40,11 +42,41 @@ struct EpdOperation {
   char text[10] = {};
 };
 
+// Why a FEN/EPD text is refused.
+enum class FenFault : std::uint8_t {
+  None,
+  Placement,      // a character that is no piece, or the placement ends early
+  Kings,          // a king missing, or two of one colour
+  PawnOnEdge,     // a pawn on the first or last rank
+  TooManyPawns,   // more than 8 pawns of a side
+  TooManyPieces,  // more than 16 men of a side, its king included
+  Material,       // more material than the 8-bit count can follow
+  SideToMove,     // the side to move is neither w nor b
+  KingAttacked,   // the side that has just moved left its king attacked
+  HalfMoveClock,  // the half-move clock is no number from 0
+  MoveNumber,     // the move number is no number from 0
+};
+
+// What fen_read gives back: the fault (None when the text is taken) and the
+// number of the move the side to move plays next (1 when the text has none;
+// a 0 is read as 1).  True when the text is taken.
+struct FenResult {
+  FenFault fault = FenFault::None;
+  std::uint32_t move_number = 1;
+  explicit operator bool() const { return fault == FenFault::None; }
+};
+
 // Replaces the board's position, side to move, key history and snapshot
-// with the position of a FEN/EPD text.  False when the text is not accepted
-// (the board is then left half written: read into a spare board and copy it
-// over on success).
-[[nodiscard]] bool fen_read(const char* text, Board& board, EpdOperation& operation);
+// with the position of a FEN/EPD text.  The half-move clock, when given,
+// becomes the fifty-move count of the first key record (counts from 1000 on
+// are kept as 1000: the rule has long decided).  A refused text leaves the
+// board half written: read into a spare board and copy it over on success.
+[[nodiscard]] FenResult fen_read(const char* text, Board& board, EpdOperation& operation);
+// Why a text is refused, in a few words ("a pawn on the first or last rank").
+[[nodiscard]] const char* fen_fault_text(FenFault fault);
+// Reads a text into a board of its own and tells why it is refused
+// (FenFault::None when it is taken).
+[[nodiscard]] FenFault fen_check(const char* text);
 // Writes the FEN text of a board without the move counters, NUL-terminated:
 // the pieces of its position, the side to move and the rights of its
 // snapshot (the GUI's view).  A king on a castling transit square is written

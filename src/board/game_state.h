@@ -8,6 +8,7 @@
 // assign the copy to put it back.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "board/makemove.h"
@@ -17,13 +18,14 @@
 struct GameMove {
   Move move;
   UndoRecord undo;
-  KeyRecord from{};           // the key history record of the position it was played from
-  int history_depth = 0;      // the key history's depth when the move came (before any compaction)
+  KeyRecord from{};            // the key history record of the position it was played from
+  int history_depth = 0;       // the key history's depth when the move came (before any compaction)
   std::uint32_t side = WHITE;  // the side that played it
-  bool left_book = false;     // after it: the engine's last move so far came from its book
+  bool left_book = false;      // after it: the engine's last move so far came from its book
 };
 
 struct GameState {
   Board board;
-  std::vector<GameMove> moves;  // in the order they were played
+  std::vector<GameMove> moves;          // in the order they were played
+  std::uint32_t first_move_number = 1;  // the move number of the set-up position (its FEN's sixth field)
 };

@@ -289,8 +289,8 @@ std::string book_fault_text(const BookLoadResult& result) {
   return "unknown fault";
 }
 
-std::vector<Move> book_replies(const char* file_name, const std::vector<Move>& played) {
-  std::vector<Move> replies;
+std::vector<BookReply> book_weighted_replies(const char* file_name, const std::vector<Move>& played) {
+  std::vector<BookReply> replies;
   std::ifstream in(file_name, std::ios::in | std::ios::binary);
   int line_count = 0;
   if (!in || !book_read_header(in, line_count)) return replies;
@@ -301,7 +301,19 @@ std::vector<Move> book_replies(const char* file_name, const std::vector<Move>& p
     if (book_read_record(in, line, length) != BookRecordStatus::Complete) break;
     if (static_cast<std::size_t>(length) <= ply) continue;
     if (!std::equal(played.begin(), played.end(), line)) continue;
-    if (std::find(replies.begin(), replies.end(), line[ply]) == replies.end()) replies.push_back(line[ply]);
+    const Move next = line[ply];
+    const auto known =
+        std::find_if(replies.begin(), replies.end(), [next](const BookReply& r) { return r.move == next; });
+    if (known == replies.end())
+      replies.push_back(BookReply{next, 1});
+    else
+      ++known->lines;
   }
+  return replies;
+}
+
+std::vector<Move> book_replies(const char* file_name, const std::vector<Move>& played) {
+  std::vector<Move> replies;
+  for (const BookReply& reply : book_weighted_replies(file_name, played)) replies.push_back(reply.move);
   return replies;
 }

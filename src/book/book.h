@@ -85,3 +85,10 @@ enum class BookRecordStatus : std::uint8_t { Complete, EndOfFile, Truncated, Bad
 // line that plays it.  Empty when the file cannot be read or no line follows
 // the game so far.
 [[nodiscard]] std::vector<Move> book_replies(const char* file_name, const std::vector<Move>& played);
+// A book move and its weight: the number of the book's lines that play it.
+struct BookReply {
+  Move move;
+  int lines;
+};
+// The moves of book_replies, in the same order, each with its weight.
+[[nodiscard]] std::vector<BookReply> book_weighted_replies(const char* file_name, const std::vector<Move>& played);

@@ -44,6 +44,9 @@ constexpr Feature FEATURES[] = {{"done", "0"},    {"setboard", "1"}, {"myname", 
 // the parts of the extended search (not offered; a text of parse_search_parts,
 // for matches that measure the parts).
 constexpr char EXTENDED_OPTION[] = "Extended search";
+// The option's feature when the command line has switched the extended
+// search on at start.
+constexpr char EXTENDED_OPTION_ON[] = "\"Extended search -check 1\"";
 constexpr char PARTS_OPTION[] = "Extended parts";
 
 char token[TOKEN_BUFFER_SIZE];
@@ -195,17 +198,21 @@ void print_hint() {
   if (!text.empty()) std::printf("Hint: %s\n", text.c_str());
 }
 
-// "bk": the opening book's moves from the game's position, one per line
-// after a blank, and an empty line to end the text.
+// "bk": the opening book's moves from the game's position with their
+// weights, heaviest first, one per line after a blank (" e2e4 40%"), and an
+// empty line to end the text.
 void print_book_moves() {
-  const std::vector<Move> moves = book_moves_here(game);
+  const std::vector<WeightedMove> moves = weighted_book_moves_here(game);
   std::string text;
-  for (const Move move : moves) {
+  for (const WeightedMove& entry : moves) {
     char buffer[6];
-    move_to_text(buffer, move);
+    move_to_text(buffer, entry.move);
+    const std::string percent = std::to_string(entry.percent);
     text += " ";
     text += buffer;
-    text += "\n";
+    text += " ";
+    text += percent;
+    text += "%\n";
   }
   if (moves.empty()) text = " no book moves\n";
   text += "\n";
@@ -232,9 +239,6 @@ void enter_force_mode() {
   engine_mode = EngineMode::Force;
 }
 
-// Compares exactly the leading characters of `word`.
-bool begins_with(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
-
 // The next command token: one read ahead first, else the next from the GUI.
 bool next_token() {
   if (token_pending) {
@@ -243,6 +247,13 @@ bool next_token() {
     return true;
   }
   return read_token(stdin, token);
+}
+
+// Trims the blanks at both ends of a text.
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // Reads the rest of the command's line and drops it.
@@ -265,14 +276,26 @@ void start_new_game() {
   engine_mode = EngineMode::AwaitMove;
 }
 
+// Prints and logs "Error (REASON): COMMAND[ TEXT]".
+void argument_error(const char* reason, const char* command, const std::string& text) {
+  const std::string shown = text.empty() ? std::string(command) : std::string(command) + " " + text;
+  std::printf("Error (%s): %s\n", reason, shown.c_str());
+  log_line("-M: Error (", reason, "): ", shown);
+}
+
 // "time": own time, then "otim" and the opponent's time when they follow.
 // Any other token after the time is a command of its own and is kept for
-// the command loop.  A time that is no number is dropped with the rest of
-// its line and changes nothing (the GUI would take an error reply about
-// "time" for a sign that the engine keeps no clock).
+// the command loop.  A time that is missing, no whole number or beyond the
+// int range of centiseconds is answered with an error line, its line
+// dropped, and changes nothing.
 void read_time_command() {
+  char word[TOKEN_BUFFER_SIZE];
+  if (!read_word_on_line(stdin, word)) return argument_error("missing argument", "time", "");
   int own = 0;
-  if (read_int_on_line(stdin, own) != LineNumber::Read) return;
+  if (!parse_int_word(word, own)) {
+    skip_rest_of_line();
+    return argument_error("bad argument", "time", word);
+  }
   set_own_time(own);
   if (!read_token(stdin, pending_token)) return;
   if (std::strcmp(pending_token, "otim") == 0)
@@ -281,10 +304,14 @@ void read_time_command() {
     token_pending = true;
 }
 
-// "level" is read to the end of its line, whatever form the base time has.
+// "level MOVES BASE INCREMENT" is read to the end of its line; a line whose
+// fields are missing or not in their forms is answered with an error line
+// and changes nothing.
 void read_level_command() {
   char line[TOKEN_BUFFER_SIZE];
   read_rest_of_line(stdin, line, TOKEN_BUFFER_SIZE - 1);
+  if (const LineNumber check = check_level_fields(line); check != LineNumber::Read)
+    return argument_error(check == LineNumber::Missing ? "missing argument" : "bad argument", "level", trimmed(line));
   const LevelFields fields = parse_level_fields(line);
   if (fields.has_moves) set_level_ms(fields.moves, fields.has_increment ? fields.increment_ms : 0);
 }
@@ -335,13 +362,13 @@ bool take_game_move(Move move) {
 }
 
 // A token shaped like a coordinate move (two squares of a letter and a
-// digit, and an optional letter) that is no move of this game.
+// digit, and perhaps one character more) that is no move of this game.
 bool looks_like_move(const char* text) {
   const std::size_t length = std::strlen(text);
   if (length != 4 && length != 5) return false;
   const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
   const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
-  return letter(text[0]) && digit(text[1]) && letter(text[2]) && digit(text[3]) && (length == 4 || letter(text[4]));
+  return letter(text[0]) && digit(text[1]) && letter(text[2]) && digit(text[3]);
 }
 
 // The first word of a line when it is a decimal number (an optional minus
@@ -371,13 +398,6 @@ void read_ping_command() {
     pongs_after_move.push_back(number);
   else
     std::printf("pong %s\n", number.c_str());
-}
-
-// Trims the blanks at both ends of a text.
-std::string trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // Prints and logs an error line about an "option" command and its text.
@@ -424,31 +444,35 @@ bool one_of(const char* command, std::initializer_list<const char*> list) {
 // Commands that leave a think on the engine's own move running: they change
 // nothing it works on.
 bool leaves_search_running(const char* command) {
-  return one_of(command, {"time", "otim", "post", "nopost", "hard", "easy", "random", "computer", "name", "rating",
-                          "ics", "accepted", "rejected", "level", "draw", "hint", "bk", ".", "protover", "sd", "st"});
+  return one_of(command, {"time",     "otim", "post",   "nopost", "hard",     "easy",     "random",
+                          "computer", "name", "rating", "ics",    "accepted", "rejected", "level",
+                          "draw",     "hint", "bk",     ".",      "protover", "sd",       "st"});
+}
+
+// Every command the loop knows, each a whole token.
+bool known_command(const char* command) {
+  return one_of(command,
+                {"ping",     "?",      "time",   "otim",      "go",     "new",    "result",   "accepted", "rejected",
+                 "protover", "level",  "force",  "setboard",  "quit",   "white",  "black",    "sd",       "st",
+                 "memory",   "option", "cores",  "name",      "rating", "ics",    "computer", "random",   "draw",
+                 "post",     "nopost", "hard",   "easy",      "undo",   "remove", "analyze",  "exit",     ".",
+                 "hint",     "bk",     "xboard", "benchmark", "test"});
 }
 
 // Commands that end a ponder: they change the game or the engine's task.  A
 // move ends it unless it is the reply pondered on (take_game_move).
 bool ends_ponder(const char* command) {
-  return begins_with(command, "force") || begins_with(command, "new") || begins_with(command, "quit") ||
-         begins_with(command, "result") || begins_with(command, "go") || begins_with(command, "setboard") ||
-         begins_with(command, "white") || begins_with(command, "black") ||
-         one_of(command, {"undo", "remove", "analyze", "memory", "cores", "option", "easy", "test"});
+  return one_of(command, {"force", "new", "quit", "result", "go", "setboard", "white", "black", "undo", "remove",
+                          "analyze", "memory", "cores", "option", "easy", "test"});
 }
 
 // Commands that end an analysis: the engine is to play or to stop.  Moves,
 // "new", "setboard", "white", "black", "undo" and "remove" change the game
 // and restart the analysis; "exit" ends it.
-bool ends_analysis(const char* command) {
-  return begins_with(command, "force") || begins_with(command, "quit") || begins_with(command, "result") ||
-         begins_with(command, "go") || std::strcmp(command, "test") == 0;
-}
+bool ends_analysis(const char* command) { return one_of(command, {"force", "quit", "result", "go", "test"}); }
 
 // Commands that end a think on the engine's own move without a move.
-bool abandons_think(const char* command) {
-  return begins_with(command, "force") || begins_with(command, "new") || begins_with(command, "quit");
-}
+bool abandons_think(const char* command) { return one_of(command, {"force", "new", "quit"}); }
 
 // Restarts the analysis when the engine was analysing before `command`
 // changed the game (which leaves the engine in force mode).
@@ -458,16 +482,8 @@ void resume_analysis(bool analysing) {
   start_analysis();
 }
 
-// The token read as a move of the game (an upper-case promotion letter as
-// the lower-case one); 0 when it is none.
-Move token_move() {
-  char text[6] = {};
-  const std::size_t length = std::strlen(token);
-  if (length > 5) return 0;
-  std::memcpy(text, token, length);
-  if (length == 5 && looks_like_move(text)) text[4] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[4])));
-  return parse_coordinate_move(game.board, text);
-}
+// The token read as a move of the game (read_move_word); 0 when it is none.
+Move token_move() { return read_move_word(game.board, token); }
 
 // Runs one command; false for "quit".
 bool dispatch() {
@@ -482,8 +498,10 @@ bool dispatch() {
   }
   // A think on the engine's own move: "force", "new" and "quit" end it
   // without a move; any other command that could change the game or the
-  // engine's task moves now, then acts.
-  if (task == Task::Think && !leaves_search_running(token)) {
+  // engine's task, and any move, moves now, then acts.  An unknown word
+  // changes nothing: the think goes on.
+  const bool acts = known_command(token) || looks_like_move(token);
+  if (task == Task::Think && acts && !leaves_search_running(token)) {
     if (abandons_think(token))
       stop_engine_task();
     else
@@ -493,19 +511,19 @@ bool dispatch() {
   const bool analysing = engine_mode == EngineMode::Analyze;
   if (analysing && ends_analysis(token)) enter_force_mode();
 
-  if (begins_with(token, "time")) {
+  if (std::strcmp(token, "time") == 0) {
     read_time_command();
     return true;
   }
   if (const Move move = token_move(); move != 0 && take_game_move(move)) return true;
-  if (begins_with(token, "go")) {
+  if (std::strcmp(token, "go") == 0) {
     enter_force_mode();
     start_engine_turn();
-  } else if (begins_with(token, "new")) {
+  } else if (std::strcmp(token, "new") == 0) {
     start_new_game();
     reset_search_limits();
     resume_analysis(analysing);
-  } else if (begins_with(token, "result")) {
+  } else if (std::strcmp(token, "result") == 0) {
     // The score and the comment are not commands.
     skip_rest_of_line();
     start_new_game();
@@ -513,19 +531,19 @@ bool dispatch() {
     // The GUI's answer to a feature, or the protocol's version: the rest of
     // the line is no command.
     skip_rest_of_line();
-  } else if (begins_with(token, "level")) {
+  } else if (std::strcmp(token, "level") == 0) {
     read_level_command();
-  } else if (begins_with(token, "force")) {
+  } else if (std::strcmp(token, "force") == 0) {
     enter_force_mode();
-  } else if (begins_with(token, "setboard")) {
+  } else if (std::strcmp(token, "setboard") == 0) {
     read_setboard_command();
     resume_analysis(analysing);
-  } else if (begins_with(token, "quit")) {
+  } else if (std::strcmp(token, "quit") == 0) {
     return false;
-  } else if (begins_with(token, "white")) {
+  } else if (std::strcmp(token, "white") == 0) {
     set_side_to_move(WHITE);
     resume_analysis(analysing);
-  } else if (begins_with(token, "black")) {
+  } else if (std::strcmp(token, "black") == 0) {
     set_side_to_move(BLACK);
     resume_analysis(analysing);
   } else if (std::strcmp(token, "otim") == 0) {
@@ -551,9 +569,9 @@ bool dispatch() {
     resume_analysis(analysing);
   } else if (read_information_command(token)) {
     // Nothing to do: the opponent, the ratings or a draw offer.
-  } else if (begins_with(token, "post")) {
+  } else if (std::strcmp(token, "post") == 0) {
     thinking_output.set_posting(true);
-  } else if (begins_with(token, "nopost")) {
+  } else if (std::strcmp(token, "nopost") == 0) {
     thinking_output.set_posting(false);
   } else if (std::strcmp(token, "hard") == 0) {
     ponder_enabled = true;
@@ -612,13 +630,17 @@ bool handshake(const char* first_token) {
   // unbuffered before it read the first token).
   std::fflush(nullptr);
   // Step 3. The first token announces the protocol.
-  if (first_token == nullptr || !begins_with(first_token, "xboard"))
+  if (first_token == nullptr || std::strcmp(first_token, "xboard") != 0)
     std::fputs("Engine works only with xboard protocol ver. 2\n", stdout);
   // Step 4. The empty line and the features; the GUI waits until done=1.
   std::fputs("\n", stdout);
-  for (const Feature& feature : FEATURES) std::printf("feature %s=%s\n", feature.name, feature.value);
-  // Step 5. The engine thread, idle.
+  for (const Feature& feature : FEATURES) {
+    const bool extended_on = std::strcmp(feature.name, "option") == 0 && startup_defaults.extended;
+    std::printf("feature %s=%s\n", feature.name, extended_on ? EXTENDED_OPTION_ON : feature.value);
+  }
+  // Step 5. The engine thread, idle, with the command line's defaults.
   engine_start_thread();
+  if (!apply_startup_defaults()) log_line("-M: the command line's table or threads could not be had");
   // Step 6. The transposition table and a game position to start from.
   tt_clear();
   static_cast<void>(start_game(game, START_POSITION_FEN, false));

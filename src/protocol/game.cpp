@@ -1,7 +1,9 @@
 // Game moves, a new game, the engine's turn and its result lines.
 #include "protocol/game.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -47,9 +49,9 @@ namespace {
 bool book_in_table = false;
 std::string book_path = BOOK_FILE_NAME;
 unsigned book_seed = 0;
-// The book installed with the engine, tried when the working directory has
-// none; empty for none.
-std::string installed_book_path;
+// The books tried after the working directory's, in order (beside the
+// program, then the installed one).
+std::vector<std::string> book_places;
 
 constexpr std::uint16_t ALL_RIGHTS = WhiteShort | WhiteLong | BlackShort | BlackLong;
 
@@ -151,8 +153,12 @@ MoveEntry best_legal_fallback(Board& board, const PlyRecord& root) {
 }
 
 // Result texts, by the side to move when the game ended.
-const char* mated_text(unsigned side_to_move) { return side_to_move == BLACK ? "1-0 {Welkor mated 0}\n" : "0-1 {Welkor mated 0}\n"; }
-const char* mates_text(unsigned side_to_move) { return side_to_move == BLACK ? "1-0 {Welkor mates 1}\n" : "0-1 {Welkor mates 1}\n"; }
+const char* mated_text(unsigned side_to_move) {
+  return side_to_move == BLACK ? "1-0 {Welkor mated 0}\n" : "0-1 {Welkor mated 0}\n";
+}
+const char* mates_text(unsigned side_to_move) {
+  return side_to_move == BLACK ? "1-0 {Welkor mates 1}\n" : "0-1 {Welkor mates 1}\n";
+}
 constexpr const char STALEMATE_TEXT[] = "1/2-1/2 {Draw by stalemate (1)}\n";
 constexpr const char DRAW_TEXT[] = "1/2-1/2 {Draw by ...(3)}\n";
 
@@ -164,32 +170,39 @@ std::string working_directory_path(const char* name) {
   return error ? std::string(name) : full.string();
 }
 
-// Loads the book of the working directory, else the installed one when the
-// working directory has no book file at all, with the line written last
-// drawn from book_seed.  On failure `tried` names each file tried and why it
-// did not load.
-bool load_game_book(const Board& board, std::string& tried) {
+// Loads the first book file found: the working directory's, else each of
+// book_places in turn while the ones before it are missing, with the line
+// written last drawn from book_seed.  On failure `tried` names each file
+// tried and why it did not load, and `told` says it shortly: the
+// directories without a book, and the file that did not load.
+bool load_game_book(const Board& board, std::string& tried, std::string& told) {
   const auto choose = [](int line_count) { return book_line_for_seed(line_count, book_seed); };
-  const std::string local = working_directory_path(BOOK_FILE_NAME);
-  BookLoadResult result = load_book(board, local.c_str(), choose);
-  if (result.loaded()) {
-    book_path = local;
-    return true;
+  std::vector<std::string> paths = {working_directory_path(BOOK_FILE_NAME)};
+  for (const std::string& place : book_places)
+    if (std::find(paths.begin(), paths.end(), place) == paths.end()) paths.push_back(place);
+  std::string missing_in;
+  for (const std::string& path : paths) {
+    const BookLoadResult result = load_book(board, path.c_str(), choose);
+    if (result.loaded()) {
+      book_path = path;
+      return true;
+    }
+    tried += (tried.empty() ? "" : "; ") + path + ": " + book_fault_text(result);
+    if (result.fault != BookFault::Missing) {
+      told = (missing_in.empty() ? "" : std::string(BOOK_FILE_NAME) + " missing in " + missing_in + "; ") + path +
+             ": " + book_fault_text(result);
+      return false;
+    }
+    const std::string directory = std::filesystem::path(path).parent_path().string();
+    missing_in += (missing_in.empty() ? "" : ", ") + directory;
   }
-  tried = local + ": " + book_fault_text(result);
-  if (result.fault != BookFault::Missing || installed_book_path.empty()) return false;
-  result = load_book(board, installed_book_path.c_str(), choose);
-  if (result.loaded()) {
-    book_path = installed_book_path;
-    return true;
-  }
-  tried += "; " + installed_book_path + ": " + book_fault_text(result);
+  told = std::string(BOOK_FILE_NAME) + " missing in " + missing_in;
   return false;
 }
 
 }  // namespace
 
-void set_installed_book(const std::string& installed_book) { installed_book_path = installed_book; }
+void set_book_places(const std::vector<std::string>& places) { book_places = places; }
 
 void prepare_tables_for_game(const GameState& game, bool load_book, const char* book_error) {
   // An empty table.
@@ -203,10 +216,10 @@ void prepare_tables_for_game(const GameState& game, bool load_book, const char* 
     // The line written last is drawn from the calendar time; the seed is
     // kept to write the same entries again after a take-back.
     book_seed = static_cast<unsigned>(std::time(nullptr));
-    std::string tried;
-    book_in_table = load_game_book(game.board, tried);
+    std::string tried, told;
+    book_in_table = load_game_book(game.board, tried, told);
     if (!book_in_table) {
-      std::printf("%s\n", book_error);
+      std::printf("%s %s; playing without a book\n", book_error, told.c_str());
       log_line("-\t", book_error, " (", tried, ")\n");
     }
   }
@@ -248,6 +261,16 @@ void log_game_key(const Board& board) {
   const std::uint64_t key = board.position.key;
   log_line(std::hex, static_cast<std::uint32_t>(key >> 32), " ", static_cast<std::uint32_t>(key & 0xFFFFFFFFu),
            std::dec);
+}
+
+Move read_move_word(const Board& board, const char* word) {
+  const std::size_t length = std::strlen(word);
+  if (length != 4 && length != 5) return 0;
+  char text[6] = {};
+  std::memcpy(text, word, length);
+  if (length == 5) text[4] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[4])));
+  const Move move = parse_coordinate_move(board, text);
+  return length == 4 || is_promotion(move) ? move : 0;
 }
 
 bool apply_game_move(GameState& game, Move move) {
@@ -308,6 +331,23 @@ Move expected_reply(GameState& game) {
   const Move move = tt_move(read.entry);
   if (read.slot >= 0 && move != 0 && is_legal_move(board, move)) return move;
   return 0;
+}
+
+std::vector<WeightedMove> weighted_book_moves_here(GameState& game) {
+  std::vector<WeightedMove> moves;
+  if (!book_in_table) return moves;
+  std::vector<Move> played;
+  played.reserve(game.moves.size());
+  for (const GameMove& move : game.moves) played.push_back(move.move);
+  std::vector<BookReply> replies = book_weighted_replies(book_path.c_str(), played);
+  std::erase_if(replies, [&game](const BookReply& r) { return !is_legal_move(game.board, r.move); });
+  int lines = 0;
+  for (const BookReply& reply : replies) lines += reply.lines;
+  std::stable_sort(replies.begin(), replies.end(),
+                   [](const BookReply& a, const BookReply& b) { return a.lines > b.lines; });
+  for (const BookReply& reply : replies)
+    moves.push_back(WeightedMove{reply.move, (200 * reply.lines + lines) / (2 * lines)});
+  return moves;
 }
 
 std::vector<Move> book_moves_here(GameState& game) {
@@ -390,7 +430,7 @@ MoveEntry engine_answer(Board& board) {
 std::uint32_t game_move_number(const GameState& game) {
   const std::size_t plies = game.moves.size();
   const std::uint32_t first_side = plies == 0 ? game.board.side_to_move : game.moves.front().side;
-  return static_cast<std::uint32_t>((plies + (first_side == BLACK ? 1 : 0)) / 2 + 1);
+  return game.first_move_number + static_cast<std::uint32_t>((plies + (first_side == BLACK ? 1 : 0)) / 2);
 }
 
 bool engine_begin_turn(GameState& game) {

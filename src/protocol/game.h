@@ -22,22 +22,29 @@ extern EngineMode engine_mode;
 extern bool left_book;
 
 // Where the opening book is looked for: "Welkor.book" in the working
-// directory, else `installed_book` (an empty path: nowhere else).  Set once at
-// start-up, before the first game.
-void set_installed_book(const std::string& installed_book);
+// directory, else each of `places` in turn (full paths of book files: the
+// one beside the program, then the installed one) while the ones before are
+// missing.  Set once at start-up, before the first game.
+void set_book_places(const std::vector<std::string>& places);
 
 // Prepares the shared tables for a game just set up: the transposition
 // table is emptied, the opening book loaded when `load_book` is set and the
 // game stands at the standard start position (a book that cannot be loaded
-// prints `book_error`, "tellusererror BOOK ERROR!" for xboard, and logs it
-// with each file tried and why it did not load), and the search's generation
-// starts at 1 above the book's 0.
+// prints `book_error`, "tellusererror BOOK ERROR!" for xboard, with the
+// places tried in short and "; playing without a book", and logs `book_error`
+// with each file tried and why it did not load), and the search's
+// generation starts at 1 above the book's 0.
 constexpr char XBOARD_BOOK_ERROR[] = "tellusererror BOOK ERROR!";
 void prepare_tables_for_game(const GameState& game, bool load_book, const char* book_error = XBOARD_BOOK_ERROR);
 // Sets a new game up from a FEN/EPD text (set_position) and, when the text
 // is accepted, prepares the tables for it and clears the engine's history.
 [[nodiscard]] bool start_game(GameState& game, const char* text, bool load_book);
 
+// The move a coordinate word names against the board's snapshot (the GUI's
+// view): four characters, or five whose last is the letter, in either case,
+// of the promotion the move makes; 0 for any other word ("g1f3x", "e1e2q"
+// for a king, "e1e2=").  The move still has to be tested for legality.
+[[nodiscard]] Move read_move_word(const Board& board, const char* word);
 // Plays a move into the game; false (and nothing happens) for 0.  The
 // engine's search history starts afresh and the new key goes to the log, so
 // the engine must be idle.
@@ -62,6 +69,14 @@ void engine_search_game(const Board& board, const SearchLimits& limits);
 // once, in the order of the lines; empty for a game that did not start at
 // the book's start position.
 [[nodiscard]] std::vector<Move> book_moves_here(GameState& game);
+// The same moves, each with its weight: the share of the book's lines from
+// the game's position that play it, in whole percent; heaviest first (ties
+// in the order of the lines).
+struct WeightedMove {
+  Move move;
+  int percent;
+};
+[[nodiscard]] std::vector<WeightedMove> weighted_book_moves_here(GameState& game);
 // Writes the book's entries into the table again, as the game's setup loaded
 // them (searches may have replaced some); nothing when the table holds no
 // book.  The engine must be idle.
@@ -77,8 +92,9 @@ void rewrite_book_entries();
 // Plays the engine's move: a book move, or a timed search on the engine
 // thread, waited for here (the budget, then any extra time for a fail low).
 void engine_turn(GameState& game);
-// The move number of the side to move's next move, counting from the
-// game's setup as move 1 (a move of each side makes a move number).
+// The move number of the side to move's next move, counting from the move
+// number of the game's set-up position (a FEN's sixth field, 1 when absent;
+// a move of each side makes a move number).
 [[nodiscard]] std::uint32_t game_move_number(const GameState& game);
 // The engine's move in two halves, for a caller that reads commands while the
 // engine thinks: begin plays a book move (false) or starts the search (true);

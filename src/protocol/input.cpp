@@ -39,6 +39,35 @@ void skip_text_blanks(const char*& p) {
   while (*p != '\0' && is_blank(static_cast<unsigned char>(*p))) ++p;
 }
 
+// Reads the digits at `p` (at least one) and advances past them.
+bool skip_digits(const char*& p) {
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+  return true;
+}
+
+// True when the word [p, end) is a count of minutes, or minutes:seconds
+// with one or two digits of seconds below 60.
+bool base_time_word(const char* p, const char* end) {
+  if (!skip_digits(p)) return false;
+  if (p == end) return true;
+  if (*p++ != ':') return false;
+  const char* seconds = p;
+  if (!skip_digits(p) || p != end || end - seconds > 2) return false;
+  int value = 0;
+  for (const char* q = seconds; q < end; ++q) value = value * 10 + (*q - '0');
+  return value < 60;
+}
+
+// True when the word [p, end) is a count of seconds with an optional
+// fraction ("12", "0.5", ".25").
+bool increment_word(const char* p, const char* end) {
+  const bool whole = skip_digits(p);
+  if (p == end) return whole;
+  if (*p++ != '.') return false;
+  return skip_digits(p) && p == end;
+}
+
 }  // namespace
 
 bool read_token(std::FILE* in, char* token) {
@@ -165,4 +194,58 @@ InputWait wait_for_input(std::FILE* in, int event_fd, int timeout_ms) {
   if (ready <= 0) return InputWait::Timeout;
   if (fds[0].revents != 0) return InputWait::Input;
   return fds[1].revents != 0 ? InputWait::Event : InputWait::Timeout;
+}
+
+LineNumber check_level_fields(const char* text) {
+  const char* words[3];
+  const char* ends[3];
+  const char* p = text;
+  int count = 0;
+  for (skip_text_blanks(p); *p != '\0'; skip_text_blanks(p)) {
+    if (count == 3) return LineNumber::Bad;
+    words[count] = p;
+    while (*p != '\0' && !is_blank(static_cast<unsigned char>(*p))) ++p;
+    ends[count++] = p;
+  }
+  if (count < 3) return LineNumber::Missing;
+  const char* moves = words[0];
+  if (!skip_digits(moves) || moves != ends[0]) return LineNumber::Bad;
+  if (!base_time_word(words[1], ends[1]) || !increment_word(words[2], ends[2])) return LineNumber::Bad;
+  return LineNumber::Read;
+}
+
+bool parse_int_word(const char* word, int& value) {
+  const char* p = word;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  if (*p == '\0') return false;
+  long long v = 0;
+  for (; *p != '\0'; ++p) {
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+    v = v * 10 + (*p - '0');
+    if (v > static_cast<long long>(INT_MAX) + 1) return false;
+  }
+  if (negative) v = -v;
+  if (v < INT_MIN || v > INT_MAX) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+bool read_word_on_line(std::FILE* in, char* word) {
+  int c = std::getc(in);
+  while (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') c = std::getc(in);
+  word[0] = '\0';
+  if (c == EOF) return false;
+  if (c == '\n') {
+    std::ungetc(c, in);
+    return false;
+  }
+  std::size_t n = 0;
+  while (c != EOF && !is_blank(c)) {
+    if (n + 1 < TOKEN_BUFFER_SIZE) word[n++] = static_cast<char>(c);
+    c = std::getc(in);
+  }
+  word[n] = '\0';
+  if (c != EOF) std::ungetc(c, in);
+  return true;
 }

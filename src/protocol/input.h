@@ -59,3 +59,15 @@ struct LevelFields {
   std::uint32_t increment_ms;
 };
 [[nodiscard]] LevelFields parse_level_fields(const char* text);
+// Whether a "level" line has its three fields in their forms: Read when the
+// moves are a count, the base time a count of minutes or minutes:seconds
+// (seconds below 60) and the increment a count of seconds with an optional
+// fraction; Missing when fewer than three words stand there, Bad otherwise
+// (a sign, a letter, a fourth word).
+[[nodiscard]] LineNumber check_level_fields(const char* text);
+// Reads a whole decimal integer word (an optional sign, then digits) within
+// the int range; false for anything else, a number beyond the range too.
+[[nodiscard]] bool parse_int_word(const char* word, int& value);
+// Reads the next word of the current line (at most 255 characters kept);
+// false, with the line end left in the stream, when the line ends first.
+[[nodiscard]] bool read_word_on_line(std::FILE* in, char* word);

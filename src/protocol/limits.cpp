@@ -16,6 +16,7 @@
 
 unsigned depth_limit = DEEPEST_ITERATION;
 SearchSettings search_settings;
+StartupDefaults startup_defaults;
 
 namespace {
 
@@ -141,6 +142,18 @@ LimitReply apply_search_settings(const SearchSettings& settings, bool& changed) 
     rewrite_book_entries();
   }
   return LimitReply::Done;
+}
+
+bool apply_startup_defaults() {
+  bool had = apply_memory(std::to_string(startup_defaults.hash_megabytes).c_str()) == LimitReply::Done;
+  had = apply_cores(std::to_string(startup_defaults.threads).c_str()) == LimitReply::Done && had;
+  if (startup_defaults.extended) {
+    SearchSettings settings = search_settings;
+    settings.extended = true;
+    bool changed = false;
+    had = apply_search_settings(settings, changed) == LimitReply::Done && had;
+  }
+  return had;
 }
 
 void reset_search_limits() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "search/search.h"
+#include "search/tt.h"
 
 // The deepest iteration of the engine's own searches: DEEPEST_ITERATION
 // unless "sd" has set another.
@@ -19,6 +20,16 @@ extern unsigned depth_limit;
 // The settings of the engine's own searches (its moves, ponders and
 // analyses): the plain search until an option switches the extended one on.
 extern SearchSettings search_settings;
+
+// The start-up defaults the engine's command line gives ("--extended",
+// "--threads N", "--hash MIB"): in place from the start of either protocol,
+// until the GUI's commands or options change them.
+struct StartupDefaults {
+  bool extended = false;
+  int threads = 1;
+  std::uint32_t hash_megabytes = TT_DEFAULT_MEGABYTES;
+};
+extern StartupDefaults startup_defaults;
 
 // How a limit command ended.
 enum class LimitReply : std::uint8_t { Done, MissingArgument, BadArgument, NotNow, NoMemory };
@@ -50,6 +61,12 @@ enum class LimitReply : std::uint8_t { Done, MissingArgument, BadArgument, NotNo
 // ("-M: plain search", "-M: extended search (PARTS)").  Refused while a
 // search runs.
 [[nodiscard]] LimitReply apply_search_settings(const SearchSettings& settings, bool& changed);
+
+// Puts the start-up defaults in place: the table's size, the search threads
+// and the extended search.  The engine thread must be running and idle.
+// False, with the defaults that could not be had left as they were, when
+// the table or the threads cannot be had.
+[[nodiscard]] bool apply_startup_defaults();
 
 // "new": no depth cap, and the clock instead of a fixed time per move.
 void reset_search_limits();

@@ -14,7 +14,8 @@ bool set_position(GameState& game, const char* text) {
   // The text into a board of its own.
   auto board = std::make_unique<Board>();
   EpdOperation operation;
-  if (!fen_read(text, *board, operation)) return false;
+  const FenResult read = fen_read(text, *board, operation);
+  if (!read) return false;
 
   // The move of an EPD operation must be readable.
   if (operation.found && parse_san_move(*board, operation.text) == 0) {
@@ -25,6 +26,7 @@ bool set_position(GameState& game, const char* text) {
   // The game takes the position, with no moves played.
   game.board = *board;
   game.moves.clear();
+  game.first_move_number = read.move_number;
   return true;
 }
 

@@ -39,7 +39,7 @@ namespace {
 // Lines are read whole up to this many characters (a game of some 13000
 // plies); a longer line is read to its end and dropped whole.
 constexpr std::size_t UCI_LINE_LIMIT = 1u << 16;
-constexpr char UCI_BOOK_ERROR[] = "info string BOOK ERROR! Welkor.book cannot be read; playing without a book";
+constexpr char UCI_BOOK_ERROR[] = "info string BOOK ERROR!";
 
 // The options, as the handshake lists them.
 enum class OptionKind : std::uint8_t { Spin, Check, Button };
@@ -125,19 +125,30 @@ std::string move_text(Move move) {
   return text;
 }
 
+// An option's default: the command line's for the table, the threads and
+// the extended search, else the engine's own.
+std::int64_t startup_default(const UciOption& option) {
+  const std::string name = option.name;
+  if (name == "Hash") return startup_defaults.hash_megabytes;
+  if (name == "Threads") return startup_defaults.threads;
+  if (name == "Extended Search") return startup_defaults.extended ? 1 : 0;
+  return option.default_value;
+}
+
 // The identification, the options and "uciok".
 void print_identity() {
   print_line("id name Welkor " WELKOR_VERSION);
   print_line("id author the Welkor developers");
   for (const UciOption& option : OPTIONS) {
     std::string line = std::string("option name ") + option.name;
+    const std::int64_t default_value = startup_default(option);
     switch (option.kind) {
       case OptionKind::Spin:
-        line += " type spin default " + std::to_string(option.default_value) + " min " + std::to_string(option.min) +
-                " max " + std::to_string(option.max);
+        line += " type spin default " + std::to_string(default_value) + " min " + std::to_string(option.min) + " max " +
+                std::to_string(option.max);
         break;
       case OptionKind::Check:
-        line += std::string(" type check default ") + (option.default_value != 0 ? "true" : "false");
+        line += std::string(" type check default ") + (default_value != 0 ? "true" : "false");
         break;
       case OptionKind::Button:
         line += " type button";
@@ -199,9 +210,7 @@ void search_ended() {
 // told, at the first that is not a legal move.
 bool replay_moves(GameState& candidate, const UciWords& moves) {
   for (std::size_t i = 0; i < moves.size(); ++i) {
-    std::string text = moves[i];
-    if (text.size() == 5 && text[4] >= 'A' && text[4] <= 'Z') text[4] = static_cast<char>(text[4] - 'A' + 'a');
-    const Move move = text.size() <= 5 ? parse_coordinate_move(candidate.board, text.c_str()) : 0;
+    const Move move = read_move_word(candidate.board, moves[i].c_str());
     if (move == 0 || !is_legal_move(candidate.board, move)) {
       info_string("illegal move " + moves[i] + " (move " + std::to_string(i + 1) +
                   " of the position); position unchanged");
@@ -232,7 +241,9 @@ void set_game_position(const UciWords& words, std::size_t first) {
   // Step 2. The first position, on a game of its own.
   auto candidate = std::make_unique<GameState>();
   if (!set_position(*candidate, request.fen.c_str())) {
-    info_string("bad FEN: " + request.fen + "; position unchanged");
+    const FenFault fault = fen_check(request.fen.c_str());
+    const std::string reason = fault == FenFault::None ? "" : std::string(" (") + fen_fault_text(fault) + ")";
+    info_string("bad FEN" + reason + ": " + request.fen + "; position unchanged");
     return;
   }
   if (!position_playable(candidate->board)) {
@@ -279,7 +290,7 @@ bool play_book_move() {
 // search takes every move.
 void restrict_root(Board& board, const UciWords& words, SearchLimits& limits) {
   for (const std::string& word : words) {
-    const Move move = word.size() <= 5 ? parse_coordinate_move(board, word.c_str()) : 0;
+    const Move move = read_move_word(board, word.c_str());
     if (move == 0 || !is_legal_move(board, move)) {
       info_string("searchmoves: " + word + " is not a legal move, skipped");
       continue;
@@ -542,6 +553,7 @@ void uci_loop() {
   left_book = false;
   engine_mode = EngineMode::Force;
   engine_start_thread();
+  if (!apply_startup_defaults()) log_line("-M: the command line's table or threads could not be had");
   tt_clear();
   game = std::make_unique<GameState>();
   static_cast<void>(start_game(*game, START_POSITION_FEN, false));

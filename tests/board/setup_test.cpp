@@ -78,7 +78,7 @@ TEST_F(SetupTest, EquivalentTexts) {
       {START_POSITION_FEN, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w QkqK -"},
       {START_POSITION_FEN, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq"},
       // A rank of nine squares spills into the next one.
-      {"4k2p/p7/8/8/8/8/8/4K3 w - -", "4k2pp/7/8/8/8/8/8/4K3 w - -"},
+      {"4k2n/n7/8/8/8/8/8/4K3 w - -", "4k2nn/7/8/8/8/8/8/4K3 w - -"},
       // A digit past h1 ends the placement like an exact 64.
       {"4k3/8/8/8/8/8/8/4K3 b - -", "4k3/8/8/8/8/8/8/4K8 b - -"},
       {"4k3/8/8/8/8/8/8/4K3 b - -", "4k3/8/8/8/8/8/8/4K3 B"},
@@ -142,7 +142,7 @@ TEST_F(SetupTest, EnPassantField) {
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3", 0},    // wrong side to move
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq e3", 0},      // no pawn on e4
       {"rnbqkbnr/pppppppp/8/8/4P3/4N3/PPPP1PPP/RNBQKB1R b KQkq e3", 0},  // e3 occupied
-      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPPPPPP/RNBQKBNR b KQkq e3", 0},    // e2 occupied
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPPNPPP/RNBQKB1R b KQkq e3", 0},    // e2 occupied
       {"4k3/8/8/8/3pP3/8/8/4K3 b - d3", 0},                              // the pawn on d4 is Black's
       {"4k3/8/8/8/4P3/8/8/4K3 b - e3", E3},
       {"4k3/8/8/8/4P3/8/4K3/8 b - e3", 0},  // the king stands on e2
@@ -196,8 +196,17 @@ TEST_F(SetupTest, RejectedTextsKeepThePreviousGame) {
       "8/8/8/8/8/8/4k3/4K3 w - -",                                     // kings side by side
       "7k/8/8/8/3B4/8/8/K7 w - -",                                     // by a bishop on the long diagonal
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm Zz9;",  // unreadable EPD move
-      "QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQR3/8/8/8/k6K b - -",              // 257 material units
-      "QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQ5/8/8/PP6/k6K b - -",               // 245, 261 once promoted
+      "qqqqqqqq/qqqqqr2/8/QQQQQQQQ/QQQQQQQ1/8/8/k6K b - -",            // 257 material units
+      "qqqqqqqq/qqqqq3/8/QQQQQQQQ/QQQQQQ2/8/PP6/k6K b - -",            // 245, 261 once promoted
+      "P3k3/8/8/8/8/8/8/4K3 w - -",                                    // a pawn on the last rank
+      "4k3/8/8/8/8/8/8/p3K3 b - -",                                    // a pawn on the first rank
+      "4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - -",                             // nine white pawns
+      "4k3/pppppppp/p7/8/8/8/8/4K3 b - -",                             // nine black pawns
+      "4k3/8/8/8/8/NNNNNNNN/NNNNNNNN/4K3 w - -",                       // seventeen white men
+      "8/8/4k3/8/8/4K3/8/3R4 w - - -1 1",                              // a negative half-move clock
+      "8/8/4k3/8/8/4K3/8/3R4 w - - x 1",                               // a clock that is no number
+      "8/8/4k3/8/8/4K3/8/3R4 w - - 5x 1",                              // a clock with junk after it
+      "8/8/4k3/8/8/4K3/8/3R4 w - - 0 -3",                              // a negative move number
   };
   const char* in_progress = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
   for (const char* text : rejected) {
@@ -241,8 +250,8 @@ TEST_F(SetupTest, MaterialCountUpToItsLimitIsAccepted) {
     const char* fen;
     int units;
   } cases[] = {
-      {"QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQN3/8/8/8/k6K b - -", 255},
-      {"QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQ5/8/8/P7/k6K b - -", 244},
+      {"qqqqqqqq/qqqqqn2/8/QQQQQQQQ/QQQQQQQ1/8/8/k6K b - -", 255},
+      {"qqqqqqqq/qqqqq3/8/QQQQQQQQ/QQQQQQ2/8/P7/k6K b - -", 244},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fen);
@@ -355,11 +364,15 @@ TEST_F(SetupTest, BookErrorOnlyForTheStandardStartPosition) {
     tt_generation = 3;
     EXPECT_TRUE(start_game(game, c.fen, c.load_book));
     EXPECT_EQ(tt_generation, 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.reported ? "tellusererror BOOK ERROR!\n" : "");
+    // The user is told the directory tried, the log names the file in full
+    // and why it did not load.
+    const std::string here_path = std::filesystem::current_path().string();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.reported ? "tellusererror BOOK ERROR! Welkor.book missing in " +
+                                                                       here_path + "; playing without a book\n"
+                                                                 : "");
     close_log();
     std::ifstream log("Welkor.log");
     const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    // The log names the file tried, in full, and why it did not load.
     const std::string tried = (std::filesystem::current_path() / "Welkor.book").string();
     EXPECT_EQ(logged, c.reported ? "-\ttellusererror BOOK ERROR! (" + tried + ": missing)\n\n" : "");
   }

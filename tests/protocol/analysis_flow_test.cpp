@@ -57,7 +57,7 @@ std::vector<std::string> lines_before_pong(EngineProcess& engine, const std::str
   if (!lines.empty()) lines.pop_back();
   for (const std::string& line : lines) EXPECT_FALSE(is_move_line(line)) << line;
   // A run without the book file complains at every new game.
-  std::erase(lines, std::string("tellusererror BOOK ERROR!"));
+  std::erase_if(lines, is_book_complaint);
   return lines;
 }
 
@@ -181,13 +181,18 @@ TEST(Analysis, BookMovesAreListed) {
   engine.send("new\nforce\nbk\n");
   std::vector<std::string> lines;
   for (std::optional<std::string> line = engine.read_line(); line && !line->empty(); line = engine.read_line())
-    if (*line != "tellusererror BOOK ERROR!") lines.push_back(*line);
+    if (!is_book_complaint(*line)) lines.push_back(*line);
   ASSERT_FALSE(lines.empty());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), " e2e4"), lines.end());
+  // Each line is a blank, a move and its weight (BookFile tests the weights).
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind(" e2e4 ", 0) == 0; }),
+            lines.end());
   for (const std::string& line : lines) {
     ASSERT_EQ(line.rfind(' ', 0), 0u) << line;
+    const std::size_t weight = line.find(' ', 1);
+    ASSERT_NE(weight, std::string::npos) << line;
+    EXPECT_EQ(line.back(), '%') << line;
     GameState game;
-    EXPECT_TRUE(kit::replay_legal(game, START, {line.substr(1)})) << line;
+    EXPECT_TRUE(kit::replay_legal(game, START, {line.substr(1, weight - 1)})) << line;
   }
   // Off the book's lines, and in a set-up position, there is nothing to list.
   EXPECT_EQ(lines_before_pong(engine, "a2a3\nh7h6\nbk\n", 1), (std::vector<std::string>{" no book moves", ""}));

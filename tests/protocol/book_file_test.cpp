@@ -1,15 +1,18 @@
 // Where the engine finds its opening book, end to end: a book in the working
-// directory, else the one installed beside the program (installed here into
-// a temporary prefix with `cmake --install`), and the log line of a book that
-// cannot be loaded, which names every file tried and why, while the GUI is
-// told what it always was.
+// directory, else the one beside the program (the build directory's), else
+// the one installed for the program (installed here into a temporary prefix
+// with `cmake --install`), and the lines of a book that cannot be loaded:
+// the GUI is told the places tried in short, the log names every file tried
+// and why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/notation.h"
@@ -23,7 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string XBOARD_COMPLAINT = "tellusererror BOOK ERROR!";
-const std::string UCI_COMPLAINT = "info string BOOK ERROR! Welkor.book cannot be read; playing without a book";
+const std::string UCI_COMPLAINT = "info string BOOK ERROR!";
+const std::string WITHOUT_BOOK = "; playing without a book";
 
 std::string record(const std::vector<Move>& line) {
   std::string bytes(1, static_cast<char>(line.size()));
@@ -45,6 +49,9 @@ const std::vector<Move> BROKEN = {make_move(D2, D4, MoveKind::Quiet), make_move(
 fs::path installed_book_of(const fs::path& program) {
   return (fs::canonical(program).parent_path() / WELKOR_INSTALLED_BOOK).lexically_normal();
 }
+
+// The program a test engine runs: the built one, linked into its directory.
+fs::path linked_program(const EngineProcess& engine) { return fs::canonical(engine.dir) / "program" / "welkor"; }
 
 // The engine's log lines that tell of a book error.
 std::vector<std::string> book_error_lines(const EngineProcess& engine) {
@@ -72,7 +79,7 @@ TEST(BookFile, TheLogNamesThePathTriedAndWhyTheBookDidNotLoad) {
     std::string reason;
   };
   const Case cases[] = {
-      {"missing", "", "missing; " + installed_book_of(WELKOR_BIN).string() + ": missing"},
+      {"missing", "", "missing"},
       {"no line count", "lines\n" + record(OPEN_GAME), "corrupt header: no line count of at least 1"},
       {"length byte 0", "2\n" + record(OPEN_GAME) + std::string(1, '\0'),
        "corrupt at record 2: length byte 0 (must be 1 to 64)"},
@@ -88,11 +95,23 @@ TEST(BookFile, TheLogNamesThePathTriedAndWhyTheBookDidNotLoad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EngineProcess engine;
-    const fs::path book = fs::canonical(engine.dir) / "Welkor.book";
+    const fs::path here = fs::canonical(engine.dir);
+    const fs::path book = here / "Welkor.book";
     if (!c.bytes.empty()) std::ofstream(book, std::ios::binary) << c.bytes;
-    EXPECT_EQ(new_game_xboard(engine), std::vector<std::string>{XBOARD_COMPLAINT});
-    EXPECT_EQ(book_error_lines(engine),
-              std::vector<std::string>{"-\t" + XBOARD_COMPLAINT + " (" + book.string() + ": " + c.reason + ")"});
+    // A missing book is looked for beside the program and where it is
+    // installed; a book that is there but does not load is the answer.
+    const fs::path program = linked_program(engine);
+    const fs::path beside = program.parent_path() / "Welkor.book";
+    const fs::path installed = installed_book_of(program);
+    const std::string told = c.bytes.empty()
+                                 ? "Welkor.book missing in " + here.string() + ", " + beside.parent_path().string() +
+                                       ", " + installed.parent_path().string()
+                                 : book.string() + ": " + c.reason;
+    const std::string logged = c.bytes.empty() ? book.string() + ": missing; " + beside.string() + ": missing; " +
+                                                     installed.string() + ": missing"
+                                               : book.string() + ": " + c.reason;
+    EXPECT_EQ(new_game_xboard(engine), std::vector<std::string>{XBOARD_COMPLAINT + " " + told + WITHOUT_BOOK});
+    EXPECT_EQ(book_error_lines(engine), std::vector<std::string>{"-\t" + XBOARD_COMPLAINT + " (" + logged + ")"});
   }
 }
 
@@ -100,7 +119,8 @@ TEST(BookFile, ABookThatIsNoFileIsUnreadableAndNotPassedOver) {
   EngineProcess engine;
   const fs::path book = fs::canonical(engine.dir) / "Welkor.book";
   fs::create_directory(book);
-  EXPECT_EQ(new_game_xboard(engine), std::vector<std::string>{XBOARD_COMPLAINT});
+  EXPECT_EQ(new_game_xboard(engine), std::vector<std::string>{XBOARD_COMPLAINT + " " + book.string() +
+                                                              ": unreadable (Is a directory)" + WITHOUT_BOOK});
   EXPECT_EQ(book_error_lines(engine), std::vector<std::string>{"-\t" + XBOARD_COMPLAINT + " (" + book.string() +
                                                                ": unreadable (Is a directory))"});
 }
@@ -112,7 +132,9 @@ TEST(BookFile, UnderUciTheGuiIsToldAsBeforeAndTheLogSaysWhy) {
   engine.send("uci\nucinewgame\nposition startpos\nisready\n");
   std::vector<std::string> lines = engine.read_until("readyok");
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2], UCI_COMPLAINT);
+  EXPECT_EQ(lines[lines.size() - 2], UCI_COMPLAINT + " " + book.string() +
+                                         ": corrupt at record 2: the file ends before it (the header announces 2)" +
+                                         WITHOUT_BOOK);
   engine.send("quit\n");
   EXPECT_EQ(engine.wait_exit(), 0);
   EXPECT_EQ(book_error_lines(engine),
@@ -151,6 +173,12 @@ TEST(BookFile, AnInstalledEngineFindsItsInstalledBook) {
   ASSERT_TRUE(fs::exists(bin / "welkor-tool"));
   ASSERT_TRUE(fs::exists(installed_book));
   EXPECT_EQ(installed_book_of(bin / "welkor"), installed_book);
+  // The manual page, in section 6, tells the usage, the options and the files.
+  std::ifstream manual(prefix.path / WELKOR_INSTALL_MANDIR / "man6" / "welkor.6");
+  const std::string page((std::istreambuf_iterator<char>(manual)), std::istreambuf_iterator<char>());
+  for (const char* part : {".TH WELKOR 6", ".SH SYNOPSIS", ".SH OPTIONS", "extended", "threads", "hash", ".SH FILES",
+                           "Welkor.book", "Welkor.log"})
+    EXPECT_NE(page.find(part), std::string::npos) << "the manual page lacks " << part;
   std::ifstream built(built_book_path(), std::ios::binary);
   std::ifstream copied(installed_book, std::ios::binary);
   EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(built), {}, std::istreambuf_iterator<char>(copied), {}));
@@ -187,15 +215,108 @@ TEST(BookFile, AnInstalledEngineFindsItsInstalledBook) {
     EXPECT_TRUE(logged(first.log, "-M: move(book): a2a3")) << engine.log();
   }
 
-  // Step 5. Without either book the log names both places.
+  // Step 5. Without a book anywhere the GUI is told the three directories
+  // and the log names the three files.
   fs::remove(installed_book);
   {
     EngineProcess engine(false, (bin / "welkor").string());
-    EXPECT_EQ(new_game_xboard(engine), std::vector<std::string>{XBOARD_COMPLAINT});
-    const std::string here = (fs::canonical(engine.dir) / "Welkor.book").string();
-    EXPECT_EQ(book_error_lines(engine),
-              std::vector<std::string>{"-\t" + XBOARD_COMPLAINT + " (" + here + ": missing; " +
-                                       installed_book.string() + ": missing)"});
+    const fs::path here = fs::canonical(engine.dir);
+    const fs::path beside = fs::canonical(bin) / "Welkor.book";
+    EXPECT_EQ(new_game_xboard(engine),
+              std::vector<std::string>{XBOARD_COMPLAINT + " Welkor.book missing in " + here.string() + ", " +
+                                       beside.parent_path().string() + ", " + installed_book.parent_path().string() +
+                                       WITHOUT_BOOK});
+    EXPECT_EQ(
+        book_error_lines(engine),
+        std::vector<std::string>{"-\t" + XBOARD_COMPLAINT + " (" + (here / "Welkor.book").string() + ": missing; " +
+                                 beside.string() + ": missing; " + installed_book.string() + ": missing)"});
+  }
+}
+
+// Started by its path from anywhere (`./build/welkor` from the source tree's
+// top), the built engine finds the book the build wrote beside it, and a
+// book in the working directory still wins.
+TEST(BookFile, TheBookBesideTheProgramIsFound) {
+  if (!fs::exists(built_book_path())) GTEST_SKIP() << "no opening book built beside " << WELKOR_BIN;
+  std::vector<std::string> book_firsts;
+  for (const Move m : book_replies(built_book_path().c_str(), {})) {
+    char text[8];
+    move_to_text(text, m);
+    book_firsts.emplace_back(text);
+  }
+  ASSERT_FALSE(book_firsts.empty());
+  ASSERT_EQ(std::find(book_firsts.begin(), book_firsts.end(), "a2a3"), book_firsts.end());
+  // The built program itself (by a path of its own, so that the test
+  // process runs it where it is), from an empty working directory.
+  const std::string program = (fs::path(WELKOR_BIN).parent_path() / "." / "welkor").string();
+  {
+    EngineProcess engine(false, program);
+    const FirstMove first = first_move(engine);
+    EXPECT_NE(std::find(book_firsts.begin(), book_firsts.end(), first.move), book_firsts.end()) << first.move;
+    EXPECT_TRUE(logged(first.log, "-M: move(book): " + first.move)) << engine.log();
+    EXPECT_EQ(book_error_lines(engine), std::vector<std::string>{});
+  }
+  {
+    const std::vector<Move> flank = {make_move(A2, A3, MoveKind::Quiet), make_move(A7, A6, MoveKind::Quiet)};
+    EngineProcess engine(false, program);
+    std::ofstream(fs::path(engine.dir) / "Welkor.book", std::ios::binary) << "1\n" + record(flank);
+    const FirstMove first = first_move(engine);
+    EXPECT_EQ(first.move, "a2a3");
+  }
+}
+
+// "bk": the book's moves from the game's position, each with the share of
+// the book's lines through the position that play it, heaviest first (ties
+// in the order of the lines), counted here from the book file's records.
+TEST(BookFile, BkListsTheMovesWithTheirWeights) {
+  if (!fs::exists(built_book_path())) GTEST_SKIP() << "no opening book built beside " << WELKOR_BIN;
+  for (const std::vector<std::string>& played : {std::vector<std::string>{}, std::vector<std::string>{"e2e4"}}) {
+    SCOPED_TRACE(played.empty() ? "start" : played.front());
+    // Step 1. The weights from the records.
+    std::ifstream in(built_book_path(), std::ios::binary);
+    int line_count = 0;
+    ASSERT_TRUE(book_read_header(in, line_count));
+    std::vector<std::pair<std::string, int>> counted;
+    int through = 0;
+    Move words[BOOK_MAX_LINE];
+    for (int i = 0; i < line_count; ++i) {
+      int length = 0;
+      ASSERT_EQ(book_read_record(in, words, length), BookRecordStatus::Complete);
+      if (static_cast<std::size_t>(length) <= played.size()) continue;
+      bool follows = true;
+      for (std::size_t ply = 0; ply < played.size(); ++ply) {
+        char text[8];
+        move_to_text(text, words[ply]);
+        follows = follows && played[ply] == text;
+      }
+      if (!follows) continue;
+      char text[8];
+      move_to_text(text, words[played.size()]);
+      ++through;
+      const auto known = std::find_if(counted.begin(), counted.end(), [&](const auto& e) { return e.first == text; });
+      if (known == counted.end())
+        counted.emplace_back(text, 1);
+      else
+        ++known->second;
+    }
+    ASSERT_GT(through, 0);
+    std::stable_sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<std::string> expected;
+    for (const auto& [move, lines] : counted)
+      expected.push_back(" " + move + " " + std::to_string(std::lround(100.0 * lines / through)) + "%");
+    expected.emplace_back("");
+
+    // Step 2. The engine's list.
+    EngineProcess engine(true);
+    ASSERT_TRUE(engine.handshake());
+    std::string moves;
+    for (const std::string& move : played) moves += move + "\n";
+    engine.send("new\nforce\n" + moves + "bk\nping 1\n");
+    std::vector<std::string> lines = engine.read_until("pong 1");
+    lines.pop_back();
+    EXPECT_EQ(lines, expected);
+    engine.send("quit\n");
+    EXPECT_EQ(engine.wait_exit(), 0);
   }
 }
 

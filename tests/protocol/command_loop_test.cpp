@@ -32,7 +32,7 @@ std::vector<std::string> logged_tokens(const EngineProcess& engine) {
 std::vector<std::string> protocol_lines(const std::string& output) {
   std::vector<std::string> lines;
   for (const std::string& line : split_lines(output))
-    if (line != "tellusererror BOOK ERROR!") lines.push_back(line);
+    if (!is_book_complaint(line)) lines.push_back(line);
   return lines;
 }
 
@@ -53,9 +53,9 @@ TEST(Handshake, ExactBytesAfterXboard) {
   EXPECT_EQ(engine.read_bytes(HANDSHAKE.size()), HANDSHAKE);
   // xboard answers each feature, in order (and would reject one it does not
   // know).
-  const char* const answers[] = {"accepted done",  "accepted setboard", "accepted myname", "accepted ping",
-                                 "accepted analyze", "accepted sigint", "rejected sigterm", "accepted memory",
-                                 "accepted draw",  "accepted reuse",    "accepted done"};
+  const char* const answers[] = {"accepted done",    "accepted setboard", "accepted myname",  "accepted ping",
+                                 "accepted analyze", "accepted sigint",   "rejected sigterm", "accepted memory",
+                                 "accepted draw",    "accepted reuse",    "accepted done"};
   std::string expected_log = "::cmd:: protover\n";
   for (const char* answer : answers) {
     engine.send(std::string(answer) + "\n");
@@ -92,9 +92,14 @@ TEST(Handshake, FirstTokenOtherThanXboardIsWarnedAbout) {
   const struct {
     const char* first;
     bool warned;
-  } cases[] = {{"xboard", false}, {"xboarder", false}, {"xboar", true}, {"XBOARD", true},
-                 // Only "uci" itself selects UCI (uci_test.cpp); words like it are warned about.
-                 {"UCI", true}, {"ucinewgame", true}, {"ucix", true}};
+  } cases[] = {{"xboard", false},
+               {"xboarder", true},
+               {"xboar", true},
+               {"XBOARD", true},
+               // Only "uci" itself selects UCI (uci_test.cpp); words like it are warned about.
+               {"UCI", true},
+               {"ucinewgame", true},
+               {"ucix", true}};
   for (const auto& c : cases) {
     EngineProcess engine;
     engine.send(std::string(c.first) + "\nbenchmark\nquit\n");
@@ -109,8 +114,8 @@ TEST(CommandLoop, EveryTokenIsLogged) {
   // "name" takes the rest of its line as the opponent's name, "ping" its number.
   EXPECT_EQ(run_after_handshake(engine, "random\n  post\thard  easy\n\ncomputer name Someone\nping 7\nquit\n"),
             "pong 7\n");
-  const std::vector<std::string> expected = {"protover", "random", "post", "hard",
-                                             "easy",     "computer", "name", "ping", "quit"};
+  const std::vector<std::string> expected = {"protover", "random", "post", "hard", "easy",
+                                             "computer", "name",   "ping", "quit"};
   EXPECT_EQ(logged_tokens(engine), expected);
   EXPECT_EQ(engine.log_lines().size(), expected.size());
 }
@@ -138,10 +143,11 @@ TEST(CommandLoop, BenchmarkAndTestAreWholeTokens) {
             "Error (unknown command): tests\nError (unknown command): testing\nDefine __STAT\n");
 }
 
-TEST(CommandLoop, QuitIsAPrefixCommand) {
+TEST(CommandLoop, QuitIsAWholeWord) {
   EngineProcess engine;
-  EXPECT_EQ(run_after_handshake(engine, "quitting\nbenchmark\n"), "");
-  EXPECT_EQ(logged_tokens(engine), (std::vector<std::string>{"protover", "quitting"}));
+  EXPECT_EQ(run_after_handshake(engine, "quitting\nbenchmark\nquit\nbenchmark\n"),
+            "Error (unknown command): quitting\nDefine __STAT\n");
+  EXPECT_EQ(logged_tokens(engine), (std::vector<std::string>{"protover", "quitting", "benchmark", "quit"}));
 }
 
 TEST(CommandLoop, EndOfInputEndsTheRun) {
@@ -208,7 +214,8 @@ TEST(CommandLoop, OverlongTokenIsCut) {
   EngineProcess engine;
   EXPECT_EQ(run_after_handshake(engine, std::string(10000, 'x') + "\nbenchmark\n" + "time" + std::string(9000, '9') +
                                             " 100 otim 100\nquit\n"),
-            "Error (unknown command): " + std::string(255, 'x') + "\nDefine __STAT\n");
+            "Error (unknown command): " + std::string(255, 'x') + "\nDefine __STAT\nError (unknown command): time" +
+                std::string(251, '9') + "\n");
   EXPECT_EQ(logged_tokens(engine), (std::vector<std::string>{"protover", std::string(255, 'x'), "benchmark",
                                                              "time" + std::string(251, '9'), "quit"}));
 }
@@ -220,7 +227,7 @@ TEST(CommandLoop, OverlongSetboardLineIsCutAndItsRestDropped) {
   engine.send("setboard " + fen + " " + std::string(5000, 'y') + "\nbenchmark\ntime 1000\notim 1000\ngo\n");
   std::vector<std::string> all;
   for (const std::string& line : engine.read_until("move "))
-    if (line != "tellusererror BOOK ERROR!") all.push_back(line);
+    if (!is_book_complaint(line)) all.push_back(line);
   engine.send("quit\n");
   engine.read_to_end();
   EXPECT_EQ(engine.wait_exit(), 0);
@@ -255,7 +262,7 @@ TEST(CommandLoop, ArgumentsAreNeverCommands) {
       {"ics freechess.org go\n", {}},
       {"protover 2\n", {}},
       {"otim 100\n", {}},
-      {"time x go\n", {}},
+      {"time x go\n", {"Error (bad argument): time x"}},
       {"otim zz go\n", {}},
       {"accepted go\n", {}},
       {"hint\n", {}},
@@ -275,7 +282,7 @@ TEST(CommandLoop, ArgumentsAreNeverCommands) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "pong 1");
     lines.pop_back();
-    std::erase(lines, std::string("tellusererror BOOK ERROR!"));
+    std::erase_if(lines, is_book_complaint);
     EXPECT_EQ(lines, c.reply);
     engine.send("quit\n");
     EXPECT_EQ(engine.read_to_end(), "");

@@ -41,17 +41,37 @@ std::string make_temp_dir() {
 
 }  // namespace
 
-std::filesystem::path built_book_path() {
-  return std::filesystem::path(WELKOR_BIN).parent_path() / "Welkor.book";
+std::filesystem::path built_book_path() { return std::filesystem::path(WELKOR_BIN).parent_path() / "Welkor.book"; }
+
+namespace {
+
+// The program to run for `program`: the built engine is run from a link of
+// its own in `dir`/program, so that it finds no book beside itself (the
+// build directory holds the built book) unless the test puts one in the
+// working directory; any other program is run where it is.
+std::string program_to_run(const std::string& program, const std::string& dir) {
+  if (program != WELKOR_BIN) return program;
+  const std::filesystem::path place = std::filesystem::path(dir) / "program";
+  std::filesystem::create_directory(place);
+  const std::filesystem::path linked = place / "welkor";
+  std::error_code error;
+  std::filesystem::create_hard_link(program, linked, error);
+  if (error) std::filesystem::copy_file(program, linked);
+  return linked.string();
 }
 
-EngineProcess::EngineProcess(bool with_book, const std::string& program) {
+}  // namespace
+
+bool is_book_complaint(const std::string& line) { return line.rfind("tellusererror BOOK ERROR!", 0) == 0; }
+
+EngineProcess::EngineProcess(bool with_book, const std::string& program_given) {
   // A write to an engine that has already ended must not end the test.
   signal(SIGPIPE, SIG_IGN);
   dir = make_temp_dir();
   if (with_book) {
     std::filesystem::copy_file(built_book_path(), std::filesystem::path(dir) / "Welkor.book");
   }
+  const std::string program = program_to_run(program_given, dir);
   int in_pipe[2];
   int out_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
@@ -230,7 +250,8 @@ std::string expected_handshake() {
   return "\n"
          "feature done=0\n"
          "feature setboard=1\n"
-         "feature myname=\"Welkor " WELKOR_VERSION "\"\n"
+         "feature myname=\"Welkor " WELKOR_VERSION
+         "\"\n"
          "feature ping=1\n"
          "feature analyze=1\n"
          "feature sigint=0\n"
@@ -277,7 +298,7 @@ std::vector<std::string> paced_session_lines(EngineProcess& engine, const std::s
   EXPECT_TRUE(engine.handshake());
   std::vector<std::string> lines;
   for (const std::string& line : split_lines(engine.run_paced(input)))
-    if (line != "tellusererror BOOK ERROR!") lines.push_back(line);
+    if (!is_book_complaint(line)) lines.push_back(line);
   EXPECT_EQ(engine.wait_exit(), 0);
   EXPECT_EQ(engine.error_output(), "");
   return lines;

@@ -77,6 +77,11 @@ struct EngineProcess {
 // skipped it has none (tests that need it skip themselves).
 std::filesystem::path built_book_path();
 
+// True for the xboard line that tells of a book that could not be loaded
+// ("tellusererror BOOK ERROR! ..."; the engines of the tests have no book
+// unless they are given one).
+bool is_book_complaint(const std::string& line);
+
 // The lines of a text, without their line feeds.
 std::vector<std::string> split_lines(const std::string& text);
 

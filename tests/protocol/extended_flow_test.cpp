@@ -20,7 +20,8 @@ namespace {
 
 const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const std::string MIDDLE_GAME = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ -";
-const std::string PARTS = "(pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, all)";
+const std::string PARTS =
+    "(pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, all)";
 // The longest a reply below may take in a sanitizer build on a busy machine.
 constexpr int REPLY_TIMEOUT_MS = 60000;
 
@@ -56,7 +57,7 @@ Think read_think(EngineProcess& engine) {
       return think;
     }
     // A run without the book file says so at "new".
-    if (*line == "tellusererror BOOK ERROR!") continue;
+    if (is_book_complaint(*line)) continue;
     const std::optional<ThinkingLine> thinking = read_thinking_line(*line);
     if (!thinking) {
       ADD_FAILURE() << "unexpected line: " << *line;

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -38,7 +37,6 @@
 
 namespace fuzz {
 
-inline const std::string BOOK_COMPLAINT = "tellusererror BOOK ERROR!";
 inline const std::string DRAW_LINE = "1/2-1/2 {Draw by ...(3)}";
 inline const std::string STALEMATE_LINE = "1/2-1/2 {Draw by stalemate (1)}";
 
@@ -165,7 +163,7 @@ struct Session {
       const std::optional<std::string> line = engine.read_line();
       if (!line) return std::nullopt;
       if (*line == "Define __STAT") return reply;
-      if (*line != BOOK_COMPLAINT) reply.push_back(*line);
+      if (!is_book_complaint(*line)) reply.push_back(*line);
     }
   }
 
@@ -272,14 +270,16 @@ inline ::testing::AssertionResult judge_move_token(Mirror& mirror, const std::st
   Board& board = mirror.board();
   const std::vector<std::string> legal = strict_legal_texts(board);
   // Shaped like a coordinate move: a letter and a digit twice, and perhaps
-  // a promotion letter, read in lower case.
+  // one character more, which must be the letter (in either case) of the
+  // promotion the move makes.
   const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
   const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
   const bool move_shaped = (token.size() == 4 || token.size() == 5) && letter(token[0]) && digit(token[1]) &&
-                           letter(token[2]) && digit(token[3]) && (token.size() == 4 || letter(token[4]));
+                           letter(token[2]) && digit(token[3]);
   std::string read = token;
   if (move_shaped && read.size() == 5) read[4] = static_cast<char>(std::tolower(static_cast<unsigned char>(read[4])));
-  const Move move = read.size() <= 5 ? parse_coordinate_move(board, read.c_str()) : 0;
+  Move move = read.size() <= 5 ? parse_coordinate_move(board, read.c_str()) : 0;
+  if (read.size() == 5 && !is_promotion(move)) move = 0;
   if (move == 0) {
     // No move: an illegal move when it looks like one, else an unknown
     // command (cut to the engine's token length).

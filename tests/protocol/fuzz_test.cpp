@@ -5,7 +5,6 @@
 // hang, print an illegal move or accept one.  Every run is deterministic
 // (fixed seeds) and bounded in length.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "eval/placement_fixture.h"
@@ -26,13 +26,13 @@ using fuzz::Session;
 
 // Commands and whole tokens the command loop acts on; garbage must not
 // begin with one of them.
-const std::vector<std::string> COMMAND_PREFIXES = {"time", "go",    "new",   "result", "level", "force",
-                                                   "setboard", "quit", "white", "black", "post", "nopost"};
+const std::vector<std::string> COMMAND_PREFIXES = {"time",     "go",   "new",   "result", "level", "force",
+                                                   "setboard", "quit", "white", "black",  "post",  "nopost"};
 // Commands the engine knows as whole tokens only.
 const std::vector<std::string> WHOLE_COMMANDS = {
-    "benchmark", "test", "?",   ".",      "hint",   "bk",       "exit",     "analyze", "undo",  "remove",
-    "hard",      "easy", "otim", "xboard", "protover", "ping",   "sd",       "st",      "memory", "name",
-    "rating",    "ics",  "computer", "random", "draw", "accepted", "rejected"};
+    "benchmark", "test", "?",      ".",    "hint",     "bk",       "exit", "analyze",  "undo",
+    "remove",    "hard", "easy",   "otim", "xboard",   "protover", "ping", "sd",       "st",
+    "memory",    "name", "rating", "ics",  "computer", "random",   "draw", "accepted", "rejected"};
 
 // Seeds per test: the fixed count, times WELKOR_FUZZ_ROUNDS when that is set
 // (for long runs by hand; CI runs the fixed seeds only).
@@ -84,8 +84,8 @@ std::string bad_move_token(Rng& rng, Board& board) {
       return s + s;
     }
     case 2: {
-      static const std::vector<std::string> odd = {"e2e9", "i2i4", "e0e1", "e7e8k", "e7e8p", "a7a8K", "e2e4q",
-                                                   "e1g1q", "e1h1",  "e8a8", "e2",    "e2e",   "e2e4e2e4"};
+      static const std::vector<std::string> odd = {"e2e9",  "i2i4", "e0e1", "e7e8k", "e7e8p", "a7a8K",   "e2e4q",
+                                                   "e1g1q", "e1h1", "e8a8", "e2",    "e2e",   "e2e4e2e4"};
       return rng.pick(odd);
     }
     case 3: {
@@ -168,8 +168,8 @@ std::string random_setboard_rest(Rng& rng) {
     case 2: {
       static const std::vector<std::string> castles = {"-", "KQkq", "K", "q", "Kk", "KQkqKQkq", "x"};
       static const std::vector<std::string> eps = {"-", "-", "e3", "d6", "a3", "h6", "e4", "z9", "-1"};
-      return " " + random_placement(rng) + (rng.chance(50) ? " w " : " b ") + rng.pick(castles) + " " +
-             rng.pick(eps) + (rng.chance(20) ? " 0 1" : "");
+      return " " + random_placement(rng) + (rng.chance(50) ? " w " : " b ") + rng.pick(castles) + " " + rng.pick(eps) +
+             (rng.chance(20) ? " 0 1" : "");
     }
     case 3: {
       std::string text = " ";
@@ -209,7 +209,8 @@ std::string random_setboard_rest(Rng& rng) {
     command = "force";
     kind = Quiet;
   } else if (roll < 61) {
-    command = rng.chance(70) ? "new" : "result 1-0 {Xboard: Forfeit due to invalid move: e2e5 (e2e4) White wins on time}";
+    command =
+        rng.chance(70) ? "new" : "result 1-0 {Xboard: Forfeit due to invalid move: e2e5 (e2e4) White wins on time}";
     kind = NewGame;
   } else if (roll < 66) {
     setboard_rest = random_setboard_rest(rng);
@@ -227,18 +228,37 @@ std::string random_setboard_rest(Rng& rng) {
     command = garbage_token(rng);
     kind = MoveToken;
   } else if (roll < 94) {
-    static const std::vector<std::string> clocks = {
-        "time 0 otim 0",  "time 50 otim 50", "time 100 otim 70", "time 300 otim 10", "time -500 otim 3",
-        "time 1 otim -1", "time x",          "time",             "time 30 x 40",     "time 40 otim zz"};
-    command = rng.pick(clocks);
+    // A word after the time that is not "otim" is a command of its own; a
+    // time that does not read is refused with its line.
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> clocks = {
+        {"time 0 otim 0", {}},
+        {"time 50 otim 50", {}},
+        {"time 100 otim 70", {}},
+        {"time 300 otim 10", {}},
+        {"time -500 otim 3", {}},
+        {"time 1 otim -1", {}},
+        {"time x", {"Error (bad argument): time x"}},
+        {"time", {"Error (missing argument): time"}},
+        {"time 30 x 40", {"Error (unknown command): x"}},
+        {"time 40 otim zz", {}}};
+    const auto& [text, reply] = rng.pick(clocks);
+    command = text;
+    quiet_reply = reply;
     kind = Quiet;
-    // A word after the time that is not "otim" is a command of its own.
-    if (command == "time 30 x 40") quiet_reply = {"Error (unknown command): x"};
   } else {
-    static const std::vector<std::string> levels = {"level",           "level 40 5:30",     "level 0 0:20 0",
-                                                    "level 40 1 0",    "level 0 0 0",       "level 1 0 0.01",
-                                                    "level -3 x y",    "level 0 0:20 0.05", "level 99999999999 5"};
-    command = rng.pick(levels);
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> levels = {
+        {"level", {"Error (missing argument): level"}},
+        {"level 40 5:30", {"Error (missing argument): level 40 5:30"}},
+        {"level 0 0:20 0", {}},
+        {"level 40 1 0", {}},
+        {"level 0 0 0", {}},
+        {"level 1 0 0.01", {}},
+        {"level -3 x y", {"Error (bad argument): level -3 x y"}},
+        {"level 0 0:20 0.05", {}},
+        {"level 99999999999 5", {"Error (missing argument): level 99999999999 5"}}};
+    const auto& [text, reply] = rng.pick(levels);
+    command = text;
+    quiet_reply = reply;
     kind = Quiet;
   }
 
@@ -436,8 +456,7 @@ TEST(FuzzDialogue, EdgeCases) {
       {"castling through the rook's absence", {"setboard 4k3/8/8/8/8/8/8/4K3 w KQkq -", "e1g1", "e1c1", "go"}},
       {"castling out of check", {"setboard r3k2r/8/8/8/8/8/4q3/R3K2R w KQkq -", "e1g1", "e1c1", "go"}},
       {"black on move at the start", {"new", "black", "time 30 otim 30", "go", "go"}},
-      {"side flipped with the king in check",
-       {"setboard 4k3/8/8/8/8/8/4r3/4K3 w - -", "black", "go", "white", "go"}},
+      {"side flipped with the king in check", {"setboard 4k3/8/8/8/8/8/4r3/4K3 w - -", "black", "go", "white", "go"}},
   };
   // One engine for all: every case begins with a new game or a setboard.
   Session session;
@@ -455,7 +474,6 @@ bool known_output_line(const std::string& line) {
   if (std::find(handshake.begin(), handshake.end(), line) != handshake.end()) return true;
   static const std::vector<std::string> exact = {"Define __STAT",
                                                  "tellusererror Illegal position",
-                                                 fuzz::BOOK_COMPLAINT,
                                                  fuzz::DRAW_LINE,
                                                  fuzz::STALEMATE_LINE,
                                                  "1-0 {Welkor mates 1}",
@@ -469,9 +487,11 @@ bool known_output_line(const std::string& line) {
                                                  "Error (command not legal now): exit",
                                                  "",
                                                  " no book moves"};
-  if (std::find(exact.begin(), exact.end(), line) != exact.end()) return true;
-  for (const char* prefix : {"pong ", "Error (unknown command): ", "Hint: ", "stat01: ", "Error (not enough memory): memory",
-                             "Error (command not legal now): memory"})
+  if (std::find(exact.begin(), exact.end(), line) != exact.end() || is_book_complaint(line)) return true;
+  for (const char* prefix :
+       {"pong ", "Error (unknown command): ", "Hint: ", "stat01: ", "Error (not enough memory): memory",
+        "Error (command not legal now): memory", "Error (bad argument): time", "Error (missing argument): time",
+        "Error (bad argument): level", "Error (missing argument): level"})
     if (line.rfind(prefix, 0) == 0) return true;
   // The book's moves after "bk": a blank, then a move.
   if (line.size() >= 5 && line[0] == ' ' && line[1] >= 'a' && line[1] <= 'h') return true;
@@ -495,18 +515,85 @@ bool known_output_line(const std::string& line) {
 // bare line ends.
 std::string stream_piece(Rng& rng, Board& board) {
   static const std::vector<std::string> pieces = {
-      "new\n", "go\n", "force\n", "white\n", "black\n", "benchmark\n", "e2e4\n", "e7e5\n", "g1f3\n", "g8f6\n",
-      "f3g1\n", "f6g8\n", "d2d4\n", "d7d5\n", "e1g1\n", "e8g8\n", "a7a8q\n", "a2a1n\n", "time\n", "time x\n",
-      "time 0 otim 0\n", "time -500 otim 1\n", "time 40\n", "time 100 otim\n", "otim 30\n", "level\n",
-      "level 40 5:30\n", "level 0 0:20 0\n", "level 40 1 0\n", "level 0 0 0\n", "level x\n",
-      "result 1-0 {White wins on time}\n", "result 1/2-1/2 {e2e4 e7e5 go new}\n", "result\n", "setboard\n",
-      "setboard \n", "setboard 8/8/8/8/8/8/8/8 w - -\n", "setboard 7k/6Q1/6K1/8/8/8/8/8 b - -\n",
-      "setboard 7k/5Q2/6K1/8/8/8/8/8 b - -\n", "setboard 4k3/8/8/8/8/8/8/4K3 w KQkq e3\n",
-      "setboard QQQQQQQQ/QQQQQQQQ/QQQQ4/8/8/8/8/k6K w - -\n", "accepted setboard\n", "protover 2\n", "ping 1\n",
-      "post\n", "hard\n", "easy\n", "random\n", "computer\n", "  \t \n", "\n", "\r\n", "quitter\n",
-      "sd\n", "sd -3\n", "sd 2\n", "sd x go\n", "st\n", "st abc\n", "st -1\n", "memory\n", "memory 0\n",
-      "memory abc\n", "memory 1\n", "memory 2\n", "name goofy\n", "ics gotham\n", "rating 2600 1500\n", "draw\n",
-      "undo\n", "remove\n", "analyze\n", "exit\n", ".\n", "hint\n", "bk\n", "?\n", "nopost\n", "E2E4\n",
+      "new\n",
+      "go\n",
+      "force\n",
+      "white\n",
+      "black\n",
+      "benchmark\n",
+      "e2e4\n",
+      "e7e5\n",
+      "g1f3\n",
+      "g8f6\n",
+      "f3g1\n",
+      "f6g8\n",
+      "d2d4\n",
+      "d7d5\n",
+      "e1g1\n",
+      "e8g8\n",
+      "a7a8q\n",
+      "a2a1n\n",
+      "time\n",
+      "time x\n",
+      "time 0 otim 0\n",
+      "time -500 otim 1\n",
+      "time 40\n",
+      "time 100 otim\n",
+      "otim 30\n",
+      "level\n",
+      "level 40 5:30\n",
+      "level 0 0:20 0\n",
+      "level 40 1 0\n",
+      "level 0 0 0\n",
+      "level x\n",
+      "result 1-0 {White wins on time}\n",
+      "result 1/2-1/2 {e2e4 e7e5 go new}\n",
+      "result\n",
+      "setboard\n",
+      "setboard \n",
+      "setboard 8/8/8/8/8/8/8/8 w - -\n",
+      "setboard 7k/6Q1/6K1/8/8/8/8/8 b - -\n",
+      "setboard 7k/5Q2/6K1/8/8/8/8/8 b - -\n",
+      "setboard 4k3/8/8/8/8/8/8/4K3 w KQkq e3\n",
+      "setboard QQQQQQQQ/QQQQQQQQ/QQQQ4/8/8/8/8/k6K w - -\n",
+      "accepted setboard\n",
+      "protover 2\n",
+      "ping 1\n",
+      "post\n",
+      "hard\n",
+      "easy\n",
+      "random\n",
+      "computer\n",
+      "  \t \n",
+      "\n",
+      "\r\n",
+      "quitter\n",
+      "sd\n",
+      "sd -3\n",
+      "sd 2\n",
+      "sd x go\n",
+      "st\n",
+      "st abc\n",
+      "st -1\n",
+      "memory\n",
+      "memory 0\n",
+      "memory abc\n",
+      "memory 1\n",
+      "memory 2\n",
+      "name goofy\n",
+      "ics gotham\n",
+      "rating 2600 1500\n",
+      "draw\n",
+      "undo\n",
+      "remove\n",
+      "analyze\n",
+      "exit\n",
+      ".\n",
+      "hint\n",
+      "bk\n",
+      "?\n",
+      "nopost\n",
+      "E2E4\n",
   };
   switch (rng.below(11)) {
     case 0:

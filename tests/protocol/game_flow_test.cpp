@@ -135,12 +135,16 @@ TEST(GameFlow, WhiteAndBlackChangeOnlyTheSideToMove) {
   EXPECT_TRUE(std::binary_search(legal.begin(), legal.end(), lines[0].substr(5))) << lines[0];
 }
 
-TEST(GameFlow, PrefixesTakeTheCommand) {
+TEST(GameFlow, WordsThatBeginWithACommandAreNoCommand) {
   EngineProcess engine;
-  // "newgame" is "new", "forced" is "force", "gone" is "go".
+  // "newgame" is not "new", "forced" not "force", "gone" not "go": the game
+  // goes on in force mode until the "go".
   const std::vector<std::string> lines =
-      paced_session_lines(engine, "newgame\nforced\ne2e4\nbenchmark\ntime 1000\notim 1000\ngone\n");
-  EXPECT_TRUE(lines_then_legal_move(lines, {"Define __STAT"}, {"e2e4"}));
+      paced_session_lines(engine, "new\nforce\ne2e4\nnewgame\nforced\nbenchmark\ntime 1000\notim 1000\ngone\ngo\n");
+  EXPECT_TRUE(lines_then_legal_move(lines,
+                                    {"Error (unknown command): newgame", "Error (unknown command): forced",
+                                     "Define __STAT", "Error (unknown command): gone"},
+                                    {"e2e4"}));
 }
 
 TEST(GameFlow, EngineMatesInOne) {

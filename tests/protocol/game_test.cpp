@@ -126,7 +126,8 @@ TEST_F(GameMove, SnapshotReadsEveryLegalMoveAfterEachGameMove) {
 }
 
 // The move number of the next move counts a move of each side from the
-// setup as move 1, whichever side moved first.
+// setup's move number (its FEN's sixth field, 1 without one), whichever
+// side moved first.
 TEST_F(GameMove, MoveNumbersCountFromTheSetup) {
   const struct {
     const char* fen;
@@ -134,7 +135,9 @@ TEST_F(GameMove, MoveNumbersCountFromTheSetup) {
     std::vector<std::uint32_t> numbers;  // before the first move, then after each
   } cases[] = {
       {START_POSITION_FEN, {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5"}, {1, 1, 2, 2, 3, 3}},
-      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 30", {"e8g8", "e1c1", "a8a2", "d1d8"}, {1, 2, 2, 3, 3}},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 30", {"e8g8", "e1c1", "a8a2", "d1d8"}, {30, 31, 31, 32, 32}},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", {"e8g8", "e1c1", "a8a2", "d1d8"}, {1, 2, 2, 3, 3}},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 7 0", {"e1g1", "e8c8", "a1a7"}, {1, 1, 2, 2}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fen);

@@ -43,7 +43,7 @@ std::vector<std::vector<unsigned>> searched_depths(const std::vector<std::string
 std::vector<std::string> lines_to_move(EngineProcess& engine) {
   std::vector<std::string> lines;
   for (const std::string& line : engine.read_until("move ", ANSWER_TIMEOUT_MS))
-    if (line != "tellusererror BOOK ERROR!") lines.push_back(line);
+    if (!is_book_complaint(line)) lines.push_back(line);
   if (lines.empty() || lines.back().rfind("move ", 0) != 0) return {};
   return lines;
 }
@@ -166,15 +166,15 @@ TEST(LimitsFlow, InformationCommandsChangeNothing) {
       "new\nname goofy\nics gotham\nrating 2600 1500\ncomputer\nrandom\ndraw\nname Some One go\nbenchmark\nquit\n");
   std::vector<std::string> lines;
   for (const std::string& line : split_lines(engine.read_to_end()))
-    if (line != "tellusererror BOOK ERROR!") lines.push_back(line);
+    if (!is_book_complaint(line)) lines.push_back(line);
   EXPECT_EQ(lines, std::vector<std::string>{"Define __STAT"});
   EXPECT_EQ(engine.wait_exit(), 0);
   EXPECT_EQ(engine.error_output(), "");
   std::vector<std::string> tokens;
   for (const std::string& line : engine.log_lines())
     if (line.rfind("::cmd:: ", 0) == 0) tokens.push_back(line.substr(8));
-  EXPECT_EQ(tokens, (std::vector<std::string>{"protover", "new", "name", "ics", "rating", "computer", "random",
-                                              "draw", "name", "benchmark", "quit"}));
+  EXPECT_EQ(tokens, (std::vector<std::string>{"protover", "new", "name", "ics", "rating", "computer", "random", "draw",
+                                              "name", "benchmark", "quit"}));
 }
 
 // Every refused argument gets its error line and changes nothing: the next

@@ -25,9 +25,7 @@ const std::string CLOCK = "level 40 1 0\ntime 6000\notim 6000\n";
 bool is_move_line(const std::string& line) { return line.rfind("move ", 0) == 0; }
 // Lines that may come between a move and the next: thinking lines, and the
 // complaint of a run without the book file at "new".
-bool is_side_line(const std::string& line) {
-  return read_thinking_line(line).has_value() || line == "tellusererror BOOK ERROR!";
-}
+bool is_side_line(const std::string& line) { return read_thinking_line(line).has_value() || is_book_complaint(line); }
 
 // The engine's move and the reply it ponders on.
 struct PonderStart {

@@ -167,15 +167,15 @@ TEST(Post, NopostSilencesAndNothingElseChanges) {
   EXPECT_EQ(log_without(switched, {"post", "nopost"}), plain_log);
 }
 
-TEST(Post, PrefixesAndOtherCommandsKeepTheirMeaning) {
-  // "post" and "nopost" match by their first letters like the other
-  // commands; "nopos" and "pos" are no commands; "new" keeps the setting.
+TEST(Post, LongerWordsAndOtherCommandsKeepTheirMeaning) {
+  // "post" and "nopost" are whole words like the other commands: "posting",
+  // "noposting", "nopos" and "pos" are no commands; "new" keeps the setting.
   const struct {
     const char* before;
     bool shown;
   } cases[] = {
-      {"posting\n", true},   {"post\nnoposting\n", false}, {"post\nnopos\n", true},         {"pos\n", false},
-      {"post\nnew\n", true}, {"nopost\npost\n", true},     {"post\npost\nnopost\n", false},
+      {"posting\n", false},  {"post\nnoposting\n", true}, {"post\nnopos\n", true},         {"pos\n", false},
+      {"post\nnew\n", true}, {"nopost\npost\n", true},    {"post\npost\nnopost\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);

@@ -86,7 +86,7 @@ TEST(ThinkInput, ForceAndNewEndTheThinkWithoutAMove) {
     engine.send(std::string(command) + "\nping 1\n");
     // Only "new"'s complaint about the missing book may come first.
     std::vector<std::string> lines = engine.read_until("pong 1", REPLY_TIMEOUT_MS);
-    if (!lines.empty() && lines.front() == "tellusererror BOOK ERROR!") lines.erase(lines.begin());
+    if (!lines.empty() && is_book_complaint(lines.front())) lines.erase(lines.begin());
     EXPECT_EQ(lines, std::vector<std::string>{"pong 1"}) << command;
     // The engine waits: a "go" now plays from the position the command left.
     engine.send("setboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -\ngo\n");

@@ -121,8 +121,8 @@ class RobustSearch : public kit::GameTest, public ::testing::WithParamInterface<
       if (std::find(generated.begin(), generated.end(), answer) != generated.end())
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "answer " << kit::move_text(answer) << " (" << std::hex << answer
-                                         << ") in " << fen_now() << (completed ? " after a completed search" : "");
+    return ::testing::AssertionFailure() << "answer " << kit::move_text(answer) << " (" << std::hex << answer << ") in "
+                                         << fen_now() << (completed ? " after a completed search" : "");
   }
 
   // Sets the position up, searches it until the stop after `ms` milliseconds
@@ -159,20 +159,21 @@ TEST_P(RobustSearch, RandomGamesSearchedAtSmallDepths) {
   }
 }
 
-// Positions with far more material than a game can reach, all accepted by
-// setup: the longest move lists (28 queens, 252 material units), rows of
-// pawns about to promote, walls of minor pieces and rooks, a root without a
-// legal move and the bare kings.
+// Positions with far more material than a game reaches, as much as setup
+// takes (at most 16 men of a side): long move lists (15 queens of a side,
+// 28 in all), rows of pawns about to promote, walls of minor pieces and
+// rooks, a root without a legal move and the bare kings.
 const char* const CROWDED[] = {
     "qqqqqqqq/q2k4/8/8/8/8/Q2K4/QQQQQQQQ w - -",
     "qqqqqqqq/q2k4/8/8/8/8/Q2K4/QQQQQQQQ b - -",
-    "QQQQQQQQ/QQQQQQQQ/QQQQ4/8/8/8/8/k6K b - -",
+    "QQQQQQQQ/QQQQQQQ1/8/8/8/8/8/k6K b - -",
     "qqqkqqqq/qqqqqqq1/8/8/8/8/1QQQQQQQ/QQQKQQQQ w - -",
     "qqqkqqqq/qqqqqqq1/8/8/8/8/1QQQQQQQ/QQQKQQQQ b - -",
     "7k/PPPPP3/8/8/8/8/ppppp3/7K w - -",
     "7k/PPPPP3/8/8/8/8/ppppp3/7K b - -",
     "3k4/P6P/8/8/8/8/p6p/3K4 b - -",
-    "K7/RRRRRRR1/BBBBBBBB/NNNNNNNN/nnnnnnnn/bbbbbbbb/rrrrrrr1/k7 w - -",
+    "K7/RRRRRRR1/BBBBBBBB/8/8/bbbbbbbb/rrrrrrr1/k7 w - -",
+    "K7/NNNNNNNN/BBBBBBB1/8/8/bbbbbbb1/nnnnnnnn/k7 w - -",
     "7k/8/8/8/8/8/8/K7 w - -",
 };
 
@@ -198,14 +199,9 @@ TEST_P(RobustSearch, CrowdedBoardsAtFixedDepthAndStopped) {
 // Narrow endgames: few moves per node, so the iterations run deep, towards
 // the stack's last records.
 const char* const NARROW[] = {
-    "8/8/8/4k3/8/8/4P3/4K3 w - -",
-    "8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 w - -",
-    "7k/8/8/8/8/8/8/K7 w - -",
-    "8/8/1p6/1P6/8/8/8/k1K5 w - -",
-    "8/6pk/6p1/6P1/6P1/8/8/6K1 b - -",
-    "k7/p7/P7/8/8/8/8/7K w - -",
-    "8/8/8/8/8/5k2/7p/7K w - -",
-    "7K/8/k1P5/7p/8/8/8/8 w - -",
+    "8/8/8/4k3/8/8/4P3/4K3 w - -",  "8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 w - -", "7k/8/8/8/8/8/8/K7 w - -",
+    "8/8/1p6/1P6/8/8/8/k1K5 w - -", "8/6pk/6p1/6P1/6P1/8/8/6K1 b - -",     "k7/p7/P7/8/8/8/8/7K w - -",
+    "8/8/8/8/8/5k2/7p/7K w - -",    "7K/8/k1P5/7p/8/8/8/8 w - -",
 };
 
 TEST_P(RobustSearch, NarrowEndgamesTowardsTheDeepestIteration) {

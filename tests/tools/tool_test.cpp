@@ -168,7 +168,8 @@ TEST(ToolEpd, AnExtendedFlagThatNamesNoPartIsRefused) {
   ScratchDir here;
   const std::string path = (here.path / "one.epd").string();
   std::ofstream(path) << "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8#;\n";
-  const std::string parts = "(pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, all)";
+  const std::string parts =
+      "(pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, all)";
   const std::string usage = "usage: welkor-tool epd FILE (--depth D | --time-ms T) [--threads N] [--extended[=PARTS]]";
   const struct {
     std::vector<std::string> args;
@@ -184,6 +185,37 @@ TEST(ToolEpd, AnExtendedFlagThatNamesNoPartIsRefused) {
     EXPECT_EQ(run.status, 2) << c.error;
     EXPECT_EQ(run.out, "") << c.error;
     EXPECT_EQ(run.err, c.error + "\n");
+  }
+}
+
+TEST(ToolVersion, NamesTheToolAndTheEnginesVersion) {
+  const ProgramRun run = run_tool({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "welkor-tool (Welkor " WELKOR_VERSION ")\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(ToolPerft, ARefusedPositionIsRefusedWithItsReason) {
+  const struct {
+    const char* fen;
+    const char* reason;
+  } cases[] = {
+      {"P3k3/8/8/8/8/8/8/4K3 w - -", "a pawn on the first or last rank"},
+      {"4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - -", "more than 8 pawns of a side"},
+      {"4k3/8/8/8/8/NNNNNNNN/NNNNNNNN/4K3 w - -", "more than 16 men of a side"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - -1 1", "the half-move clock is no number from 0"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1x", "the move number is no number from 0"},
+      {"4k3/8/8/8/8/8/8/K3K3 w - -", "each side needs one king"},
+      {"4k3/8/8/8/8/8/8/4R2K w - -", "the side not to move is in check"},
+      {"4k3/8/8/8/8/8/8/4K3 x - -", "the side to move is not w or b"},
+      {"4k3/8/8/8/8/8/8/4Z3 w - -", "the placement does not read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    const ProgramRun run = run_tool({"perft", "1", c.fen});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string("welkor-tool perft: position not accepted (") + c.reason + "): " + c.fen + "\n");
   }
 }
 
