@@ -10,6 +10,8 @@ namespace {
 
 // Moves per period beyond this are taken as no period at all.
 constexpr std::int64_t LONGEST_PERIOD = 10000;
+// The longest movetime, about twelve days: any longer one is taken as this.
+constexpr std::int64_t LONGEST_MOVETIME_MS = std::int64_t{1} << 30;
 
 bool is_separator(unsigned char c) { return c <= ' ' || c == 0x7F; }
 
@@ -176,7 +178,7 @@ UciPosition uci_parse_position(const UciWords& words, std::size_t first) {
 bool uci_set_clock(const UciGo& go, bool white_to_move, std::uint32_t overhead_ms, bool leaving_book) {
   // Step 1. A fixed time per move.
   if (go.has_movetime) {
-    const std::uint32_t time = clamp_u32(go.movetime);
+    const std::uint32_t time = clamp_u32(go.movetime < LONGEST_MOVETIME_MS ? go.movetime : LONGEST_MOVETIME_MS);
     set_fixed_move_time_ms(time > overhead_ms ? time - overhead_ms : 1);
     return true;
   }
