@@ -144,6 +144,9 @@ void ponder_hit() {
   play_game_move(game, move);
   log_game_key(game.board);
   log_line("-M: ponder hit");
+  // The search's current line again, its time and nodes counted from here:
+  // the GUI shows the lines after the reply as the engine's thinking on it.
+  thinking_output.count_from_now(engine_status().nodes);
   ponder_move = 0;
   engine_mode = EngineMode::Think;
   task = Task::Think;

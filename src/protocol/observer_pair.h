@@ -32,6 +32,10 @@ class ObserverPair : public SearchObserver {
     first_.answer_changed(failing_low);
     second_.answer_changed(failing_low);
   }
+  void answer_line(const IterationReport& report) override {
+    first_.answer_line(report);
+    second_.answer_line(report);
+  }
   void search_done(bool from_table, std::int16_t score) override {
     first_.search_done(from_table, score);
     second_.search_done(from_table, score);

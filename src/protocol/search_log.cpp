@@ -1,6 +1,8 @@
 // The search's lines in the log file.
 #include "protocol/search_log.h"
 
+#include <cstring>
+
 #include "protocol/log.h"
 
 namespace {
@@ -15,10 +17,24 @@ static_assert(sizeof(ASTERISK_LINE) == 118);
 
 SearchLog search_log;
 
-void SearchLog::search_started(const char* fen) { log_line("-FEN:\t", fen); }
+void SearchLog::search_started(const char* fen) {
+  depth_ = 0;
+  first_move_.clear();
+  log_line("-FEN:\t", fen);
+}
 
 void SearchLog::iteration_done(const IterationReport& report) {
+  depth_ = report.depth;
+  score_ = report.score;
+  first_move_.assign(report.pv, std::strcspn(report.pv, " "));
   log_line("-E: ", report.depth, ":\t", report.score, "\t", report.pv);
+}
+
+void SearchLog::answer_line(const IterationReport& report) {
+  if (depth_ == report.depth && score_ == report.score &&
+      first_move_ == std::string(report.pv, std::strcspn(report.pv, " ")))
+    return;
+  iteration_done(report);
 }
 
 void SearchLog::mate_found(std::int16_t score) { log_line("--- MATE: ", score); }

@@ -84,16 +84,25 @@ std::string ThinkingOutput::leading_move() const {
   return leading_;
 }
 
-void ThinkingOutput::search_started(const char* /*fen*/) {
-  const std::lock_guard<std::mutex> lock(leading_mutex_);
-  leading_[0] = '\0';
+void ThinkingOutput::search_started(const char* fen) {
+  {
+    const std::lock_guard<std::mutex> lock(leading_mutex_);
+    leading_[0] = '\0';
+  }
+  ShownLines::search_started(fen);
 }
 
-void ThinkingOutput::iteration_done(const IterationReport& report) { print(report, false); }
+void ThinkingOutput::iteration_done(const IterationReport& report) {
+  note_leading(report);
+  ShownLines::iteration_done(report);
+}
 
-void ThinkingOutput::best_move_changed(const IterationReport& report, bool lower_bound) { print(report, lower_bound); }
+void ThinkingOutput::best_move_changed(const IterationReport& report, bool lower_bound) {
+  note_leading(report);
+  ShownLines::best_move_changed(report, lower_bound);
+}
 
-void ThinkingOutput::print(const IterationReport& report, bool lower_bound) {
+void ThinkingOutput::note_leading(const IterationReport& report) {
   char pv[PV_BUFFER_SIZE];
   thinking_pv(report.pv, pv);
   // The line's first move is the one "hint" names.
@@ -103,8 +112,10 @@ void ThinkingOutput::print(const IterationReport& report, bool lower_bound) {
     std::memcpy(leading_, pv, length);
     leading_[length] = '\0';
   }
-  if (!posting()) return;
+}
+
+void ThinkingOutput::write(const IterationReport& report, bool lower_bound) {
   char line[THINKING_LINE_SIZE];
-  format_line(line, report, pv, lower_bound);
+  format_line(line, report, report.pv, lower_bound);
   std::fputs(line, out_);
 }

@@ -10,8 +10,10 @@
 // and the pv holds the coordinate moves of the principal variation, without
 // the search's own marks for a line that ends in the table, in mate or in
 // stalemate.  A "!" right after the pv marks a lower bound (a root move that
-// failed high).  Lines are written whole, each by one call, from the engine
-// thread; "post" and "nopost" may arrive from the main thread at any time.
+// failed high).  Which lines are shown (none twice, the answer's last, the
+// current one again at a ponder hit) is protocol/shown_lines.h's rule.
+// Lines are written whole, each by one call; "post" and "nopost" may arrive
+// from the main thread at any time.
 #pragma once
 
 #include <atomic>
@@ -21,6 +23,7 @@
 #include <mutex>
 #include <string>
 
+#include "protocol/shown_lines.h"
 #include "search/report.h"
 #include "search/search.h"
 
@@ -40,9 +43,9 @@ void thinking_pv(const char* pv, char* out);
 void format_thinking_line(char* out, const IterationReport& report, bool lower_bound);
 
 // Prints the thinking lines of the searches it observes while posting is on.
-class ThinkingOutput : public SearchObserver {
+class ThinkingOutput : public ShownLines {
  public:
-  explicit ThinkingOutput(std::FILE* out) : out_(out) {}
+  explicit ThinkingOutput(std::FILE* out) : ShownLines(10), out_(out) {}
   // "post" and "nopost".
   void set_posting(bool on) { posting_.store(on, std::memory_order_relaxed); }
   [[nodiscard]] bool posting() const { return posting_.load(std::memory_order_relaxed); }
@@ -56,8 +59,12 @@ class ThinkingOutput : public SearchObserver {
   void iteration_done(const IterationReport& report) override;
   void best_move_changed(const IterationReport& report, bool lower_bound) override;
 
+ protected:
+  [[nodiscard]] bool showing() const override { return posting(); }
+  void write(const IterationReport& report, bool lower_bound) override;
+
  private:
-  void print(const IterationReport& report, bool lower_bound);
+  void note_leading(const IterationReport& report);
   std::FILE* out_;
   std::atomic<bool> posting_{false};
   mutable std::mutex leading_mutex_;

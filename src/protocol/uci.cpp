@@ -39,6 +39,8 @@ namespace {
 // Lines are read whole up to this many characters (a game of some 13000
 // plies); a longer line is read to its end and dropped whole.
 constexpr std::size_t UCI_LINE_LIMIT = 1u << 16;
+// The plies a "go mate N" searches beyond the 2N of the mate itself.
+constexpr std::int64_t MATE_MARGIN = 2;
 constexpr char UCI_BOOK_ERROR[] = "info string BOOK ERROR!";
 
 // The options, as the handshake lists them.
@@ -308,10 +310,37 @@ void restrict_root(Board& board, const UciWords& words, SearchLimits& limits) {
   std::copy(go_task.choices.begin(), go_task.choices.end(), limits.root_choices.begin());
 }
 
+// A depth of iterations kept between the first iteration and the deepest.
+unsigned iteration_limit(std::int64_t depth) {
+  return depth < static_cast<std::int64_t>(FIRST_ITERATION)     ? FIRST_ITERATION
+         : depth > static_cast<std::int64_t>(DEEPEST_ITERATION) ? DEEPEST_ITERATION
+                                                                : static_cast<unsigned>(depth);
+}
+
+// The depth and node limits of a go: a limit of zero or below is the
+// smallest of its kind (the first iteration, one node), one too large the
+// largest.  "mate N" ends with the iteration that proves a mate in N moves,
+// or that there is none within them (2N plies and a margin), unless
+// another limit ends it first.
+void set_search_limits(const UciGo& request, SearchLimits& limits) {
+  if (request.has_depth) limits.depth = iteration_limit(request.depth);
+  if (request.has_nodes) limits.nodes = request.nodes > 0 ? static_cast<std::uint64_t>(request.nodes) : 1;
+  if (request.has_mate) {
+    const std::int64_t moves = request.mate > 0 ? request.mate : 0;
+    const unsigned depth = iteration_limit(moves > DEEPEST_ITERATION ? DEEPEST_ITERATION : 2 * moves + MATE_MARGIN);
+    if (depth < limits.depth) limits.depth = depth;
+  }
+}
+
 // "go": a book move at once, or a search.
 void start_go(const UciWords& words, std::size_t first) {
   finish_go();
   const UciGo request = uci_parse_go(words, first);
+  if (!request.dropped.empty()) {
+    std::string text;
+    for (const std::string& word : request.dropped) text += (text.empty() ? "" : ", ") + word;
+    info_string("go: dropped " + text);
+  }
   // Step 1. Before any "position", the start position.
   if (!game_set) set_game_position(UciWords{"position", "startpos"}, 1);
   Board& board = game->board;
@@ -319,7 +348,7 @@ void start_go(const UciWords& words, std::size_t first) {
   go_task.hold = request.infinite || request.ponder;
   go_task.pondering = request.ponder;
   go_task.infinite = request.infinite;
-  go_task.analysis = request.infinite || request.mate != 0 || !request.searchmoves.empty();
+  go_task.analysis = request.infinite || request.has_mate || !request.searchmoves.empty();
 
   // Step 2. A position without a legal move has no search.
   MoveEntry legal[MAX_MOVES];
@@ -339,11 +368,7 @@ void start_go(const UciWords& words, std::size_t first) {
   go_task.timed = !request.infinite && uci_set_clock(request, board.side_to_move == WHITE, move_overhead_ms, left_book);
   if (go_task.timed) left_book = false;
   SearchLimits limits;
-  if (request.depth > 0)
-    limits.depth = request.depth < FIRST_ITERATION     ? FIRST_ITERATION
-                   : request.depth > DEEPEST_ITERATION ? DEEPEST_ITERATION
-                                                       : static_cast<unsigned>(request.depth);
-  if (request.nodes > 0) limits.nodes = static_cast<std::uint64_t>(request.nodes);
+  set_search_limits(request, limits);
   limits.settings = search_settings;
   if (!request.searchmoves.empty()) restrict_root(board, request.searchmoves, limits);
 
@@ -361,6 +386,8 @@ void start_go(const UciWords& words, std::size_t first) {
 void ponder_hit() {
   if (!go_task.pondering || go_task.state == GoState::Idle) return;
   log_line("-M: ponder hit");
+  // The search's current line again, its time and nodes counted from here.
+  uci_info.count_from_now(engine_status().nodes);
   go_task.pondering = false;
   go_task.hold = go_task.infinite;
   go_task.plays = !go_task.analysis && !go_task.no_moves;

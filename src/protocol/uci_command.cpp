@@ -10,6 +10,8 @@ namespace {
 
 // Moves per period beyond this are taken as no period at all.
 constexpr std::int64_t LONGEST_PERIOD = 10000;
+// The longest movetime, about twelve days: any longer one is taken as this.
+constexpr std::int64_t LONGEST_MOVETIME_MS = std::int64_t{1} << 30;
 
 bool is_separator(unsigned char c) { return c <= ' ' || c == 0x7F; }
 
@@ -94,8 +96,10 @@ UciGo uci_parse_go(const UciWords& words, std::size_t first) {
       go.ponder = true;
     } else if (word == "searchmoves") {
       while (i + 1 < words.size() && !go_keyword(words[i + 1])) go.searchmoves.push_back(words[++i]);
-    } else if (!go_keyword(word) || !take_number(words, i, n)) {
-      // An unknown word, or a keyword without its number.
+    } else if (!go_keyword(word)) {
+      go.dropped.push_back(word + " (unknown)");
+    } else if (!take_number(words, i, n)) {
+      go.dropped.push_back(word + " (no number)");
     } else if (word == "wtime") {
       go.wtime = n;
       go.has_wtime = true;
@@ -110,12 +114,16 @@ UciGo uci_parse_go(const UciWords& words, std::size_t first) {
       go.movestogo = n;
     } else if (word == "depth") {
       go.depth = n;
+      go.has_depth = true;
     } else if (word == "nodes") {
       go.nodes = n;
+      go.has_nodes = true;
     } else if (word == "mate") {
       go.mate = n;
+      go.has_mate = true;
     } else if (word == "movetime") {
       go.movetime = n;
+      go.has_movetime = true;
     }
   }
   return go;
@@ -169,13 +177,14 @@ UciPosition uci_parse_position(const UciWords& words, std::size_t first) {
 
 bool uci_set_clock(const UciGo& go, bool white_to_move, std::uint32_t overhead_ms, bool leaving_book) {
   // Step 1. A fixed time per move.
-  if (go.movetime > 0) {
-    const std::uint32_t time = clamp_u32(go.movetime);
+  if (go.has_movetime) {
+    const std::uint32_t time = clamp_u32(go.movetime < LONGEST_MOVETIME_MS ? go.movetime : LONGEST_MOVETIME_MS);
     set_fixed_move_time_ms(time > overhead_ms ? time - overhead_ms : 1);
     return true;
   }
-  // Step 2. The side's clock, by the engine's rule (in centiseconds).
-  if (!(white_to_move ? go.has_wtime : go.has_btime)) return false;
+  // Step 2. The side's clock, by the engine's rule (in centiseconds); a
+  // clock given for the other side only leaves the side to move no time.
+  if (!go.has_wtime && !go.has_btime) return false;
   const std::int64_t own = white_to_move ? go.wtime : go.btime;
   const std::int64_t centiseconds = own > 0 ? own / 10 : 0;
   const std::int64_t moves = go.movestogo > 0 && go.movestogo <= LONGEST_PERIOD ? go.movestogo : 0;

@@ -23,11 +23,14 @@ using UciWords = std::vector<std::string>;
 // at the range of int64; false for anything else.
 [[nodiscard]] bool uci_number(const std::string& word, std::int64_t& value);
 
-// The arguments of "go"; absent numbers are 0.
+// The arguments of "go"; absent numbers are 0, and the has_ flags tell the
+// limits given (a number of zero or below is given: the smallest limit of
+// its kind; one too large to read saturates: the largest).
 struct UciGo {
   bool has_wtime = false, has_btime = false;
   std::int64_t wtime = 0, btime = 0, winc = 0, binc = 0;
   std::int64_t movestogo = 0;
+  bool has_movetime = false, has_depth = false, has_nodes = false, has_mate = false;
   std::int64_t movetime = 0;
   std::int64_t depth = 0;
   std::int64_t nodes = 0;
@@ -35,10 +38,13 @@ struct UciGo {
   bool infinite = false;
   bool ponder = false;
   UciWords searchmoves;
+  // The words dropped, each with why: "depth (no number)", "x (unknown)".
+  UciWords dropped;
 };
 // Reads the words after "go".  A keyword whose number is missing or no
-// number is dropped (the word after it is read as a keyword again); unknown
-// words are skipped.  "searchmoves" takes every word up to the next keyword.
+// number is dropped (the word after it is read as a keyword again), and so
+// is an unknown word; `dropped` names them.  "searchmoves" takes every word
+// up to the next keyword.
 [[nodiscard]] UciGo uci_parse_go(const UciWords& words, std::size_t first);
 
 // The arguments of "setoption": the name (its words joined by single
@@ -63,10 +69,11 @@ struct UciPosition {
 [[nodiscard]] UciPosition uci_parse_position(const UciWords& words, std::size_t first);
 
 // The thinking budget of a "go" by the engine's clock rule for the side to
-// move (`white_to_move`): "movetime" is a fixed time per move; otherwise the
-// side's clock with "movestogo" as the moves of the period (40 when absent)
-// and its increment, with the book bonus when `leaving_book`.  `overhead_ms`
-// is taken off the budget (which stays at least 1 ms).  Sets the clock of
-// protocol/timecontrol.h; false (and the clock untouched) when the go gives
-// no time for the side to move.
+// move (`white_to_move`): "movetime" is a fixed time per move (none at all
+// for zero or below: 1 ms); otherwise the side's clock (none when only the
+// other side's is given) with "movestogo" as the moves of the period (40
+// when absent) and its increment, with the book bonus when `leaving_book`.
+// `overhead_ms` is taken off the budget (which stays at least 1 ms).  Sets
+// the clock of protocol/timecontrol.h; false (and the clock untouched) when
+// the go gives neither a movetime nor a clock.
 [[nodiscard]] bool uci_set_clock(const UciGo& go, bool white_to_move, std::uint32_t overhead_ms, bool leaving_book);

@@ -25,10 +25,6 @@ std::string uci_info_line(const IterationReport& report, bool lower_bound, unsig
   return line + "\n";
 }
 
-void UciInfo::iteration_done(const IterationReport& report) {
-  std::fputs(uci_info_line(report, false, tt_permille_used()).c_str(), out_);
-}
-
-void UciInfo::best_move_changed(const IterationReport& report, bool lower_bound) {
+void UciInfo::write(const IterationReport& report, bool lower_bound) {
   std::fputs(uci_info_line(report, lower_bound, tt_permille_used()).c_str(), out_);
 }

@@ -6,13 +6,15 @@
 //
 // with the score from the side to move (a mate in N moves "mate N", being
 // mated in N moves "mate -N"), the time in milliseconds since the search
-// began and the table's fill in permille.  Each line is written whole, by
-// one call, from the engine thread.
+// began (from the ponder hit on, after one) and the table's fill in permille.
+// Which lines are shown is protocol/shown_lines.h's rule.  Each line is
+// written whole, by one call.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
+#include "protocol/shown_lines.h"
 #include "search/search.h"
 
 // The score as UCI shows it: "cp X" or "mate N".
@@ -21,11 +23,12 @@
 [[nodiscard]] std::string uci_info_line(const IterationReport& report, bool lower_bound, unsigned hashfull);
 
 // Prints the info lines of the searches it observes.
-class UciInfo : public SearchObserver {
+class UciInfo : public ShownLines {
  public:
-  explicit UciInfo(std::FILE* out) : out_(out) {}
-  void iteration_done(const IterationReport& report) override;
-  void best_move_changed(const IterationReport& report, bool lower_bound) override;
+  explicit UciInfo(std::FILE* out) : ShownLines(1), out_(out) {}
+
+ protected:
+  void write(const IterationReport& report, bool lower_bound) override;
 
  private:
   std::FILE* out_;

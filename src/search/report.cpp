@@ -1,6 +1,8 @@
-// Texts of the search log: the principal variation read back from slot 0 of
-// the transposition table.
+// The search's reports to its observer, and the principal variation read
+// back from slot 0 of the transposition table.
 #include "search/report.h"
+
+#include <chrono>
 
 #include "board/makemove.h"
 #include "board/notation.h"
@@ -105,4 +107,46 @@ void pv_text_after(SearchWorker& worker, char* buffer, Move move, unsigned n) {
   position.king_square[0] = kings[0];
   position.king_square[1] = kings[1];
   position.castle_flags = flags;
+}
+
+std::uint64_t search_elapsed_ms(const SearchWorker& worker) {
+  const auto elapsed = std::chrono::steady_clock::now() - worker.started;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+std::uint64_t search_nodes(const SearchWorker& worker) {
+  std::uint64_t nodes = worker.nodes - worker.first_node;
+  for (const SearchWorker* helper : worker.helpers) nodes += helper->progress.nodes.load(std::memory_order_relaxed);
+  return nodes;
+}
+
+// Reads the table and takes the board back as it was.
+void report_new_best(SearchWorker& worker, Move move, std::int16_t value, bool lower_bound) {
+  if (worker.observer == nullptr) return;
+  char line[PV_BUFFER_SIZE];
+  pv_text_after(worker, line, move, worker.iteration_depth);
+  worker.observer->best_move_changed(IterationReport{worker.iteration_depth, value, search_nodes(worker),
+                                                     search_elapsed_ms(worker), line, worker.seldepth},
+                                     lower_bound);
+}
+
+void report_iteration(SearchWorker& worker, std::int16_t value) {
+  if (worker.root_choice_count != 0)
+    pv_text_after(worker, worker.pv, worker.root_moves()[0].move, worker.iteration_depth);
+  else
+    pv_text(worker, worker.pv, worker.iteration_depth);
+  if (worker.observer == nullptr) return;
+  worker.observer->iteration_done(IterationReport{worker.iteration_depth, value, search_nodes(worker),
+                                                  search_elapsed_ms(worker), worker.pv, worker.seldepth});
+}
+
+void report_answer(SearchWorker& worker, unsigned depth) {
+  const MoveEntry answer = worker.root_moves()[0];
+  if (worker.observer == nullptr || depth == 0 || answer.move == 0 || answer.move == MOVE_MATED ||
+      answer.move == MOVE_STALEMATE)
+    return;
+  char line[PV_BUFFER_SIZE];
+  pv_text_after(worker, line, answer.move, depth);
+  worker.observer->answer_line(
+      IterationReport{depth, answer.score, search_nodes(worker), search_elapsed_ms(worker), line, worker.seldepth});
 }

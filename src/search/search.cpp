@@ -72,7 +72,8 @@ inline std::int16_t evaluate_node(const SearchWorker& w) {
                      : evaluate(w.board.position, w.board.side_to_move);
 }
 
-inline bool stop_now(const SearchWorker& w) { return w.signals.stop.load(std::memory_order_relaxed); }
+// A stop takes effect once the search's first iteration has completed.
+inline bool stop_now(const SearchWorker& w) { return w.stop_armed && w.signals.stop.load(std::memory_order_relaxed); }
 
 // Counts a node and the deepest ply reached; reaching the node limit stops
 // the search.
@@ -280,20 +281,6 @@ inline bool has_pieces(const Board& board) {
 
 inline bool strictly_inside(std::int16_t v, std::int16_t alpha, std::int16_t beta) { return alpha < v && v < beta; }
 
-// Milliseconds since the search began.
-std::uint64_t elapsed_ms(const SearchWorker& w) {
-  const auto elapsed = std::chrono::steady_clock::now() - w.started;
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-}
-
-// Nodes of this search so far, the helpers' as they last published them
-// included.
-std::uint64_t search_nodes(const SearchWorker& w) {
-  std::uint64_t nodes = w.nodes - w.first_node;
-  for (const SearchWorker* helper : w.helpers) nodes += helper->progress.nodes.load(std::memory_order_relaxed);
-  return nodes;
-}
-
 // True when a move read from the table's root entry may be taken as the
 // search's answer: a legal move of the root, or the word for a mate or a
 // stalemate when the root has no legal move.  Another thread may have
@@ -306,18 +293,6 @@ bool fits_root(const Board& board, Move m) {
     return generate_legal_moves(*copy, legal) == 0;
   }
   return is_legal_move(*copy, m);
-}
-
-// Tells the observer that root move m, with value v, is the new best of the
-// pass; the line after it comes from the table, which the search of m has
-// just filled.  Reads the table and takes the board back as it was.
-void report_new_best(SearchWorker& w, Move m, std::int16_t v, bool lower_bound) {
-  if (w.observer == nullptr) return;
-  char line[PV_BUFFER_SIZE];
-  pv_text_after(w, line, m, w.iteration_depth);
-  w.observer->best_move_changed(
-      IterationReport{w.iteration_depth, v, search_nodes(w), elapsed_ms(w), line, w.seldepth},
-      lower_bound);
 }
 
 }  // namespace
@@ -364,8 +339,10 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
   w.progress.move.store(0, std::memory_order_relaxed);
   w.progress.nodes.store(0, std::memory_order_relaxed);
 
-  // Step 2. A table entry of the root chooses the first iteration and window
-  // (not for a restricted search: the entry's value holds for every move).
+  // Step 2. A table entry of the root chooses the first window (not for a
+  // restricted search: the entry's value holds for every move).  An exact
+  // entry answers the iterations up to its depth at once, each with its
+  // line, and the search goes on from there.
   const TableRead root_read =
       root_restricted(w) ? TableRead{-1, HashEntry{}} : tt_read(board.position.key, board.side_to_move);
   if (root_read.slot >= 0 && fits_root(board, tt_move(root_read.entry))) {
@@ -374,7 +351,6 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
       const std::int16_t s = tt_score(e);
       switch (tt_bound(e)) {
         case BOUND_EXACT:
-          iteration_depth = tt_depth(e) + 1;
           alpha = static_cast<std::int16_t>(s - ASPIRATION_MARGIN);
           beta = static_cast<std::int16_t>(s + ASPIRATION_MARGIN);
           break;
@@ -402,8 +378,11 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
   fen_write(board, fen);
   observer.search_started(fen);
 
-  // Step 4. Iterations.
+  // Step 4. Iterations; a stop waits for the first to complete.
+  w.stop_armed = false;
+  unsigned completed = 0;
   while (iteration_depth <= limit) {
+    if (stop_now(w)) break;
     std::int16_t v = root_search(w, alpha, beta);
     if (!strictly_inside(v, alpha, beta)) {
       if (stop_now(w)) break;
@@ -425,12 +404,9 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
     if (stop_now(w)) break;
     failing_low.store(false, std::memory_order_relaxed);
 
-    if (root_restricted(w))
-      pv_text_after(w, w.pv, root_moves[0].move, iteration_depth);
-    else
-      pv_text(w, w.pv, iteration_depth);
-    observer.iteration_done(
-        IterationReport{iteration_depth, v, search_nodes(w), elapsed_ms(w), w.pv, w.seldepth});
+    report_iteration(w, v);
+    completed = iteration_depth;
+    w.stop_armed = true;
 
     const int depth = static_cast<int>(iteration_depth);
     if (v <= depth - MATE_BASE || v >= MATE_BASE - depth) {
@@ -450,7 +426,9 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
   // Step 5. Final choice: slot 0 of the root's bucket has the last word
   // (the root list's, for a restricted search).  With helpers beside it, an
   // upper bound there may come from a helper's deeper iteration that has
-  // only failed low so far: the search's own answer stands then.
+  // only failed low so far: the search's own answer stands then.  The
+  // answer's line goes to the observer, with the depth its score comes from.
+  w.stop_armed = true;
   const TableRead final_read =
       root_restricted(w) ? TableRead{-1, HashEntry{}} : tt_read(board.position.key, board.side_to_move);
   const HashEntry& e = final_read.entry;
@@ -458,8 +436,10 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
     if (tt_move(e) != root_moves[0].move) observer.answer_changed(failing_low.load(std::memory_order_relaxed));
     root_moves[0].move = tt_move(e);
     root_moves[0].score = tt_score(e);
+    if (completed != 0) report_answer(w, tt_depth(e) > completed ? tt_depth(e) : completed);
     observer.search_done(true, root_moves[0].score);
   } else {
+    report_answer(w, completed);
     observer.search_done(false, 0);
   }
   w.observer = nullptr;

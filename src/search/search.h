@@ -91,6 +91,10 @@ class SearchObserver {
   virtual void iteration_finished_on_request() {}
   // The table's move for the root differs from the best root move at the end.
   virtual void answer_changed(bool /*failing_low*/) {}
+  // The search's answer, once it is over: its move first in the pv, the
+  // score it is played with, and the depth of the iteration that found it.
+  // An observer shows it when its last line was another.
+  virtual void answer_line(const IterationReport& /*report*/) {}
   // The search is over: the answer comes from the table with `score`, or the
   // table holds nothing for the root (from_table false).
   virtual void search_done(bool /*from_table*/, std::int16_t /*score*/) {}
@@ -134,6 +138,9 @@ struct SearchWorker {
   // iterative_deepening).
   SearchSettings settings;
   SearchSignals signals;
+  // False until the first iteration of the search under way completes: a
+  // stop waits for it, so that every answer is a searched move.
+  bool stop_armed = true;
   SearchProgress progress;
   char pv[PV_BUFFER_SIZE] = {};
   // The search under way: whom it reports to (none outside

@@ -54,6 +54,7 @@ class HelperStarter : public SearchObserver {
   void mate_found(std::int16_t score) override { shown_.mate_found(score); }
   void iteration_finished_on_request() override { shown_.iteration_finished_on_request(); }
   void answer_changed(bool failing_low) override { shown_.answer_changed(failing_low); }
+  void answer_line(const IterationReport& report) override { shown_.answer_line(report); }
   void search_done(bool from_table, std::int16_t score) override { shown_.search_done(from_table, score); }
 
  private:

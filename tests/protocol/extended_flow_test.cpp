@@ -68,10 +68,12 @@ Think read_think(EngineProcess& engine) {
   return think;
 }
 
-// Starts an analysis and returns the depth of its first thinking line; the
+// Starts an analysis and returns the nodes of its first thinking line, an
+// iteration of depth 2: one node (the root) when the table holds the
+// position and answers it, more when the iteration is searched.  The
 // analysis ends once its first iteration is complete (a line of the next
 // depth has come).
-unsigned first_analysis_depth(EngineProcess& engine, int ping) {
+unsigned long long first_analysis_nodes(EngineProcess& engine, int ping) {
   engine.send("analyze\n");
   const std::optional<std::string> line = engine.read_line(REPLY_TIMEOUT_MS);
   std::optional<ThinkingLine> first;
@@ -88,7 +90,8 @@ unsigned first_analysis_depth(EngineProcess& engine, int ping) {
     ADD_FAILURE() << "no thinking line: " << line.value_or("(none)");
     return 0;
   }
-  return first->depth;
+  EXPECT_EQ(first->depth, 2u);
+  return first->nodes;
 }
 
 TEST(ExtendedFlow, XboardOptionCommandsAndTheirBadInputs) {
@@ -145,8 +148,8 @@ TEST(ExtendedFlow, XboardOptionCommandsAndTheirBadInputs) {
 }
 
 TEST(ExtendedFlow, XboardChangeOfTheSearchEmptiesTheTable) {
-  // A new analysis of the same position starts from the table's depth for
-  // it, unless the search has changed since: then from the first iteration.
+  // A new analysis of the same position has its first iteration answered by
+  // the table, unless the search has changed since: then it is searched.
   EngineProcess engine;
   ASSERT_TRUE(engine.handshake());
   engine.send("post\nforce\nsetboard " + MIDDLE_GAME + "\nanalyze\n");
@@ -159,15 +162,15 @@ TEST(ExtendedFlow, XboardChangeOfTheSearchEmptiesTheTable) {
   }
   engine.send("exit\nping 1\n");
   ASSERT_EQ(engine.read_until("pong 1", REPLY_TIMEOUT_MS).back(), "pong 1");
-  EXPECT_GT(first_analysis_depth(engine, 2), 2u) << "the plain search's table kept";
+  EXPECT_EQ(first_analysis_nodes(engine, 2), 1u) << "the plain search's table kept";
   engine.send("option Extended search=1\n");
-  EXPECT_EQ(first_analysis_depth(engine, 3), 2u) << "emptied for the extended search";
+  EXPECT_GT(first_analysis_nodes(engine, 3), 1u) << "emptied for the extended search";
   engine.send("option Extended search=1\n");
-  EXPECT_GT(first_analysis_depth(engine, 4), 2u) << "the same search: kept";
+  EXPECT_EQ(first_analysis_nodes(engine, 4), 1u) << "the same search: kept";
   engine.send("option Extended parts=-lmr\n");
-  EXPECT_EQ(first_analysis_depth(engine, 5), 2u) << "other parts: emptied";
+  EXPECT_GT(first_analysis_nodes(engine, 5), 1u) << "other parts: emptied";
   engine.send("option Extended search=0\n");
-  EXPECT_EQ(first_analysis_depth(engine, 6), 2u) << "the plain search again: emptied";
+  EXPECT_GT(first_analysis_nodes(engine, 6), 1u) << "the plain search again: emptied";
   // An option while analysing starts the analysis again, in the new search
   // (with the parts set before).
   engine.send("analyze\noption Extended search=1\nping 7\n");
@@ -218,21 +221,24 @@ TEST(ExtendedFlow, UciOptionsTheirBadInputsAndTheTable) {
   }
   EXPECT_EQ(search_log_lines(engine), expected_log);
 
-  // A search of the position starts from the table's depth for it, unless
-  // the search has changed since.
-  const auto first_depth = [&](const std::string& go) {
+  // A search of the position has its first iteration (depth 2) answered by
+  // the table, in one node, unless the search has changed since.
+  const auto first_nodes = [&](const std::string& go) {
     engine.send(go + "\n");
     const std::vector<std::string> lines = engine.read_until("bestmove", REPLY_TIMEOUT_MS);
     EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
     EXPECT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.front().rfind("info depth ", 0), 0u) << lines.front();
-    return lines.size() < 2 ? 0u : static_cast<unsigned>(std::stoul(lines.front().substr(11)));
+    if (lines.size() < 2) return 0ull;
+    EXPECT_EQ(lines.front().rfind("info depth 2 ", 0), 0u) << lines.front();
+    const std::size_t at = lines.front().find(" nodes ");
+    return at == std::string::npos ? 0ull : std::stoull(lines.front().substr(at + 7));
   };
   engine.send("position fen " + MIDDLE_GAME + "\n");
-  EXPECT_EQ(first_depth("go depth 5"), 2u);
-  EXPECT_EQ(first_depth("go depth 6"), 6u) << "the table kept";
+  EXPECT_GT(first_nodes("go depth 5"), 1u);
+  EXPECT_EQ(first_nodes("go depth 6"), 1u) << "the table kept";
   engine.send("setoption name Extended Search value false\n");
-  EXPECT_EQ(first_depth("go depth 6"), 2u) << "the table emptied";
+  EXPECT_GT(first_nodes("go depth 6"), 1u) << "the table emptied";
   EXPECT_EQ(search_log_lines(engine).back(), "-M: plain search");
 
   // Refused while a search runs.

@@ -67,10 +67,26 @@ TEST(UciCommand, GoReadsEveryFormAndSkipsJunk) {
   EXPECT_TRUE(go.ponder);
   EXPECT_TRUE(go.infinite);
   EXPECT_EQ(go.searchmoves, (UciWords{"e2e4", "d2d4"}));
+  EXPECT_TRUE(go.has_depth && go.has_nodes && go.has_mate && go.has_movetime);
+  EXPECT_EQ(go.dropped, (UciWords{"junk (unknown)", "depth (no number)", "x (unknown)"}));
   // A keyword without its number: the next word is read as a keyword.
   const UciGo short_go = uci_parse_go(uci_split("go wtime depth 4"), 1);
   EXPECT_FALSE(short_go.has_wtime);
   EXPECT_EQ(short_go.depth, 4);
+  EXPECT_EQ(short_go.dropped, UciWords{"wtime (no number)"});
+  // Zero and negative limits are given (the smallest of their kind); too
+  // large a number saturates; a bare go gives none.
+  const UciGo small = uci_parse_go(uci_split("go depth 0 nodes -3 mate 0 movetime -1 go"), 1);
+  EXPECT_TRUE(small.has_depth && small.has_nodes && small.has_mate && small.has_movetime);
+  EXPECT_EQ(small.depth, 0);
+  EXPECT_EQ(small.nodes, -3);
+  EXPECT_EQ(small.movetime, -1);
+  EXPECT_EQ(small.dropped, UciWords{"go (unknown)"});
+  EXPECT_EQ(uci_parse_go(uci_split("go depth 99999999999999999999999"), 1).depth, INT64_MAX);
+  const UciGo bare = uci_parse_go(uci_split("go"), 1);
+  EXPECT_FALSE(bare.has_depth || bare.has_nodes || bare.has_mate || bare.has_movetime || bare.has_wtime ||
+               bare.has_btime);
+  EXPECT_TRUE(bare.dropped.empty());
 }
 
 TEST(UciCommand, SetoptionNamesAndValuesMayHoldBlanks) {
@@ -132,9 +148,15 @@ TEST(UciCommand, ClockFollowsTheEngineRule) {
       // movetime is kept exactly, less the overhead.
       {"go movetime 250 wtime 60000", true, 0, false, true, 250},
       {"go movetime 250", false, 50, true, true, 200},
-      // No time for the side to move: no clock.
-      {"go btime 60000", true, 0, false, false, 0},
+      // A movetime of zero or below: no time at all (the least budget).
+      {"go movetime 0", true, 0, false, true, 1},
+      {"go movetime -40", false, 30, false, true, 1},
+      // A clock for the other side only: the side to move has no time.
+      {"go btime 60000", true, 0, false, true, 1},
+      {"go wtime 0", true, 0, false, true, 1},
+      // No clock and no movetime.
       {"go depth 5", false, 0, false, false, 0},
+      {"go winc 500 movestogo 5", true, 0, false, false, 0},
   };
   for (const Case& c : cases) {
     move_budget_ms = 0;

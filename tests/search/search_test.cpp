@@ -354,36 +354,43 @@ TEST_F(SearchTest, FinalLookupPrefersTheTableEntry) {
   open_log();
   search_to(3);
   const std::vector<std::string> lines = log_lines();
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 6u);
   // The variation is read from the table, whose entry the shallower
   // iterations could not replace.
   EXPECT_EQ(lines[1].rfind("-E: 2:\t", 0), 0u);
   EXPECT_EQ(lines[2].rfind("-E: 3:\t", 0), 0u);
   EXPECT_NE(lines[2].find("\te1f2 "), std::string::npos) << lines[2];
   EXPECT_EQ(lines[3], "-E: DIFFERENT MOVE");
-  EXPECT_EQ(lines[4], "-***HT: -300");
+  // The answer's own line: its move, the entry's score and depth.
+  EXPECT_EQ(lines[4].rfind("-E: 5:\t-300\te1f2 ", 0), 0u) << lines[4];
+  EXPECT_EQ(lines[5], "-***HT: -300");
   EXPECT_EQ(answer().move, planted);
   EXPECT_EQ(answer().score, -300);
 }
 
-// An exact entry of depth 9 makes the first iteration 10; above the limit no
-// iteration runs and the entry's move is the answer.
-TEST_F(SearchTest, ExactRootEntryChoosesTheFirstIteration) {
+// An exact entry of depth 9 answers the iterations up to 9, each in one node
+// (the root) and each with its line; the entry's move is the answer.
+TEST_F(SearchTest, ExactRootEntryAnswersTheIterationsUpToItsDepth) {
   set_up(START);
   const Move planted = parse_coordinate_move_live(board, "d2d4");
   tt_store_result(position.key, board.side_to_move, 9, 25, BOUND_EXACT, planted);
   open_log();
+  const std::uint64_t before = worker_->nodes;
   search_to(9);
   const std::vector<std::string> lines = log_lines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "-***HT: 25");
+  ASSERT_EQ(lines.size(), 10u);
+  for (unsigned depth = 2; depth <= 9; ++depth)
+    EXPECT_EQ(lines[depth - 1], "-E: " + std::to_string(depth) + ":\t25\td2d4 NOE ") << depth;
+  EXPECT_EQ(lines[9], "-***HT: 25");
+  EXPECT_EQ(worker_->nodes - before, 8u);
   EXPECT_EQ(answer().move, planted);
 }
 
 // ---------------------------------------------------------------------------
 // Stop requests and determinism.
 
-TEST_F(SearchTest, StopBeforeTheFirstIterationKeepsEverythingBalanced) {
+// A stop waits for the first iteration: the answer is always searched.
+TEST_F(SearchTest, StopBeforeTheFirstIterationTakesEffectAfterIt) {
   set_up(START);
   open_log();
   worker_->board = board;
@@ -391,8 +398,10 @@ TEST_F(SearchTest, StopBeforeTheFirstIterationKeepsEverythingBalanced) {
   worker_->signals.stop = true;
   iterative_deepening(*worker_, SearchLimits{10, 0}, search_log);
   const std::vector<std::string> lines = log_lines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], std::string(117, '*'));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].rfind("-E: 2:\t", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].substr(lines[1].rfind('\t') + 1, 5), text_of(answer().move) + " ");
+  EXPECT_EQ(lines[2], "-***HT: " + std::to_string(answer().score));
   EXPECT_EQ(worker_->current_ply, worker_->ply_stack);
   expect_board_kept("stopped before the first iteration");
   EXPECT_TRUE(is_legal_here(answer().move));
