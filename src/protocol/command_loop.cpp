@@ -286,7 +286,9 @@ void read_level_command() {
   char line[TOKEN_BUFFER_SIZE];
   read_rest_of_line(stdin, line, TOKEN_BUFFER_SIZE - 1);
   const LevelFields fields = parse_level_fields(line);
-  if (fields.has_moves) set_level_ms(fields.moves, fields.has_increment ? fields.increment_ms : 0);
+  if (!fields.has_moves) return;
+  if (fields.has_base) set_level_base_ms(fields.base_ms);
+  set_level_ms(fields.moves, fields.has_increment ? fields.increment_ms : 0);
 }
 
 // "setboard": the rest of the line is the position; a refused text leaves

@@ -160,6 +160,7 @@ void read_limit_command(const char* command, LimitReply (*apply)(const char*)) {
   const LimitReply reply = apply(argument);
   if (reply == LimitReply::Done) return;
   char shown[TOKEN_BUFFER_SIZE];
+  use_level_clock();
   trim_into(argument, shown, sizeof(shown));
   std::printf("Error (%s): %s%s%s\n", reason_text(reply), command, shown[0] != '\0' ? " " : "", shown);
   log_line("-M: Error (", reason_text(reply), "): ", command, shown[0] != '\0' ? " " : "", shown);

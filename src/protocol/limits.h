@@ -51,7 +51,8 @@ enum class LimitReply : std::uint8_t { Done, MissingArgument, BadArgument, NotNo
 // search runs.
 [[nodiscard]] LimitReply apply_search_settings(const SearchSettings& settings, bool& changed);
 
-// "new": no depth cap, and the clock instead of a fixed time per move.
+// "new": no depth cap, and the clock instead of a fixed time per move: the
+// level's base time until a "time" command gives the clock.
 void reset_search_limits();
 // The limits of the search of the engine's move.
 [[nodiscard]] SearchLimits move_search_limits();
