@@ -457,8 +457,13 @@ void set_option(const UciWords& words, std::size_t first) {
   } else if (name == "Move Overhead") {
     move_overhead_ms = static_cast<std::uint32_t>(number);
   } else if (name == "Threads") {
+    const int available = hardware_threads();
     const int threads = engine_set_threads(static_cast<int>(number));
-    if (threads != number) info_string("only " + std::to_string(threads) + " threads could be had");
+    if (threads != number && threads == available)
+      info_string("Threads: " + std::to_string(number) + " threads asked, " + std::to_string(available) +
+                  " available: searching with " + std::to_string(threads));
+    else if (threads != number)
+      info_string("only " + std::to_string(threads) + " threads could be had");
   } else if (name == "Extended Search") {
     SearchSettings wanted = search_settings;
     wanted.extended = on;
