@@ -62,10 +62,15 @@ enum class Task : std::uint8_t { None, Think, Ponder, Analyze };
 Task task = Task::None;
 ThinkClock think_clock;
 // Pondering ("hard" on, "easy" off), the reply the engine ponders on, and
-// the reply its last search expected (for "hint").
+// the reply its last search expected (for "hint") with the game's key and
+// length it was expected in.
 bool ponder_enabled = false;
 Move ponder_move = 0;
 Move expected_move = 0;
+std::uint64_t expected_key = 0;
+std::size_t expected_ply = 0;
+// The longest "hint" searches a position the engine has no reply for.
+constexpr std::uint32_t HINT_SEARCH_MS = 100;
 // When the analysis under way began, and the legal moves of its position.
 Clock::time_point analysis_started;
 int analysis_moves = 0;
@@ -91,6 +96,8 @@ void start_engine_turn() {
 // search expects, while pondering is on and the game goes on.
 void start_ponder() {
   expected_move = expected_reply(game);
+  expected_key = game.board.position.key;
+  expected_ply = game.moves.size();
   if (!ponder_enabled || engine_mode != EngineMode::AwaitMove || expected_move == 0) return;
   const std::unique_ptr<GameState> ahead = std::make_unique<GameState>(game);
   play_game_move(*ahead, expected_move);
@@ -178,14 +185,35 @@ void print_analysis_status() {
               move);
 }
 
-// "hint": the move the engine would play in the analysed position, or the
-// reply it expects (and ponders on) after its own move.
+// The move a short search (at most HINT_SEARCH_MS) finds in the game's
+// position, silently: nothing is printed or logged and the game stays as it
+// is.  0 when the position has no legal move.  The engine must be idle.
+Move hint_search_move() {
+  MoveEntry moves[MAX_MOVES];
+  if (generate_legal_moves(game.board, moves) == 0 || !position_playable(game.board)) return 0;
+  static SearchObserver nobody;
+  SearchLimits limits{DEEPEST_ITERATION, 0};
+  limits.settings = search_settings;
+  engine_search(game.board, limits, nobody);
+  static_cast<void>(engine_wait(HINT_SEARCH_MS));
+  engine_stop();
+  engine_clear_history();
+  return engine_answer(game.board).move;
+}
+
+// "hint": the move the engine would play in the analysed position, or for
+// the game's position the reply the engine expects (and ponders on) when its
+// last search predicted this position, else a short search's move.  Nothing
+// while the engine thinks on its own move.
 void print_hint() {
   std::string text;
   if (engine_mode == EngineMode::Analyze) {
     if (task == Task::Analyze) text = thinking_output.leading_move();
-  } else {
-    const Move move = task == Task::Ponder ? ponder_move : expected_move;
+  } else if (task != Task::Think) {
+    const bool predicted =
+        expected_move != 0 && expected_key == game.board.position.key && expected_ply == game.moves.size();
+    Move move = task == Task::Ponder ? ponder_move : predicted ? expected_move : 0;
+    if (move == 0 && task == Task::None) move = hint_search_move();
     if (move != 0 && is_legal_move(game.board, move)) {
       char buffer[6];
       move_to_text(buffer, move);
