@@ -35,15 +35,25 @@ constexpr char ENGINE_NAME[] = "\"Welkor " WELKOR_VERSION "\"";
 // What the engine asks of the GUI, in order; "done=1" follows once the engine
 // is ready.  No signals (the engine listens on its input, and "quit" ends
 // it), and no draw offers (the engine never accepts one).
-// The one option offered: the extended search, off at start.
-constexpr Feature FEATURES[] = {{"done", "0"},    {"setboard", "1"}, {"myname", ENGINE_NAME},
-                                {"ping", "1"},    {"analyze", "1"},  {"sigint", "0"},
-                                {"sigterm", "0"}, {"memory", "1"},   {"smp", "1"},
-                                {"draw", "0"},    {"reuse", "1"},    {"option", "\"Extended search -check 0\""}};
+// The options offered: the extended search, off at start, and the log, on.
+constexpr Feature FEATURES[] = {{"done", "0"},
+                                {"setboard", "1"},
+                                {"myname", ENGINE_NAME},
+                                {"ping", "1"},
+                                {"analyze", "1"},
+                                {"sigint", "0"},
+                                {"sigterm", "0"},
+                                {"memory", "1"},
+                                {"smp", "1"},
+                                {"draw", "0"},
+                                {"reuse", "1"},
+                                {"option", "\"Extended search -check 0\""},
+                                {"option", "\"Log -check 1\""}};
 // The names of the options the "option" command sets: the one offered, and
 // the parts of the extended search (not offered; a text of parse_search_parts,
 // for matches that measure the parts).
 constexpr char EXTENDED_OPTION[] = "Extended search";
+constexpr char LOG_OPTION[] = "Log";
 constexpr char PARTS_OPTION[] = "Extended parts";
 
 char token[TOKEN_BUFFER_SIZE];
@@ -418,9 +428,10 @@ void option_error(const char* reason, const std::string& text) {
 }
 
 // "option NAME=VALUE": "Extended search" 0 or 1 switches the extended search
-// off or on, "Extended parts" sets its parts.  An unknown name, a value
-// that does not read or a missing value is answered with an error line and
-// changes nothing.  The engine is idle here.
+// off or on, "Extended parts" sets its parts, "Log" 0 or 1 switches the log
+// off or on.  An unknown name, a value that does not read or a missing value
+// is answered with an error line and changes nothing.  The engine is idle
+// here.
 void read_option_command() {
   char line[TOKEN_BUFFER_SIZE];
   read_rest_of_line(stdin, line, TOKEN_BUFFER_SIZE - 1);
@@ -429,6 +440,11 @@ void read_option_command() {
   const std::string name = trimmed(text.substr(0, equals));
   const std::string value = equals == std::string::npos ? "" : trimmed(text.substr(equals + 1));
   SearchSettings wanted = search_settings;
+  if (name == LOG_OPTION) {
+    if (equals == std::string::npos || (value != "0" && value != "1")) return option_error("bad argument", text);
+    log_switch(value == "1");
+    return;
+  }
   if (name == EXTENDED_OPTION) {
     if (equals == std::string::npos || (value != "0" && value != "1")) return option_error("bad argument", text);
     wanted.extended = value == "1";

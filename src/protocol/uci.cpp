@@ -60,6 +60,7 @@ constexpr UciOption OPTIONS[] = {
     {"Move Overhead", OptionKind::Spin, 0, 0, OVERHEAD_MAX_MS},
     {"Threads", OptionKind::Spin, 1, 1, MAX_SEARCH_THREADS},
     {"Extended Search", OptionKind::Check, 0, 0, 1},
+    {"Log", OptionKind::Check, 1, 0, 1},
 };
 // The parts of the extended search, a text of parse_search_parts: not
 // listed among the options (GUIs need not show it), for matches that
@@ -196,15 +197,14 @@ void search_ended() {
 }
 
 // Replays the moves of a "position" on `candidate`; false, with the reason
-// told, at the first that is not a legal move.
-bool replay_moves(GameState& candidate, const UciWords& moves) {
+// in `error`, at the first that is not a legal move.
+bool replay_moves(GameState& candidate, const UciWords& moves, std::string& error) {
   for (std::size_t i = 0; i < moves.size(); ++i) {
     std::string text = moves[i];
     if (text.size() == 5 && text[4] >= 'A' && text[4] <= 'Z') text[4] = static_cast<char>(text[4] - 'A' + 'a');
     const Move move = text.size() <= 5 ? parse_coordinate_move(candidate.board, text.c_str()) : 0;
     if (move == 0 || !is_legal_move(candidate.board, move)) {
-      info_string("illegal move " + moves[i] + " (move " + std::to_string(i + 1) +
-                  " of the position); position unchanged");
+      error = "illegal move " + moves[i] + " (move " + std::to_string(i + 1) + " of the position); position unchanged";
       return false;
     }
     play_game_move(candidate, move);
@@ -222,30 +222,44 @@ bool continues_game(const GameState& candidate, const std::string& base) {
 }
 
 // "position": the game becomes the position the words give, or stays whole.
-void set_game_position(const UciWords& words, std::size_t first) {
+// The command goes to the log as `line` (nothing when it is empty), except
+// that a position continuing the game is logged by its new moves alone,
+// "position ... moves NEW", so that a game's log grows with its length.
+void set_game_position(const UciWords& words, std::size_t first, const std::string& line) {
+  const auto refuse = [&line](const std::string& reason) {
+    if (!line.empty()) log_line("::cmd:: ", line);
+    info_string(reason + "; position unchanged");
+  };
   // Step 1. The words.
   const UciPosition request = uci_parse_position(words, first);
-  if (!request.error.empty()) {
-    info_string(request.error + "; position unchanged");
-    return;
-  }
+  if (!request.error.empty()) return refuse(request.error);
   // Step 2. The first position, on a game of its own.
   auto candidate = std::make_unique<GameState>();
-  if (!set_position(*candidate, request.fen.c_str())) {
-    info_string("bad FEN: " + request.fen + "; position unchanged");
-    return;
-  }
-  if (!position_playable(candidate->board)) {
-    info_string("position not playable (a king missing, or the side not to move in check): " + request.fen +
-                "; position unchanged");
-    return;
-  }
+  if (!set_position(*candidate, request.fen.c_str())) return refuse("bad FEN: " + request.fen);
+  if (!position_playable(candidate->board))
+    return refuse("position not playable (a king missing, or the side not to move in check): " + request.fen);
   drop_stale_en_passant(candidate->board);
   const auto start = std::make_unique<GameState>(*candidate);
   // Step 3. The moves.
-  if (!replay_moves(*candidate, request.moves)) return;
+  std::string error;
+  if (!replay_moves(*candidate, request.moves, error)) {
+    if (!line.empty()) log_line("::cmd:: ", line);
+    info_string(error);
+    return;
+  }
   // Step 4. The game takes it; a new game gets fresh tables and its book.
-  if (!continues_game(*candidate, request.base)) {
+  const bool continues = continues_game(*candidate, request.base);
+  if (continues && !line.empty()) {
+    std::string added;
+    for (std::size_t i = game->moves.size(); i < candidate->moves.size(); ++i) {
+      added += ' ';
+      added += move_text(candidate->moves[i].move);
+    }
+    log_line("::cmd:: position ...", added.empty() ? "" : " moves", added);
+  } else if (!line.empty()) {
+    log_line("::cmd:: ", line);
+  }
+  if (!continues) {
     prepare_tables_for_game(*start, own_book, UCI_BOOK_ERROR);
     engine_reset_worker();
     left_book = false;
@@ -302,7 +316,7 @@ void start_go(const UciWords& words, std::size_t first) {
   finish_go();
   const UciGo request = uci_parse_go(words, first);
   // Step 1. Before any "position", the start position.
-  if (!game_set) set_game_position(UciWords{"position", "startpos"}, 1);
+  if (!game_set) set_game_position(UciWords{"position", "startpos"}, 1, "");
   Board& board = game->board;
   go_task = GoTask{};
   go_task.hold = request.infinite || request.ponder;
@@ -464,6 +478,8 @@ void set_option(const UciWords& words, std::size_t first) {
                   " available: searching with " + std::to_string(threads));
     else if (threads != number)
       info_string("only " + std::to_string(threads) + " threads could be had");
+  } else if (name == "Log") {
+    log_switch(on);
   } else if (name == "Extended Search") {
     SearchSettings wanted = search_settings;
     wanted.extended = on;
@@ -483,10 +499,12 @@ bool is_command(const std::string& word) {
 bool dispatch(const std::string& line) {
   const UciWords words = uci_split(line);
   if (words.empty()) return true;
-  log_line("::cmd:: ", uci_join(words, 0, words.size()));
   // Unknown words before a command are skipped, as the protocol asks.
   std::size_t at = 0;
   while (at < words.size() && !is_command(words[at])) ++at;
+  const std::string logged = uci_join(words, 0, words.size());
+  // A position is logged as it is read (set_game_position).
+  if (at == words.size() || words[at] != "position") log_line("::cmd:: ", logged);
   if (at == words.size()) return true;
   const std::string& command = words[at];
   const std::size_t args = at + 1;
@@ -503,7 +521,7 @@ bool dispatch(const std::string& line) {
     left_book = false;
   } else if (command == "position") {
     finish_go();
-    set_game_position(words, args);
+    set_game_position(words, args, logged);
   } else if (command == "go") {
     start_go(words, args);
   } else if (command == "stop") {

@@ -230,7 +230,8 @@ std::string expected_handshake() {
   return "\n"
          "feature done=0\n"
          "feature setboard=1\n"
-         "feature myname=\"Welkor " WELKOR_VERSION "\"\n"
+         "feature myname=\"Welkor " WELKOR_VERSION
+         "\"\n"
          "feature ping=1\n"
          "feature analyze=1\n"
          "feature sigint=0\n"
@@ -240,6 +241,7 @@ std::string expected_handshake() {
          "feature draw=0\n"
          "feature reuse=1\n"
          "feature option=\"Extended search -check 0\"\n"
+         "feature option=\"Log -check 1\"\n"
          "feature done=1\n";
 }
 
