@@ -55,7 +55,9 @@ TEST(ClockFlow, GoWithoutTimeSearchesOnTheLevelsBaseTime) {
     const Think think = read_think(engine);
     EXPECT_EQ(think.deepest, 5u);
     EXPECT_FALSE(think.move.empty());
-    // The log's move line carries a searched score.
+    // The log's move line (written by the time "pong" comes) carries a
+    // searched score.
+    engine.command_through_pong("force", 1);
     bool searched = false;
     for (const std::string& line : engine.log_lines())
       if (line.rfind("move ", 0) == 0) searched = line.find("score: -30000") == std::string::npos;
