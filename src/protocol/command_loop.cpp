@@ -35,11 +35,20 @@ constexpr char ENGINE_NAME[] = "\"Welkor " WELKOR_VERSION "\"";
 // What the engine asks of the GUI, in order; "done=1" follows once the engine
 // is ready.  No signals (the engine listens on its input, and "quit" ends
 // it), and no draw offers (the engine never accepts one).
-// The one option offered: the extended search, off at start.
-constexpr Feature FEATURES[] = {{"done", "0"},    {"setboard", "1"}, {"myname", ENGINE_NAME},
-                                {"ping", "1"},    {"analyze", "1"},  {"sigint", "0"},
-                                {"sigterm", "0"}, {"memory", "1"},   {"smp", "1"},
-                                {"draw", "0"},    {"reuse", "1"},    {"option", "\"Extended search -check 0\""}};
+// The options offered: the extended search, off at start, and the log, on.
+constexpr Feature FEATURES[] = {{"done", "0"},
+                                {"setboard", "1"},
+                                {"myname", ENGINE_NAME},
+                                {"ping", "1"},
+                                {"analyze", "1"},
+                                {"sigint", "0"},
+                                {"sigterm", "0"},
+                                {"memory", "1"},
+                                {"smp", "1"},
+                                {"draw", "0"},
+                                {"reuse", "1"},
+                                {"option", "\"Extended search -check 0\""},
+                                {"option", "\"Log -check 1\""}};
 // The names of the options the "option" command sets: the one offered, and
 // the parts of the extended search (not offered; a text of parse_search_parts,
 // for matches that measure the parts).
@@ -47,6 +56,7 @@ constexpr char EXTENDED_OPTION[] = "Extended search";
 // The option's feature when the command line has switched the extended
 // search on at start.
 constexpr char EXTENDED_OPTION_ON[] = "\"Extended search -check 1\"";
+constexpr char LOG_OPTION[] = "Log";
 constexpr char PARTS_OPTION[] = "Extended parts";
 
 char token[TOKEN_BUFFER_SIZE];
@@ -65,10 +75,15 @@ enum class Task : std::uint8_t { None, Think, Ponder, Analyze };
 Task task = Task::None;
 ThinkClock think_clock;
 // Pondering ("hard" on, "easy" off), the reply the engine ponders on, and
-// the reply its last search expected (for "hint").
+// the reply its last search expected (for "hint") with the game's key and
+// length it was expected in.
 bool ponder_enabled = false;
 Move ponder_move = 0;
 Move expected_move = 0;
+std::uint64_t expected_key = 0;
+std::size_t expected_ply = 0;
+// The longest "hint" searches a position the engine has no reply for.
+constexpr std::uint32_t HINT_SEARCH_MS = 100;
 // When the analysis under way began, and the legal moves of its position.
 Clock::time_point analysis_started;
 int analysis_moves = 0;
@@ -94,6 +109,8 @@ void start_engine_turn() {
 // search expects, while pondering is on and the game goes on.
 void start_ponder() {
   expected_move = expected_reply(game);
+  expected_key = game.board.position.key;
+  expected_ply = game.moves.size();
   if (!ponder_enabled || engine_mode != EngineMode::AwaitMove || expected_move == 0) return;
   const std::unique_ptr<GameState> ahead = std::make_unique<GameState>(game);
   play_game_move(*ahead, expected_move);
@@ -184,14 +201,35 @@ void print_analysis_status() {
               move);
 }
 
-// "hint": the move the engine would play in the analysed position, or the
-// reply it expects (and ponders on) after its own move.
+// The move a short search (at most HINT_SEARCH_MS) finds in the game's
+// position, silently: nothing is printed or logged and the game stays as it
+// is.  0 when the position has no legal move.  The engine must be idle.
+Move hint_search_move() {
+  MoveEntry moves[MAX_MOVES];
+  if (generate_legal_moves(game.board, moves) == 0 || !position_playable(game.board)) return 0;
+  static SearchObserver nobody;
+  SearchLimits limits{DEEPEST_ITERATION, 0};
+  limits.settings = search_settings;
+  engine_search(game.board, limits, nobody);
+  static_cast<void>(engine_wait(HINT_SEARCH_MS));
+  engine_stop();
+  engine_clear_history();
+  return engine_answer(game.board).move;
+}
+
+// "hint": the move the engine would play in the analysed position, or for
+// the game's position the reply the engine expects (and ponders on) when its
+// last search predicted this position, else a short search's move.  Nothing
+// while the engine thinks on its own move.
 void print_hint() {
   std::string text;
   if (engine_mode == EngineMode::Analyze) {
     if (task == Task::Analyze) text = thinking_output.leading_move();
-  } else {
-    const Move move = task == Task::Ponder ? ponder_move : expected_move;
+  } else if (task != Task::Think) {
+    const bool predicted =
+        expected_move != 0 && expected_key == game.board.position.key && expected_ply == game.moves.size();
+    Move move = task == Task::Ponder ? ponder_move : predicted ? expected_move : 0;
+    if (move == 0 && task == Task::None) move = hint_search_move();
     if (move != 0 && is_legal_move(game.board, move)) {
       char buffer[6];
       move_to_text(buffer, move);
@@ -316,7 +354,9 @@ void read_level_command() {
   if (const LineNumber check = check_level_fields(line); check != LineNumber::Read)
     return argument_error(check == LineNumber::Missing ? "missing argument" : "bad argument", "level", trimmed(line));
   const LevelFields fields = parse_level_fields(line);
-  if (fields.has_moves) set_level_ms(fields.moves, fields.has_increment ? fields.increment_ms : 0);
+  if (!fields.has_moves) return;
+  if (fields.has_base) set_level_base_ms(fields.base_ms);
+  set_level_ms(fields.moves, fields.has_increment ? fields.increment_ms : 0);
 }
 
 // "setboard": the rest of the line is the position; a refused text leaves
@@ -411,9 +451,10 @@ void option_error(const char* reason, const std::string& text) {
 }
 
 // "option NAME=VALUE": "Extended search" 0 or 1 switches the extended search
-// off or on, "Extended parts" sets its parts.  An unknown name, a value
-// that does not read or a missing value is answered with an error line and
-// changes nothing.  The engine is idle here.
+// off or on, "Extended parts" sets its parts, "Log" 0 or 1 switches the log
+// off or on.  An unknown name, a value that does not read or a missing value
+// is answered with an error line and changes nothing.  The engine is idle
+// here.
 void read_option_command() {
   char line[TOKEN_BUFFER_SIZE];
   read_rest_of_line(stdin, line, TOKEN_BUFFER_SIZE - 1);
@@ -422,6 +463,11 @@ void read_option_command() {
   const std::string name = trimmed(text.substr(0, equals));
   const std::string value = equals == std::string::npos ? "" : trimmed(text.substr(equals + 1));
   SearchSettings wanted = search_settings;
+  if (name == LOG_OPTION) {
+    if (equals == std::string::npos || (value != "0" && value != "1")) return option_error("bad argument", text);
+    log_switch(value == "1");
+    return;
+  }
   if (name == EXTENDED_OPTION) {
     if (equals == std::string::npos || (value != "0" && value != "1")) return option_error("bad argument", text);
     wanted.extended = value == "1";

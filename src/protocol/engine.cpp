@@ -116,6 +116,8 @@ void engine_stop() {
   if (!worker) return;
   worker->signals.finish_iteration.store(true);
   worker->signals.stop.store(true);
+  // The helpers stop together with the main worker, not after it.
+  threads.stop_helpers();
   engine_wait_idle();
 }
 
@@ -183,7 +185,10 @@ void engine_reset_worker() {
   threads.reset();
 }
 
-int engine_set_threads(int count) { return threads.set_count(count); }
+int engine_set_threads(int count) {
+  const int available = hardware_threads();
+  return threads.set_count(count < available ? count : available);
+}
 
 int engine_threads() { return threads.count(); }
 

@@ -91,9 +91,10 @@ void engine_clear_history();
 // killers), so that a new game searches as a freshly started engine does.
 // The engine must be idle.
 void engine_reset_worker();
-// Sets the threads a search uses (clamped to 1..MAX_SEARCH_THREADS; fewer
-// when the memory for a helper cannot be had) and returns the count set.
-// The engine must be idle.
+// Sets the threads a search uses (clamped to 1..MAX_SEARCH_THREADS and to
+// the threads the machine runs at once, hardware_threads(); fewer when the
+// memory for a helper cannot be had) and returns the count set.  The engine
+// must be idle.
 int engine_set_threads(int count);
 [[nodiscard]] int engine_threads();
 // The nodes the helpers counted in the last search (exact once it is over).

@@ -68,6 +68,29 @@ bool increment_word(const char* p, const char* end) {
   return skip_digits(p) && p == end;
 }
 
+// Reads the base time of a level from `text` up to `end`: minutes, or
+// minutes:seconds (seconds below 60), saturating at the largest value; false
+// for anything else.
+bool read_base_time(const char* text, const char* end, std::uint32_t& ms) {
+  std::uint64_t minutes = 0;
+  std::uint64_t seconds = 0;
+  const char* p = text;
+  if (p == end || !std::isdigit(static_cast<unsigned char>(*p))) return false;
+  for (; p != end && std::isdigit(static_cast<unsigned char>(*p)); ++p)
+    if (minutes < UINT32_MAX) minutes = minutes * 10 + static_cast<std::uint64_t>(*p - '0');
+  if (p != end && *p == ':') {
+    ++p;
+    if (p == end) return false;
+    for (; p != end && std::isdigit(static_cast<unsigned char>(*p)); ++p)
+      if (seconds < 60) seconds = seconds * 10 + static_cast<std::uint64_t>(*p - '0');
+    if (seconds >= 60) return false;
+  }
+  if (p != end) return false;
+  const std::uint64_t total = minutes * 60000 + seconds * 1000;
+  ms = total < UINT32_MAX ? static_cast<std::uint32_t>(total) : UINT32_MAX;
+  return true;
+}
+
 }  // namespace
 
 bool read_token(std::FILE* in, char* token) {
@@ -137,16 +160,18 @@ std::size_t read_rest_of_line(std::FILE* in, char* buffer, std::size_t limit) {
 }
 
 LevelFields parse_level_fields(const char* text) {
-  LevelFields fields{false, 0, false, 0};
+  LevelFields fields{false, 0, false, 0, false, 0};
   const char* p = text;
   // Step 1. Moves per period.
   skip_text_blanks(p);
   if (!scan_int(p, fields.moves)) return fields;
   fields.has_moves = true;
-  // Step 2. Base time, as minutes or minutes:seconds: not used.
+  // Step 2. Base time, as minutes or minutes:seconds.
   skip_text_blanks(p);
   if (*p == '\0') return fields;
+  const char* base = p;
   while (*p != '\0' && !is_blank(static_cast<unsigned char>(*p))) ++p;
+  fields.has_base = read_base_time(base, p, fields.base_ms);
   // Step 3. Increment in seconds, possibly with a fraction.
   skip_text_blanks(p);
   bool negative = false;

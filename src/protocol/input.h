@@ -51,12 +51,14 @@ enum class InputWait : std::uint8_t { Input, Event, Timeout };
 [[nodiscard]] InputWait wait_for_input(std::FILE* in, int event_fd, int timeout_ms);
 
 // The fields of a "level" line: moves per period, base time (minutes or
-// minutes:seconds, not used) and increment in seconds (a fraction allowed).
+// minutes:seconds) and increment in seconds (a fraction allowed).
 struct LevelFields {
   bool has_moves;
   int moves;
   bool has_increment;
   std::uint32_t increment_ms;
+  bool has_base;
+  std::uint32_t base_ms;
 };
 [[nodiscard]] LevelFields parse_level_fields(const char* text);
 // Whether a "level" line has its three fields in their forms: Read when the

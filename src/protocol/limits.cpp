@@ -20,6 +20,9 @@ StartupDefaults startup_defaults;
 
 namespace {
 
+// The last "cores" count the user was told could not be had (0: none).
+std::uint64_t clamp_told = 0;
+
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The argument without the blanks around it, copied into `out`.
@@ -120,9 +123,20 @@ LimitReply apply_cores(const char* argument) {
   std::uint64_t requested = 0;
   const LimitReply reply = read_positive(argument, requested);
   if (reply != LimitReply::Done) return reply;
-  const int threads = requested > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<int>(requested);
+  // Step 1. No more threads than the machine runs at once.
+  const int asked = requested > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<int>(requested);
+  const int available = hardware_threads();
+  const int threads = asked < available ? asked : available;
+  if (threads < asked) {
+    const std::string note = std::to_string(requested) + " threads asked, " + std::to_string(available) +
+                             " available: searching with " + std::to_string(threads);
+    log_line("-M: cores ", note);
+    // The GUI repeats its count with every game: told once.
+    if (requested != clamp_told) std::printf("tellusererror %s\n", note.c_str());
+    clamp_told = requested;
+  }
+  // Step 2. The helpers are replaced only between searches.
   if (threads == engine_threads()) return LimitReply::Done;
-  // The helpers are replaced only between searches.
   if (!engine_is_idle()) return LimitReply::NotNow;
   return engine_set_threads(threads) == threads ? LimitReply::Done : LimitReply::NoMemory;
 }
@@ -159,6 +173,7 @@ bool apply_startup_defaults() {
 void reset_search_limits() {
   depth_limit = DEEPEST_ITERATION;
   clear_fixed_move_time();
+  use_level_clock();
 }
 
 SearchLimits move_search_limits() {

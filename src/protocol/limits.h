@@ -47,7 +47,9 @@ enum class LimitReply : std::uint8_t { Done, MissingArgument, BadArgument, NotNo
 // gives, emptied.  Refused while a search runs and when the size exceeds
 // the machine's memory or cannot be allocated (the old table stays).
 [[nodiscard]] LimitReply apply_memory(const char* argument);
-// "cores": at least 1; more than MAX_SEARCH_THREADS gives that many.  The
+// "cores": at least 1; more than MAX_SEARCH_THREADS, or than the machine
+// runs at once (hardware_threads), gives that many, with a note in the log
+// and, the first time the count is asked, a "tellusererror" line.  The
 // searches use that many threads from the next one on.  Refused while a
 // search runs.
 [[nodiscard]] LimitReply apply_cores(const char* argument);
@@ -68,7 +70,8 @@ enum class LimitReply : std::uint8_t { Done, MissingArgument, BadArgument, NotNo
 // the table or the threads cannot be had.
 [[nodiscard]] bool apply_startup_defaults();
 
-// "new": no depth cap, and the clock instead of a fixed time per move.
+// "new": no depth cap, and the clock instead of a fixed time per move: the
+// level's base time until a "time" command gives the clock.
 void reset_search_limits();
 // The limits of the search of the engine's move.
 [[nodiscard]] SearchLimits move_search_limits();

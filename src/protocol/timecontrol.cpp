@@ -18,6 +18,15 @@ constexpr std::uint32_t FIXED_TIME_MARGIN_MS = 50;
 // the reserve as a part of the clock.
 constexpr std::uint32_t SUDDEN_DEATH_MOVES = 30;
 constexpr std::uint64_t RESERVE_PARTS = 20;
+// The fewest moves the moves-left rule shares the clock among: the GUI may
+// count the moves of a period from another move than the game's first (only
+// those played on the clock, say, after an opening given in force mode), so
+// that its control can come up to ten moves later than the game's move
+// number says.
+constexpr std::uint32_t SAFE_SHARE_MOVES = 10;
+// The clock until a "time" command gives one: xboard's own default level,
+// 40 moves in 5 minutes.
+constexpr std::uint32_t DEFAULT_BASE_MS = 300000;
 
 std::uint32_t moves_per_control = DEFAULT_MOVES_PER_CONTROL;
 bool moves_left_rule = false;
@@ -32,16 +41,33 @@ namespace {
 // number of the engine's next move.
 std::uint32_t level_moves = 0;
 std::uint32_t move_number = 1;
+// The level's base time, and whether a "time" command has given the clock
+// since the game began (until then the clock is the base time).
+std::uint32_t level_base_ms = DEFAULT_BASE_MS;
+bool clock_given = false;
 // The clock less its reserve, as the moves-left rule last shared it.
 std::uint64_t usable_ms = 0;
 
+// The moves the moves-left rule shares the usable clock among: those left to
+// the control, but never fewer than SAFE_SHARE_MOVES (or a whole period when
+// it is shorter), because the GUI's period may end later than the game's
+// move number says.  The base time of a level, with no clock given, is
+// shared among a whole period.
+std::uint32_t share_divisor() {
+  const std::uint32_t period = level_moves == 0 ? SUDDEN_DEATH_MOVES : level_moves;
+  const std::uint32_t left = clock_given ? moves_left() : period;
+  const std::uint32_t floor = period < SAFE_SHARE_MOVES ? period : SAFE_SHARE_MOVES;
+  return left > floor ? left : floor;
+}
+
 // True when the think of the engine's move follows the moves-left rule's
-// plan (on a running clock, no fixed time per move).
-bool planned_think() { return moves_left_rule && fixed_move_ms == 0; }
+// plan (on a running clock that a "time" command gave, no fixed time per
+// move).
+bool planned_think() { return moves_left_rule && fixed_move_ms == 0 && clock_given; }
 
 // The divisor of the budget; never 0.
 std::uint32_t periods() {
-  if (moves_left_rule) return moves_left();
+  if (moves_left_rule) return share_divisor();
   return moves_per_control != 0 ? moves_per_control : DEFAULT_MOVES_PER_CONTROL;
 }
 
@@ -64,7 +90,7 @@ void budget_by_moves_left(std::uint32_t own) {
                                                     : (tenth > CLOCK_MARGIN_MS ? tenth : CLOCK_MARGIN_MS);
   const std::uint64_t usable = own_clock_ms > reserve ? own_clock_ms - reserve : 0;
   usable_ms = usable;
-  std::uint64_t budget = increment_ms + usable / moves_left();
+  std::uint64_t budget = increment_ms + usable / share_divisor();
   if (budget > usable) budget = usable;
   move_budget_ms = budget < UINT32_MAX ? static_cast<std::uint32_t>(budget) : UINT32_MAX;
 }
@@ -89,6 +115,12 @@ void budget_from_clock(std::uint32_t own) {
   }
 }
 
+// Puts the level's base time on the clock while no "time" has given one.
+void clock_from_level_base() {
+  if (clock_given || fixed_move_ms != 0) return;
+  budget_from_clock(level_base_ms / 10);
+}
+
 }  // namespace
 
 void set_level_ms(int moves, std::uint32_t increment) {
@@ -96,13 +128,25 @@ void set_level_ms(int moves, std::uint32_t increment) {
   level_moves = moves > 0 ? static_cast<std::uint32_t>(moves) : 0;
   increment_ms = increment;
   clear_fixed_move_time();
+  clock_from_level_base();
 }
 
 void set_level(int moves, int increment_seconds) {
   set_level_ms(moves, increment_seconds > 0 ? static_cast<std::uint32_t>(increment_seconds) * 1000u : 0);
 }
 
+void set_level_base_ms(std::uint32_t base) {
+  level_base_ms = base;
+  clock_from_level_base();
+}
+
+void use_level_clock() {
+  clock_given = false;
+  clock_from_level_base();
+}
+
 void set_own_time(int centiseconds) {
+  clock_given = true;
   budget_from_clock(centiseconds > 0 ? static_cast<std::uint32_t>(centiseconds) : 0);
   if (fixed_move_ms != 0) move_budget_ms = fixed_move_ms;
 }
@@ -111,7 +155,10 @@ void set_moves_left_rule(bool on) { moves_left_rule = on; }
 
 void set_move_number(std::uint32_t number) {
   move_number = number < 1 ? 1 : number;
-  if (moves_left_rule && fixed_move_ms == 0) budget_from_clock(static_cast<std::uint32_t>(own_clock_ms / 10));
+  if (!clock_given)
+    clock_from_level_base();
+  else if (moves_left_rule && fixed_move_ms == 0)
+    budget_from_clock(static_cast<std::uint32_t>(own_clock_ms / 10));
 }
 
 std::uint32_t moves_left() {
@@ -120,6 +167,7 @@ std::uint32_t moves_left() {
 }
 
 void set_test_budget() {
+  clock_given = true;
   move_budget_ms = increment_ms + (TEST_CLOCK / periods()) * 10;
   own_clock_ms = std::uint64_t{TEST_CLOCK} * 10;
 }
@@ -138,7 +186,10 @@ void set_fixed_move_time_ms(std::uint32_t ms) {
 void clear_fixed_move_time() {
   if (fixed_move_ms == 0) return;
   fixed_move_ms = 0;
-  budget_from_clock(static_cast<std::uint32_t>(own_clock_ms / 10));
+  if (clock_given)
+    budget_from_clock(static_cast<std::uint32_t>(own_clock_ms / 10));
+  else
+    clock_from_level_base();
 }
 
 void apply_book_exit_bonus() {

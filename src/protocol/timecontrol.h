@@ -1,15 +1,20 @@
 // Clock handling: "level" and "time" become the thinking budget of the
 // engine's next move.  All arithmetic is unsigned 32-bit, divisions truncating.
 // "st" replaces the clock by a fixed time per move until the next "level" or
-// "new".
+// "new".  Until a "time" command gives the clock (at start and after each
+// "new"), the clock is the level's base time at the first move of a period,
+// at every move: 5 minutes for 40 moves when no level came either.
 //
 // Two clock rules.  The standard one divides the own clock less a one-second
 // reserve by the moves of a whole period (40 when the level gives none).
 // The moves-left rule, which goes with the extended search, divides it by
 // the moves left to the next time control, counted from the move number of
-// the engine's move (for a clock without periods, 30 moves), and keeps a
-// reserve of a twentieth of the clock, at least one second (on a clock
-// under two seconds, a tenth, at least 50 ms), which no budget touches.
+// the engine's move (for a clock without periods, 30 moves), but never by
+// fewer than 10 (or a whole period when it is shorter): the GUI may count
+// the period from another move than the game's first, so its control can
+// come later than the move number says.  It keeps a reserve of a twentieth
+// of the clock, at least one second (on a clock under two seconds, a tenth,
+// at least 50 ms), which no budget touches.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +33,11 @@ extern std::uint32_t fixed_move_ms;
 // level ends any fixed time per move.
 void set_level(int moves, int increment_seconds);
 void set_level_ms(int moves, std::uint32_t increment);
+// The level's base time in milliseconds: the clock of every move while no
+// "time" has given one.
+void set_level_base_ms(std::uint32_t base);
+// "new": the level's base time is the clock again until the next "time".
+void use_level_clock();
 // The own remaining time in centiseconds; a negative time counts as none.
 // On a running clock the budget keeps the one-second reserve in hand (under
 // two seconds, a tenth of the clock and at least 50 ms), whatever the increment.
@@ -51,8 +61,9 @@ void set_moves_left_rule(bool on);
 // "time" gave (a fixed time per move stays); the standard rule reads no
 // move number.
 void set_move_number(std::uint32_t number);
-// The moves the moves-left rule divides the clock by: those left to the next
-// time control, this move included.
+// The moves left to the next time control, this move included, by the
+// game's move number (the moves-left rule divides the clock by them, or by
+// 10 when fewer are left).
 [[nodiscard]] std::uint32_t moves_left();
 // The think of the engine's move under the moves-left rule on a running
 // clock: no iteration starts after half the budget, and the one under way

@@ -62,6 +62,7 @@ constexpr UciOption OPTIONS[] = {
     {"Move Overhead", OptionKind::Spin, 0, 0, OVERHEAD_MAX_MS},
     {"Threads", OptionKind::Spin, 1, 1, MAX_SEARCH_THREADS},
     {"Extended Search", OptionKind::Check, 0, 0, 1},
+    {"Log", OptionKind::Check, 1, 0, 1},
 };
 // The parts of the extended search, a text of parse_search_parts: not
 // listed among the options (GUIs need not show it), for matches that
@@ -209,13 +210,12 @@ void search_ended() {
 }
 
 // Replays the moves of a "position" on `candidate`; false, with the reason
-// told, at the first that is not a legal move.
-bool replay_moves(GameState& candidate, const UciWords& moves) {
+// in `error`, at the first that is not a legal move.
+bool replay_moves(GameState& candidate, const UciWords& moves, std::string& error) {
   for (std::size_t i = 0; i < moves.size(); ++i) {
     const Move move = read_move_word(candidate.board, moves[i].c_str());
     if (move == 0 || !is_legal_move(candidate.board, move)) {
-      info_string("illegal move " + moves[i] + " (move " + std::to_string(i + 1) +
-                  " of the position); position unchanged");
+      error = "illegal move " + moves[i] + " (move " + std::to_string(i + 1) + " of the position); position unchanged";
       return false;
     }
     play_game_move(candidate, move);
@@ -233,32 +233,48 @@ bool continues_game(const GameState& candidate, const std::string& base) {
 }
 
 // "position": the game becomes the position the words give, or stays whole.
-void set_game_position(const UciWords& words, std::size_t first) {
+// The command goes to the log as `line` (nothing when it is empty), except
+// that a position continuing the game is logged by its new moves alone,
+// "position ... moves NEW", so that a game's log grows with its length.
+void set_game_position(const UciWords& words, std::size_t first, const std::string& line) {
+  const auto refuse = [&line](const std::string& reason) {
+    if (!line.empty()) log_line("::cmd:: ", line);
+    info_string(reason + "; position unchanged");
+  };
   // Step 1. The words.
   const UciPosition request = uci_parse_position(words, first);
-  if (!request.error.empty()) {
-    info_string(request.error + "; position unchanged");
-    return;
-  }
+  if (!request.error.empty()) return refuse(request.error);
   // Step 2. The first position, on a game of its own.
   auto candidate = std::make_unique<GameState>();
   if (!set_position(*candidate, request.fen.c_str())) {
     const FenFault fault = fen_check(request.fen.c_str());
     const std::string reason = fault == FenFault::None ? "" : std::string(" (") + fen_fault_text(fault) + ")";
-    info_string("bad FEN" + reason + ": " + request.fen + "; position unchanged");
-    return;
+    return refuse("bad FEN" + reason + ": " + request.fen);
   }
-  if (!position_playable(candidate->board)) {
-    info_string("position not playable (a king missing, or the side not to move in check): " + request.fen +
-                "; position unchanged");
-    return;
-  }
+  if (!position_playable(candidate->board))
+    return refuse("position not playable (a king missing, or the side not to move in check): " + request.fen);
   drop_stale_en_passant(candidate->board);
   const auto start = std::make_unique<GameState>(*candidate);
   // Step 3. The moves.
-  if (!replay_moves(*candidate, request.moves)) return;
+  std::string error;
+  if (!replay_moves(*candidate, request.moves, error)) {
+    if (!line.empty()) log_line("::cmd:: ", line);
+    info_string(error);
+    return;
+  }
   // Step 4. The game takes it; a new game gets fresh tables and its book.
-  if (!continues_game(*candidate, request.base)) {
+  const bool continues = continues_game(*candidate, request.base);
+  if (continues && !line.empty()) {
+    std::string added;
+    for (std::size_t i = game->moves.size(); i < candidate->moves.size(); ++i) {
+      added += ' ';
+      added += move_text(candidate->moves[i].move);
+    }
+    log_line("::cmd:: position ...", added.empty() ? "" : " moves", added);
+  } else if (!line.empty()) {
+    log_line("::cmd:: ", line);
+  }
+  if (!continues) {
     prepare_tables_for_game(*start, own_book, UCI_BOOK_ERROR);
     engine_reset_worker();
     left_book = false;
@@ -342,7 +358,7 @@ void start_go(const UciWords& words, std::size_t first) {
     info_string("go: dropped " + text);
   }
   // Step 1. Before any "position", the start position.
-  if (!game_set) set_game_position(UciWords{"position", "startpos"}, 1);
+  if (!game_set) set_game_position(UciWords{"position", "startpos"}, 1, "");
   Board& board = game->board;
   go_task = GoTask{};
   go_task.hold = request.infinite || request.ponder;
@@ -495,8 +511,15 @@ void set_option(const UciWords& words, std::size_t first) {
   } else if (name == "Move Overhead") {
     move_overhead_ms = static_cast<std::uint32_t>(number);
   } else if (name == "Threads") {
+    const int available = hardware_threads();
     const int threads = engine_set_threads(static_cast<int>(number));
-    if (threads != number) info_string("only " + std::to_string(threads) + " threads could be had");
+    if (threads != number && threads == available)
+      info_string("Threads: " + std::to_string(number) + " threads asked, " + std::to_string(available) +
+                  " available: searching with " + std::to_string(threads));
+    else if (threads != number)
+      info_string("only " + std::to_string(threads) + " threads could be had");
+  } else if (name == "Log") {
+    log_switch(on);
   } else if (name == "Extended Search") {
     SearchSettings wanted = search_settings;
     wanted.extended = on;
@@ -516,10 +539,12 @@ bool is_command(const std::string& word) {
 bool dispatch(const std::string& line) {
   const UciWords words = uci_split(line);
   if (words.empty()) return true;
-  log_line("::cmd:: ", uci_join(words, 0, words.size()));
   // Unknown words before a command are skipped, as the protocol asks.
   std::size_t at = 0;
   while (at < words.size() && !is_command(words[at])) ++at;
+  const std::string logged = uci_join(words, 0, words.size());
+  // A position is logged as it is read (set_game_position).
+  if (at == words.size() || words[at] != "position") log_line("::cmd:: ", logged);
   if (at == words.size()) return true;
   const std::string& command = words[at];
   const std::size_t args = at + 1;
@@ -536,7 +561,7 @@ bool dispatch(const std::string& line) {
     left_book = false;
   } else if (command == "position") {
     finish_go();
-    set_game_position(words, args);
+    set_game_position(words, args, logged);
   } else if (command == "go") {
     start_go(words, args);
   } else if (command == "stop") {

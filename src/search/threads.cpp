@@ -1,10 +1,23 @@
 // The helpers of a search: one thread each for the length of a search.
 #include "search/threads.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <new>
 #include <system_error>
 #include <thread>
+
+int hardware_threads() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+    const int cpus = CPU_COUNT(&allowed);
+    if (cpus > 0) return cpus;
+  }
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? static_cast<int>(hardware) : 1;
+}
 
 int SearchThreads::set_count(int threads) {
   const int wanted = threads < 1 ? 1 : (threads > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : threads);
@@ -97,6 +110,10 @@ std::uint64_t SearchThreads::helper_nodes() const {
   std::uint64_t nodes = 0;
   for (const SearchWorker* helper : helper_list_) nodes += helper->progress.nodes.load(std::memory_order_relaxed);
   return nodes;
+}
+
+void SearchThreads::stop_helpers() {
+  for (SearchWorker* helper : helper_list_) helper->signals.stop.store(true, std::memory_order_relaxed);
 }
 
 void SearchThreads::clear_history() {

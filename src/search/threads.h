@@ -13,6 +13,11 @@
 
 constexpr int MAX_SEARCH_THREADS = 64;
 
+// The threads this process can run at once: the CPUs its affinity mask
+// allows (so that "taskset -c 0" counts one), else the machine's hardware
+// threads; at least 1.
+[[nodiscard]] int hardware_threads();
+
 class SearchThreads {
  public:
   SearchThreads() = default;
@@ -34,6 +39,10 @@ class SearchThreads {
   // Nodes the helpers have counted in the search under way (as they last
   // published them), or in the last search once it is over (exact).
   [[nodiscard]] std::uint64_t helper_nodes() const;
+  // Tells every helper of the search under way to stop at once, beside the
+  // main worker's own stop (set by the caller), so that none searches on
+  // while the main worker ends its search.
+  void stop_helpers();
   // Zeroes the helpers' history counters.
   void clear_history();
   // Clears the helpers' history and killers.

@@ -5,10 +5,15 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+
+#include "search/threads.h"
 
 constexpr std::size_t BUCKETS_PER_MEGABYTE = (std::size_t{1} << 20) / sizeof(HashBucket);
 // Buckets start on a cache line, so that a probe reads one line.  Tables of
@@ -16,6 +21,11 @@ constexpr std::size_t BUCKETS_PER_MEGABYTE = (std::size_t{1} << 20) / sizeof(Has
 // with huge pages: a probe then rarely misses the address translation cache.
 constexpr std::size_t LINE_ALIGNMENT = 64;
 constexpr std::size_t HUGE_PAGE_BYTES = std::size_t{2} << 20;
+// A table this large or larger is zeroed by several threads at once, at most
+// CLEAR_THREADS: a single thread takes seconds to touch gigabytes of fresh
+// pages, which would hold up every command meanwhile.
+constexpr std::size_t PARALLEL_CLEAR_BYTES = std::size_t{32} << 20;
+constexpr int CLEAR_THREADS = 8;
 
 // Every setup sets it to 1; starting at 1 keeps search entries apart from
 // book entries (generation 0) even before the first setup.
@@ -90,13 +100,33 @@ inline void write_entry(HashEntry& slot, std::uint64_t key, int depth, int score
   store_entry(slot, e);
 }
 
+// Zeroes `bytes` bytes from `memory`: a large table in one piece for each
+// thread the machine runs at once (the calling thread takes the last one, and
+// any piece whose thread cannot be started).
+void zero_memory(void* memory, std::size_t bytes) {
+  const int threads = bytes >= PARALLEL_CLEAR_BYTES ? std::min(hardware_threads(), CLEAR_THREADS) : 1;
+  auto* const first = static_cast<unsigned char*>(memory);
+  const std::size_t piece = bytes / static_cast<std::size_t>(threads);
+  std::vector<std::thread> helpers;
+  std::size_t done = 0;
+  for (int i = 0; i + 1 < threads; ++i, done += piece) {
+    try {
+      helpers.emplace_back([first, done, piece] { std::memset(first + done, 0, piece); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  std::memset(first + done, 0, bytes - done);
+  for (std::thread& helper : helpers) helper.join();
+}
+
 }  // namespace
 
 // Empties every slot of the table; the first call makes the default table,
 // empty from the start (the placeholder stays when even that cannot be had).
 void tt_clear() {
   if (table_memory == nullptr && tt_resize(TT_DEFAULT_MEGABYTES)) return;
-  std::memset(static_cast<void*>(tt_buckets()), 0, tt_bucket_count() * sizeof(HashBucket));
+  zero_memory(tt_buckets(), tt_bucket_count() * sizeof(HashBucket));
 }
 
 // Returns the largest power of two of MiB within the request and the limits.
@@ -118,7 +148,7 @@ bool tt_resize(std::uint32_t megabytes) {
   // Only a hint: without huge pages the table works the same, more slowly.
   if (alignment == HUGE_PAGE_BYTES) (void)madvise(memory, bytes, MADV_HUGEPAGE);
 #endif
-  std::memset(memory, 0, bytes);
+  zero_memory(memory, bytes);
   std::free(table_memory);
   table_memory = static_cast<HashBucket*>(memory);
   table_megabytes = megabytes;

@@ -73,7 +73,9 @@ inline Move tt_move(const HashEntry& e) { return static_cast<Move>(e.word1 & 0xF
 inline unsigned tt_depth(const HashEntry& e) { return e.word3 & 0x7F; }
 inline Bound tt_bound(const HashEntry& e) { return static_cast<Bound>((e.word3 >> 7) & 3); }
 inline unsigned tt_entry_generation(const HashEntry& e) { return (e.word3 >> 9) & 0x1FF; }
-inline std::int16_t tt_score(const HashEntry& e) { return static_cast<std::int16_t>(static_cast<int>(e.word3 >> 18) - SCORE_BIAS); }
+inline std::int16_t tt_score(const HashEntry& e) {
+  return static_cast<std::int16_t>(static_cast<int>(e.word3 >> 18) - SCORE_BIAS);
+}
 
 // Result of a probe.  cutoff: the entry ends the node with `score`.
 struct ProbeResult {
@@ -83,7 +85,10 @@ struct ProbeResult {
   int entry_depth;  // 0 if no entry
 };
 
-// Empties every slot; the first call makes the default table.
+// Empties every slot; the first call makes the default table.  A table of
+// 32 MiB or more is emptied by several threads at once (at most 8, and no
+// more than hardware_threads()), so that even gigabytes take a fraction of a
+// second on a machine with several cores.
 void tt_clear();
 // The table size for a request of `megabytes` MiB: the largest power of two
 // not above it, at least 1 and at most TT_MAX_MEGABYTES.

@@ -265,7 +265,6 @@ TEST(CommandLoop, ArgumentsAreNeverCommands) {
       {"time x go\n", {"Error (bad argument): time x"}},
       {"otim zz go\n", {}},
       {"accepted go\n", {}},
-      {"hint\n", {}},
       {"foo bar go\n", {"Error (unknown command): foo"}},
       {"variant fischerandom\n", {"Error (unknown command): variant"}},
       {"e2e9\n", {"Illegal move: e2e9"}},

@@ -182,8 +182,11 @@ TEST_F(LimitsTest, WithoutFixedTimeTheClockRules) {
   set_own_time(30000);
   reset_search_limits();
   EXPECT_EQ(move_budget_ms, 7470u);
+  // Until a "time" comes the clock is the level's base time, 5 minutes.
   set_level(20, 2);
-  EXPECT_EQ(move_budget_ms, 7470u);
+  EXPECT_EQ(move_budget_ms, 16950u);
+  set_own_time(20000);
+  EXPECT_EQ(move_budget_ms, 11950u);  // 2000 + (19900 / 20) x 10
   set_own_time(30000);
   EXPECT_EQ(move_budget_ms, 16950u);  // 2000 + (29900 / 20) x 10
   apply_book_exit_bonus();

@@ -126,11 +126,12 @@ TEST(Ponder, ExpectedReplyKeepsTheSearch) {
   EXPECT_TRUE(pong_without_move(engine, 1));
   const std::optional<std::string> reply = answer_to(engine, start, start.expected);
   ASSERT_TRUE(reply.has_value());
-  // One search from the ponder to the move: no second start after the hit.
+  // One search from the ponder to the move, through the hit: no second
+  // start.  (The search logs its start from its own thread, so the hit may
+  // come before or after that line: only the count is certain.)
   const std::vector<std::string> log = engine.log_lines();
-  EXPECT_EQ(count_between(log, "-M: ponder " + start.expected, "-M: ponder hit", "-FEN:"), 1);
-  EXPECT_EQ(count_between(log, "-M: ponder hit", "move " + *reply, "-FEN:"), 0);
-  EXPECT_NE(count_between(log, "-M: ponder hit", "move " + *reply, "-FEN:"), -1);
+  EXPECT_EQ(count_between(log, "-M: ponder " + start.expected, "move " + *reply, "-FEN:"), 1);
+  EXPECT_EQ(count_between(log, "-M: ponder " + start.expected, "move " + *reply, "-M: ponder hit"), 1);
   finish(engine);
 }
 

@@ -4,7 +4,9 @@
 // analysis left, a UCI stop) always end with a legal move and leave the
 // engine answering.
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +26,32 @@ constexpr int REPLY_TIMEOUT_MS = 45000;
   return kit::replay_legal(game, fen, {move});
 }
 
+// The CPUs this process may run on (the engine inherits them).
+int allowed_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+// The engine's answer to "cores N" for a count it takes: none, or the note
+// that the machine runs fewer threads at once.
+std::string cores_reply(const std::string& asked, int count) {
+  const int available = allowed_cpus();
+  const int usable = count < available ? count : available;
+  if (usable >= count) return "";
+  return "tellusererror " + asked + " threads asked, " + std::to_string(available) + " available: searching with " +
+         std::to_string(usable);
+}
+
+// The threads of a running process.
+int process_threads(pid_t pid) {
+  int count = 0;
+  for ([[maybe_unused]] const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
+    ++count;
+  return count;
+}
+
 TEST(ThreadsFlow, CoresTakesACountAndRefusesBadOnes) {
   EngineProcess engine;
   ASSERT_TRUE(engine.handshake());
@@ -31,16 +59,17 @@ TEST(ThreadsFlow, CoresTakesACountAndRefusesBadOnes) {
     const char* command;
     std::string reply;  // empty: none
   } cases[] = {
-      {"cores 2", ""},
-      {"cores 4", ""},
-      {"cores 1000", ""},  // as many as the engine can use
+      {"cores 2", cores_reply("2", 2)},
+      {"cores 4", cores_reply("4", 4)},
+      {"cores 1000", cores_reply("1000", 64)},  // as many as the engine can use
       {"cores 0", "Error (bad argument): cores 0"},
       {"cores -2", "Error (bad argument): cores -2"},
       {"cores many", "Error (bad argument): cores many"},
       {"cores 3 4", "Error (bad argument): cores 3 4"},
       {"cores", "Error (missing argument): cores"},
-      {"cores 99999999999999999999999", ""},  // saturates, then clamped
-      {"cores 2", ""},
+      // Saturates, then clamped.
+      {"cores 99999999999999999999999", cores_reply("18446744073709551615", 64)},
+      {"cores 2", cores_reply("2", 2)},
   };
   int ping = 0;
   for (const auto& c : cases) {
@@ -57,6 +86,58 @@ TEST(ThreadsFlow, CoresTakesACountAndRefusesBadOnes) {
   engine.send("quit\n");
   EXPECT_EQ(engine.wait_exit(), 0);
   EXPECT_EQ(engine.error_output(), "");
+}
+
+// An engine allowed one CPU (as "taskset -c N" allows) and asked for 64
+// threads says it searches with one, tells the log, and searches so: no
+// helper thread runs beside the engine's own while it analyses.  The UCI
+// Threads option is clamped the same way.
+TEST(ThreadsFlow, ThreadsClampedToTheCpusAllowed) {
+  cpu_set_t own;
+  CPU_ZERO(&own);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(own), &own), 0);
+  int cpu = 0;
+  while (!CPU_ISSET(cpu, &own)) ++cpu;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  const std::string note = "64 threads asked, 1 available: searching with 1";
+  for (const bool uci : {false, true}) {
+    SCOPED_TRACE(uci ? "UCI" : "xboard");
+    EngineProcess engine;
+    ASSERT_EQ(sched_setaffinity(engine.pid, sizeof(one), &one), 0);
+    if (uci) {
+      engine.send("uci\nisready\n");
+      ASSERT_EQ(engine.read_until("readyok", REPLY_TIMEOUT_MS).back(), "readyok");
+    } else {
+      ASSERT_TRUE(engine.handshake());
+      ASSERT_EQ(engine.command_through_pong("force", 1), reply_then_pong("", 1));
+    }
+    const int idle_threads = process_threads(engine.pid);
+    if (uci) {
+      engine.send("setoption name Threads value 64\nisready\n");
+      EXPECT_EQ(engine.read_until("readyok", REPLY_TIMEOUT_MS),
+                (std::vector<std::string>{"info string Threads: " + note, "readyok"}));
+      engine.send("position fen " + MIDDLE_GAME + "\ngo infinite\n");
+      ASSERT_EQ(engine.read_until("info depth 2 ", REPLY_TIMEOUT_MS).back().rfind("info depth 2 ", 0), 0u);
+    } else {
+      EXPECT_EQ(engine.command_through_pong("cores 64", 2), reply_then_pong("tellusererror " + note, 2));
+      engine.send("post\nsetboard " + MIDDLE_GAME + "\nanalyze\n");
+      ASSERT_EQ(engine.read_until("2 ", REPLY_TIMEOUT_MS).back().rfind("2 ", 0), 0u);
+    }
+    // The helpers of a search start before its first line.
+    EXPECT_EQ(process_threads(engine.pid), idle_threads);
+    engine.send(uci ? "stop\n" : "exit\n");
+    if (uci) {
+      EXPECT_EQ(engine.read_until("bestmove", REPLY_TIMEOUT_MS).back().rfind("bestmove ", 0), 0u);
+    }
+    engine.send("quit\n");
+    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_EQ(engine.error_output(), "");
+    bool logged = false;
+    for (const std::string& line : engine.log_lines()) logged = logged || line.find(note) != std::string::npos;
+    EXPECT_TRUE(logged);
+  }
 }
 
 TEST(ThreadsFlow, XboardSearchesStartedAndStoppedManyTimes) {

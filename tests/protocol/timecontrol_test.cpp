@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "protocol/input.h"
 #include "protocol/uci_command.h"
@@ -186,6 +187,73 @@ TEST(TimeControl, LevelLinesReadWhole) {
   }
 }
 
+TEST(TimeControl, LevelBaseTimes) {
+  const struct {
+    const char* text;
+    bool has_base;
+    std::uint32_t base_ms;
+  } cases[] = {
+      {" 40 5 0\n", true, 300000},
+      {" 40 5:30 0\n", true, 330000},
+      {" 0 0:20 1\n", true, 20000},
+      {" 0 2 12\n", true, 120000},
+      {" 40 5\n", true, 300000},
+      {" 40\n", false, 0},
+      {" 40 x 0\n", false, 0},
+      {" 40 1:99 0\n", false, 0},
+      {" 40 1: 0\n", false, 0},
+      {" 40 -5 0\n", false, 0},
+      {" 40 99999999999 0\n", true, UINT32_MAX},
+  };
+  for (const auto& c : cases) {
+    const LevelFields f = parse_level_fields(c.text);
+    EXPECT_EQ(f.has_base, c.has_base) << c.text;
+    if (c.has_base) {
+      EXPECT_EQ(f.base_ms, c.base_ms) << c.text;
+    }
+  }
+}
+
+// Until a "time" command gives the clock, every move is budgeted as the
+// first move of a period on a clock showing the level's base time.
+TEST(TimeControl, TheLevelsBaseTimeIsTheClockUntilTimeComes) {
+  set_level_base_ms(300000);
+  set_level(40, 0);
+  use_level_clock();
+  for (const std::uint32_t number : {1u, 20u, 40u}) {
+    set_move_number(number);
+    EXPECT_EQ(move_budget_ms, 7470u) << number;  // (29900 / 40) x 10
+  }
+  // The moves-left rule shares the base time among the whole period, at
+  // every move number, and thinks to the budget.
+  set_moves_left_rule(true);
+  for (const std::uint32_t number : {1u, 39u, 40u}) {
+    set_move_number(number);
+    EXPECT_EQ(move_budget_ms, 285000u / 40u) << number;
+    EXPECT_EQ(iteration_limit_ms(), move_budget_ms) << number;
+    EXPECT_EQ(move_limit_ms(), move_budget_ms) << number;
+  }
+  set_moves_left_rule(false);
+  // A level sets its base time and increment on the clock at once.
+  set_level_base_ms(120000);
+  set_level(0, 12);
+  EXPECT_EQ(move_budget_ms, 12000u + (11900u / 40u) * 10u);
+  // "time" gives the clock; "new" puts the base time back.
+  set_own_time(1000);
+  set_move_number(3);
+  EXPECT_EQ(move_budget_ms, 10000u - 1000u);  // the increment capped, a second in hand
+  use_level_clock();
+  EXPECT_EQ(move_budget_ms, 12000u + (11900u / 40u) * 10u);
+  // A fixed time per move stays fixed, and its end gives the base time again.
+  set_fixed_move_time(2);
+  set_move_number(4);
+  EXPECT_EQ(move_budget_ms, 1950u);
+  clear_fixed_move_time();
+  EXPECT_EQ(move_budget_ms, 12000u + (11900u / 40u) * 10u);
+  set_level_base_ms(300000);
+  set_own_time(30000);
+}
+
 TEST(TimeControl, MinuteSecondLevelKeepsItsIncrementInTheBudget) {
   const LevelFields f = parse_level_fields(" 0 0:20 1\n");
   ASSERT_TRUE(f.has_moves && f.has_increment);
@@ -224,10 +292,14 @@ TEST_F(MovesLeftRule, BudgetCountsTheMovesLeftToTheTimeControl) {
       // 40 moves in 5 minutes: a reserve of 15 s (a twentieth), 285 s shared.
       {"40/5 move 1", 40, 0, 30000, 1, 40, 7125},
       {"40/5 move 21", 40, 0, 30000, 21, 20, 14250},
-      {"40/5 move 40", 40, 0, 30000, 40, 1, 285000},  // the last move before the control
+      {"40/5 move 31", 40, 0, 30000, 31, 10, 28500},  // ten moves left: a tenth
+      {"40/5 move 40", 40, 0, 30000, 40, 1, 28500},   // the last move before the control: still a tenth
       {"40/5 move 41", 40, 0, 30000, 41, 40, 7125},   // a new period
-      {"40/5 move 80", 40, 0, 30000, 80, 1, 285000},
-      {"40/5 move 79 at 20 s", 40, 0, 2000, 79, 2, 9500},  // the reserve is 1 s at least
+      {"40/5 move 80", 40, 0, 30000, 80, 1, 28500},
+      {"40/5 move 79 at 20 s", 40, 0, 2000, 79, 2, 1900},  // the reserve is 1 s at least
+      // A period shorter than ten moves is shared among its moves.
+      {"5 moves in 1 minute, move 5", 5, 0, 6000, 5, 1, 57000 / 5},
+      {"one move a minute", 1, 0, 6000, 7, 1, 57000},
       // A clock for the whole game counts 30 moves; the increment is added.
       {"1+2 at 60 s", 0, 2, 6000, 17, 30, 2000 + 57000 / 30},
       {"1+2 at 2 s", 0, 2, 200, 50, 30, 1000},                 // never into the reserve
@@ -258,7 +330,7 @@ TEST_F(MovesLeftRule, FixedTimeAndTheStandardRuleKeepTheirBudgets) {
   set_move_number(40);
   EXPECT_EQ(move_budget_ms, 4950u);
   clear_fixed_move_time();
-  EXPECT_EQ(move_budget_ms, 285000u);  // the clock again, at move 40
+  EXPECT_EQ(move_budget_ms, 28500u);  // the clock again, at move 40
   // The standard rule reads no move number: (299 s / 40) at every move.
   set_moves_left_rule(false);
   set_own_time(30000);
@@ -276,14 +348,14 @@ TEST_F(MovesLeftRule, BookBonusAndExtraTimeCountTheMovesLeft) {
   EXPECT_EQ(fail_low_extra_ms(true), 40u * 7125u / 2u);
   apply_book_exit_bonus();
   EXPECT_EQ(move_budget_ms, 21375u);
-  // Move 38, three moves left: a tenth of three budgets would cut the
-  // budget, which stays; the extra time is half of what is left after it
-  // and the second in reserve.
+  // Move 38, three moves left, shared as ten: a tenth of ten budgets is
+  // the budget, which stays; the extra time is half of what is left after
+  // it and the second in reserve.
   set_move_number(38);
-  ASSERT_EQ(move_budget_ms, 95000u);
-  EXPECT_EQ(fail_low_extra_ms(true), (300000u - 95000u - 1000u) / 2u);
+  ASSERT_EQ(move_budget_ms, 28500u);
+  EXPECT_EQ(fail_low_extra_ms(true), (300000u - 28500u - 1000u) / 2u);
   apply_book_exit_bonus();
-  EXPECT_EQ(move_budget_ms, 95000u);
+  EXPECT_EQ(move_budget_ms, 28500u);
 }
 
 TEST_F(MovesLeftRule, UciMovesToGoIsTheMovesLeft) {
@@ -321,11 +393,16 @@ TEST_F(MovesLeftRule, ThinkStopsStartingIterationsAtHalfTheBudget) {
       // A clock for the whole game: twice the budget (10 s + 0.1 s below,
       // whose increment only the millisecond level takes).
       {"1+2 at 60 s", 0, 2, 6000, 17, 3900, 7800},
-      // The last move of a period: the whole usable clock, never more.
-      {"40/5 move 40", 40, 0, 30000, 40, 285000, 285000},
+      // The last move of a period: a tenth of the usable clock, twice that
+      // at most.
+      {"40/5 move 40", 40, 0, 30000, 40, 28500, 57000},
+      // One move a period: the whole usable clock, never more.
+      {"1/5 move 3", 1, 0, 30000, 3, 285000, 285000},
       // Twice the budget only while half of the clock after it and the
       // one-second reserve allows.
-      {"40/5 move 39 at 3 s", 40, 0, 300, 39, 1000, 1000 + (3000 - 1000 - 1000) / 2},
+      {"1/1 move 3 at 3 s", 1, 0, 300, 3, 2000, 2000},
+      {"40/5 move 39 at 3 s", 40, 0, 300, 39, 200, 400},
+      {"2/1 move 2 at 3 s", 2, 0, 300, 2, 1000, 1000 + (3000 - 1000 - 1000) / 2},
       {"sudden death at 1.5 s", 0, 0, 150, 5, 45, 90},
       {"no time", 40, 0, 0, 3, 0, 0},
   };
@@ -342,6 +419,41 @@ TEST_F(MovesLeftRule, ThinkStopsStartingIterationsAtHalfTheBudget) {
   ASSERT_EQ(move_budget_ms, 100u + 9000u / 30u);
   EXPECT_EQ(iteration_limit_ms(), 200u);
   EXPECT_EQ(move_limit_ms(), 800u);
+}
+
+// 40 moves in 10 s with the extended search's rule, the engine counting the
+// period from the game's first move: three periods played move by move,
+// each move taking its budget and 10 ms more (the engine's stop, the GUI's
+// latency), the clock added when the GUI's period ends.  After an opening of
+// 8 or 20 plies given in force mode, a GUI that counts only the moves played
+// on the clock ends its periods 8 or 20 plies later than the engine
+// assumes; one that counts every move ends them when the engine does.
+// Either way the clock keeps more than a second, and no move may take more
+// than a fifth of it.
+TEST_F(MovesLeftRule, FortyMovesInTenSecondsKeepASecondWhereverThePeriodEnds) {
+  constexpr std::int64_t BASE_MS = 10000;
+  constexpr std::int64_t LATENCY_MS = 10;
+  for (const int opening_plies : {0, 8, 20}) {
+    for (const bool gui_counts_clock_moves : {false, true}) {
+      SCOPED_TRACE("opening " + std::to_string(opening_plies) + " plies, the GUI counting " +
+                   (gui_counts_clock_moves ? "the moves on the clock" : "every move"));
+      set_level(40, 0);
+      std::int64_t clock = BASE_MS;
+      std::int64_t lowest = clock;
+      const auto first_move = static_cast<std::uint32_t>(opening_plies / 2 + 1);
+      for (std::uint32_t played = 0; played < 120; ++played) {
+        const std::uint32_t number = first_move + played;
+        set_own_time(static_cast<int>(clock / 10));
+        set_move_number(number);
+        EXPECT_LE(std::int64_t{move_limit_ms()}, clock / 5) << "move " << number;
+        clock -= move_budget_ms + LATENCY_MS;
+        lowest = std::min(lowest, clock);
+        const std::uint32_t counted = gui_counts_clock_moves ? played + 1 : number;
+        if (counted % 40 == 0) clock += BASE_MS;
+      }
+      EXPECT_GT(lowest, 1000);
+    }
+  }
 }
 
 TEST_F(MovesLeftRule, FixedTimeAndTheStandardRuleThinkToTheBudget) {

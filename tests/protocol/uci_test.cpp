@@ -4,6 +4,7 @@
 // bestmove (exactly one per go, always legal by the kit's own move lister),
 // pondering, bad input and the log.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -172,6 +173,7 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
                                              "option name Move Overhead type spin default 0 min 0 max 5000",
                                              "option name Threads type spin default 1 min 1 max 64",
                                              "option name Extended Search type check default false",
+                                             "option name Log type check default true",
                                              "uciok"};
   EXPECT_EQ(uci.identity, expected);
   EXPECT_EQ(uci.sync(), std::vector<std::string>{"readyok"});
@@ -424,6 +426,10 @@ TEST(Uci, OptionsAreReadForgivingly) {
     std::string line;
     bool told;
   };
+  // More threads than the process may run at once are clamped and told.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int cpus = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
   const std::vector<Case> cases = {
       {"setoption name Hash value 1", false},
       {"setoption name hash value 0", false},
@@ -436,12 +442,12 @@ TEST(Uci, OptionsAreReadForgivingly) {
       {"setoption name Ponder value true", false},
       {"setoption name Move Overhead value 100000", false},
       {"setoption name Move  Overhead value -5", false},
-      {"setoption name Threads value 2", false},
-      {"setoption name threads value 0", false},      // clamped to 1
-      {"setoption name Threads value 1000", false},   // clamped to 64
+      {"setoption name Threads value 2", cpus < 2},
+      {"setoption name threads value 0", false},         // clamped to 1
+      {"setoption name Threads value 1000", cpus < 64},  // clamped to 64
       {"setoption name Threads value -3", false},
       {"setoption name Threads value two", true},
-      {"setoption name Threads value 2", false},
+      {"setoption name Threads value 2", cpus < 2},
       {"setoption name NoSuchOption value 3", true},
       {"setoption", true},
   };

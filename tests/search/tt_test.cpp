@@ -3,9 +3,11 @@
 #include "search/tt.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -208,6 +210,51 @@ TEST_F(TranspositionTableTest, ResizedTableIndexesByItsMask) {
     EXPECT_EQ(tt_find(KEY, BLACK), nullptr);
     EXPECT_EQ(table[buckets - 1].slot[1].check, 0u);
   }
+}
+
+// True when every byte of the table is zero.
+bool whole_table_empty() {
+  static const unsigned char zeros[1 << 16] = {};
+  const auto* bytes = reinterpret_cast<const unsigned char*>(tt_buckets());
+  const std::size_t size = tt_bucket_count() * sizeof(HashBucket);
+  for (std::size_t at = 0; at < size; at += sizeof(zeros)) {
+    const std::size_t length = size - at < sizeof(zeros) ? size - at : sizeof(zeros);
+    if (std::memcmp(bytes + at, zeros, length) != 0) return false;
+  }
+  return true;
+}
+
+// Large tables are emptied by several threads in pieces: whatever the
+// number of CPUs the process may use (one, three, all), a resize gives a
+// table empty to its last byte, and a clear empties one full of junk.
+TEST_F(TranspositionTableTest, LargeTablesAreEmptiedWholeOnAnyNumberOfCpus) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+  std::vector<cpu_set_t> masks{all};
+  cpu_set_t some;
+  CPU_ZERO(&some);
+  int taken = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && taken < 3; ++cpu)
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &some);
+      if (++taken == 1 || taken == 3) masks.push_back(some);
+    }
+  for (cpu_set_t& mask : masks) {
+    SCOPED_TRACE(std::to_string(CPU_COUNT(&mask)) + " CPUs");
+    ASSERT_EQ(sched_setaffinity(0, sizeof(mask), &mask), 0);
+    for (const std::uint32_t megabytes : {32u, 128u}) {
+      SCOPED_TRACE(std::to_string(megabytes) + " MiB");
+      std::memset(static_cast<void*>(tt_buckets()), 0xA5, tt_bucket_count() * sizeof(HashBucket));
+      ASSERT_TRUE(tt_resize(megabytes));
+      EXPECT_TRUE(whole_table_empty());
+      std::memset(static_cast<void*>(tt_buckets()), 0xA5, tt_bucket_count() * sizeof(HashBucket));
+      tt_clear();
+      EXPECT_TRUE(whole_table_empty());
+      EXPECT_EQ(tt_find(KEY, WHITE), nullptr);
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
 }
 
 // A size the table cannot take is refused, and the table stays as it was.
