@@ -356,7 +356,8 @@ std::uint64_t key_after(const Board& board, Move move) {
   Piece piece = p.board[from];
   if (piece == EMPTY) piece = piece_of(board.side_to_move, PieceKind::King);
   key ^= ZobristKeys[piece][from] ^ ZobristKeys[piece][to];
-  if (piece == piece_of(board.side_to_move, PieceKind::Pawn) && (from ^ to) == 16) key ^= ZobristKeys[0][(from + to) / 2];
+  if (piece == piece_of(board.side_to_move, PieceKind::Pawn) && (from ^ to) == 16)
+    key ^= ZobristKeys[0][(from + to) / 2];
   return key;
 }
 

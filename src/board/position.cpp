@@ -6,7 +6,6 @@
 #include "board/tables.h"
 #include "board/zobrist.h"
 
-
 namespace {
 
 // True when the square holds no piece and no king.

@@ -108,9 +108,7 @@ inline Bitboard straight_attacks(const Position& p, unsigned s) { return rank_at
 inline Bitboard diagonal_attacks(const Position& p, unsigned s) {
   return diag_a8h1_attacks(p, s) | diag_a1h8_attacks(p, s);
 }
-inline Bitboard queen_attacks(const Position& p, unsigned s) {
-  return straight_attacks(p, s) | diagonal_attacks(p, s);
-}
+inline Bitboard queen_attacks(const Position& p, unsigned s) { return straight_attacks(p, s) | diagonal_attacks(p, s); }
 
 // Lowest set bit as a square (the highest square number of the set).
 inline Square lowest_square(Bitboard b) { return static_cast<Square>(63 - __builtin_ctzll(b)); }

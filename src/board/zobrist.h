@@ -32,9 +32,13 @@ inline constexpr auto ZobristKeys = [] {
 // Keys XORed when a castling right is lost.
 constexpr std::uint64_t castle_right_key(std::uint16_t right) {
   switch (right) {
-    case WhiteShort: return ZobristKeys[0][G1];
-    case WhiteLong: return ZobristKeys[0][C1];
-    case BlackShort: return ZobristKeys[0][G8];
-    default: return ZobristKeys[0][C8];
+    case WhiteShort:
+      return ZobristKeys[0][G1];
+    case WhiteLong:
+      return ZobristKeys[0][C1];
+    case BlackShort:
+      return ZobristKeys[0][G8];
+    default:
+      return ZobristKeys[0][C8];
   }
 }

@@ -57,8 +57,8 @@ inline bool discovered_straight(const Position& p, CheckInfo& info, unsigned m, 
 
 // The same along a diagonal.
 inline bool discovered_diagonal(const Position& p, CheckInfo& info, unsigned m, unsigned k) {
-  const Bitboard candidates =
-      (p.sets[piece_of(m, PieceKind::Bishop)] | p.sets[piece_of(m, PieceKind::Queen)]) & ~info.checkers & BishopReach[k];
+  const Bitboard candidates = (p.sets[piece_of(m, PieceKind::Bishop)] | p.sets[piece_of(m, PieceKind::Queen)]) &
+                              ~info.checkers & BishopReach[k];
   if (!candidates) return false;
   const Bitboard found = candidates & diagonal_attacks(p, k);
   if (!found) return false;
@@ -87,7 +87,8 @@ inline unsigned line_through(unsigned s, unsigned k) {
 
 // Finds a discovered check that the piece's own rule did not look for: the
 // moved piece can only have opened the line through its from-square.
-inline CheckKind remaining_lines(const Position& p, CheckInfo& info, Move move, unsigned m, unsigned k, unsigned examined) {
+inline CheckKind remaining_lines(const Position& p, CheckInfo& info, Move move, unsigned m, unsigned k,
+                                 unsigned examined) {
   const unsigned lines = line_through(move_from(move), k) & ~examined;
   if (lines) discovered(p, info, m, k, lines);
   return info.check_kind;

@@ -138,7 +138,8 @@ inline Bitboard piece_attacks(const Position& p, unsigned s) {
 // Scores a piece capture: by value when the victim is worth at least the
 // attacker minus 50, else by exchange evaluation.
 template <Piece Code>
-inline int capture_score(const Position& p, unsigned from, unsigned to, Piece victim, Bitboard straight, Bitboard diagonal) {
+inline int capture_score(const Position& p, unsigned from, unsigned to, Piece victim, Bitboard straight,
+                         Bitboard diagonal) {
   constexpr int attacker = PieceValue[Code];
   const int value = PieceValue[victim];
   if (value >= attacker - CAPTURE_THRESHOLD_MARGIN) return value - (attacker + EXCHANGE_BASE);
@@ -367,8 +368,8 @@ MoveEntry* capture_moves(Position& p, MoveEntry* out, CheckInfo*) {
   while (promotions) {
     const unsigned to = pop_square(promotions);
     const unsigned from = to + T::PUSH;
-    const int score =
-        exchange_score(p, S, T::PAWN, static_cast<Square>(from), static_cast<Square>(to), setup.straight, setup.diagonal);
+    const int score = exchange_score(p, S, T::PAWN, static_cast<Square>(from), static_cast<Square>(to), setup.straight,
+                                     setup.diagonal);
     if (score >= CAPTURE_LIST_LIMIT) append(out, score, make_move(from, to, MoveKind::PromoteQueen));
   }
 
@@ -384,8 +385,8 @@ MoveEntry* capture_moves(Position& p, MoveEntry* out, CheckInfo*) {
   Bitboard captures = KingAttacks[king] & ~KingAttacks[p.king_square[T::O]] & setup.opp;
   while (captures) {
     const unsigned to = pop_square(captures);
-    const int score =
-        exchange_score(p, S, T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight, setup.diagonal);
+    const int score = exchange_score(p, S, T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight,
+                                     setup.diagonal);
     if (score >= CAPTURE_LIST_LIMIT) append(out, score, make_move(king, to, MoveKind::Capture));
   }
 
@@ -470,7 +471,8 @@ MoveEntry* evasion_moves(Position& p, MoveEntry* out, CheckInfo* info) {
   while (captures) {
     const unsigned to = pop_square(captures);
     append(out,
-           exchange_score(p, S, T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight, setup.diagonal),
+           exchange_score(p, S, T::KING, static_cast<Square>(king), static_cast<Square>(to), setup.straight,
+                          setup.diagonal),
            make_move(king, to, MoveKind::Capture));
   }
   Bitboard quiet = steps & setup.empty;

@@ -11,7 +11,6 @@
 #include "search/stack.h"
 #include "search/tt.h"
 
-
 namespace {
 
 constexpr char STALEMATE_TEXT[] = "1/2 - 1/2 (stalemate)";

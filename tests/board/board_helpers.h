@@ -211,13 +211,17 @@ inline std::vector<Move> pseudo_moves(const Board& game_board) {
   const unsigned king_sq = real_king(position.king_square[side]);
   add_steps(king_sq, king, 8, false);
   if (side == WHITE && king_sq == E1) {
-    if (right_held(position, WhiteShort) && square_free(position, F1) && square_free(position, G1)) moves.push_back(WHITE_SHORT_CASTLE_MOVE);
-    if (right_held(position, WhiteLong) && square_free(position, D1) && square_free(position, C1) && square_free(position, B1))
+    if (right_held(position, WhiteShort) && square_free(position, F1) && square_free(position, G1))
+      moves.push_back(WHITE_SHORT_CASTLE_MOVE);
+    if (right_held(position, WhiteLong) && square_free(position, D1) && square_free(position, C1) &&
+        square_free(position, B1))
       moves.push_back(WHITE_LONG_CASTLE_MOVE);
   }
   if (side == BLACK && king_sq == E8) {
-    if (right_held(position, BlackShort) && square_free(position, F8) && square_free(position, G8)) moves.push_back(BLACK_SHORT_CASTLE_MOVE);
-    if (right_held(position, BlackLong) && square_free(position, D8) && square_free(position, C8) && square_free(position, B8))
+    if (right_held(position, BlackShort) && square_free(position, F8) && square_free(position, G8))
+      moves.push_back(BLACK_SHORT_CASTLE_MOVE);
+    if (right_held(position, BlackLong) && square_free(position, D8) && square_free(position, C8) &&
+        square_free(position, B8))
       moves.push_back(BLACK_LONG_CASTLE_MOVE);
   }
   return moves;
@@ -236,7 +240,8 @@ inline std::vector<Move> legal_moves(Board& board) {
       const unsigned home = side == WHITE ? E1 : E8;
       const unsigned pass = is_short ? home + 1 : home - 1;
       const unsigned dest = is_short ? home + 2 : home - 2;
-      if (square_attacked(p, home, side ^ 1) || square_attacked(p, pass, side ^ 1) || square_attacked(p, dest, side ^ 1))
+      if (square_attacked(p, home, side ^ 1) || square_attacked(p, pass, side ^ 1) ||
+          square_attacked(p, dest, side ^ 1))
         continue;
     }
     UndoRecord undo;
@@ -262,8 +267,7 @@ inline std::uint64_t scratch_key(const Position& position) {
 
 // The engine's consistency check of a board's position, naming the first
 // broken invariant when one fails.
-inline ::testing::AssertionResult position_ok(const Board& board,
-                                              std::uint16_t setup_rights = UNKNOWN_SETUP_RIGHTS) {
+inline ::testing::AssertionResult position_ok(const Board& board, std::uint16_t setup_rights = UNKNOWN_SETUP_RIGHTS) {
   if (const char* fault = position_fault(board.position, board.side_to_move, setup_rights))
     return ::testing::AssertionFailure() << "broken invariant: " << fault;
   return ::testing::AssertionSuccess();
@@ -313,7 +317,8 @@ inline void expect_same_board(const Board& expected, const Board& actual, const 
 inline void expect_same_game(const GameState& expected, const GameState& actual, const std::string& what) {
   expect_same_board(expected.board, actual.board, what);
   ASSERT_EQ(expected.moves.size(), actual.moves.size()) << what;
-  for (std::size_t i = 0; i < expected.moves.size(); ++i) EXPECT_EQ(expected.moves[i].move, actual.moves[i].move) << what;
+  for (std::size_t i = 0; i < expected.moves.size(); ++i)
+    EXPECT_EQ(expected.moves[i].move, actual.moves[i].move) << what;
 }
 
 inline std::string move_text(Move m) {

@@ -29,9 +29,7 @@ class MakeMoveTest : public GameTest {
     expect_taken_back(before, what);
   }
 
-  void expect_taken_back(const Board& before, const std::string& what) {
-    kit::expect_same_board(before, board, what);
-  }
+  void expect_taken_back(const Board& before, const std::string& what) { kit::expect_same_board(before, board, what); }
 };
 
 TEST_F(MakeMoveTest, EveryMoveOfTheStartPositionRoundTrips) {

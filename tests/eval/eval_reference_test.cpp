@@ -28,8 +28,8 @@ namespace {
 
 // How often each rule fired in the reference, to show the positions cover it.
 struct RuleCounts {
-  int shelter = 0, isolated = 0, doubled = 0, passed = 0, doubled_passed = 0, rook_behind = 0, half_open = 0,
-      open = 0, bishop_pair = 0, drawn = 0;
+  int shelter = 0, isolated = 0, doubled = 0, passed = 0, doubled_passed = 0, rook_behind = 0, half_open = 0, open = 0,
+      bishop_pair = 0, drawn = 0;
 };
 RuleCounts fired;
 

@@ -60,6 +60,8 @@ TEST_P(LongPerft, DeepCountsMatch) {
 // "line_N": CTest lists it as ".../line_N" and the output reads "GetParam() =
 // line_N" rather than the bytes of the object.
 INSTANTIATE_TEST_SUITE_P(ReferenceFile, LongPerft, ::testing::ValuesIn(long_cases()),
-                         [](const ::testing::TestParamInfo<PerftCase>& test) { return std::to_string(test.param.line); });
+                         [](const ::testing::TestParamInfo<PerftCase>& test) {
+                           return std::to_string(test.param.line);
+                         });
 
 }  // namespace

@@ -66,14 +66,10 @@ TEST_F(KingCaptureTest, AgreesWithTheGeneratorsInEveryReferenceTree) {
 // test looks at more than one square or at the own king's steps.
 TEST_F(KingCaptureTest, CastlingTransitSetsAndAdjacentKings) {
   const char* const fens[] = {
-      "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
-      "4k3/8/8/8/8/8/5p2/4K2R w K - 0 1",
-      "4k3/8/8/8/8/8/6p1/4K2R w K - 0 1",
-      "4k3/8/8/8/8/5n2/8/4K2R w K - 0 1",
-      "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1",
-      "1r2k3/8/8/8/8/8/8/R3K3 w Q - 0 1",
-      "8/8/8/3k4/8/3K4/8/8 w - - 0 1",
-      "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
+      "4k3/8/8/8/8/8/8/4K2R w K - 0 1",         "4k3/8/8/8/8/8/5p2/4K2R w K - 0 1",
+      "4k3/8/8/8/8/8/6p1/4K2R w K - 0 1",       "4k3/8/8/8/8/5n2/8/4K2R w K - 0 1",
+      "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1",         "1r2k3/8/8/8/8/8/8/R3K3 w Q - 0 1",
+      "8/8/8/3k4/8/3K4/8/8 w - - 0 1",          "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
       "r3k2r/8/8/8/8/8/6B1/R3K2R b KQkq - 0 1",
   };
   for (const char* fen : fens) {

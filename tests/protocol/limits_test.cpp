@@ -25,9 +25,9 @@ const struct {
   const char* argument;
   LimitReply reply;
 } REFUSED[] = {
-    {"", MISSING},  {" \t\n", MISSING}, {"\n", MISSING}, {"0", BAD},     {" 0\n", BAD},   {"-3", BAD},
-    {"-1\n", BAD},  {"+3", BAD},        {"abc", BAD},    {"3abc", BAD},  {"3 4", BAD},    {"3.5", BAD},
-    {"0x10", BAD},  {"- 3", BAD},       {"three", BAD},  {"1e3", BAD},   {"\x01", BAD},   {"9-", BAD},
+    {"", MISSING}, {" \t\n", MISSING}, {"\n", MISSING}, {"0", BAD},    {" 0\n", BAD}, {"-3", BAD},
+    {"-1\n", BAD}, {"+3", BAD},        {"abc", BAD},    {"3abc", BAD}, {"3 4", BAD},  {"3.5", BAD},
+    {"0x10", BAD}, {"- 3", BAD},       {"three", BAD},  {"1e3", BAD},  {"\x01", BAD}, {"9-", BAD},
 };
 
 // Puts the clock and the limits back as a new game has them.
@@ -86,8 +86,15 @@ TEST_F(LimitsTest, DepthLimit) {
     const char* argument;
     unsigned depth;
   } cases[] = {
-      {"3", 3},   {" 3\n", 3},  {"2", FIRST_ITERATION}, {"1", FIRST_ITERATION}, {"10", 10},
-      {"63", 63}, {"64", DEEPEST_ITERATION}, {"999999999", DEEPEST_ITERATION}, {"99999999999999999999999", 63},
+      {"3", 3},
+      {" 3\n", 3},
+      {"2", FIRST_ITERATION},
+      {"1", FIRST_ITERATION},
+      {"10", 10},
+      {"63", 63},
+      {"64", DEEPEST_ITERATION},
+      {"999999999", DEEPEST_ITERATION},
+      {"99999999999999999999999", 63},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(apply_depth_limit(c.argument), DONE) << c.argument;

@@ -62,14 +62,13 @@ TEST(TakeBack, EveryStepEqualsAFreshSetupOfTheMovesLeft) {
        "r3k2r/8/8/8/8/8/6b1/R3K2R b KQkq - 0 1",
        {"g2h1", "e1c1", "remove", "g2f3", "e1g1", "e8c8", "undo", "a8a1", "remove", "h1h8", "e8d7", "remove", "a1a8",
         "e8e7", "undo", "undo", "e1g1"}},
-      {"en passant",
-       START_POSITION_FEN,
-       {"e2e4", "a7a6", "e4e5", "d7d5", "e5d6", "undo", "e5d6", "remove", "f7f5", "e5f6", "undo", "g1f3", "remove",
-        "f7f5", "e5f6", "g7f6", "undo", "undo", "undo", "d7d5", "e5d6"}},
+      {"en passant", START_POSITION_FEN, {"e2e4",   "a7a6", "e4e5", "d7d5", "e5d6", "undo",   "e5d6",
+                                          "remove", "f7f5", "e5f6", "undo", "g1f3", "remove", "f7f5",
+                                          "e5f6",   "g7f6", "undo", "undo", "undo", "d7d5",   "e5d6"}},
       {"promotions",
        "1r6/P6P/8/8/8/4K3/1p6/7k w - - 0 1",
-       {"a7b8q", "b2b1n", "undo", "b2b1q", "remove", "a7a8r", "b8a8", "undo", "h1g2", "a8b8", "remove", "b2b1r", "h7h8n",
-        "undo", "undo", "undo", "a7b8n", "b2b1b"}},
+       {"a7b8q", "b2b1n", "undo", "b2b1q", "remove", "a7a8r", "b8a8", "undo", "h1g2", "a8b8", "remove", "b2b1r",
+        "h7h8n", "undo", "undo", "undo", "a7b8n", "b2b1b"}},
   };
   for (const Script& script : scripts) {
     GameState game;
@@ -263,8 +262,7 @@ TEST(TakeBack, LongGameBeyondTheKeyHistory) {
         if (repeated_twice(ply - plies)) ++repetitions_restored_below_start;
       }
       // The same moves again give the game as it is.
-      for (int k = plies; k >= 1; --k)
-        ASSERT_TRUE(play_text(taken, moves[static_cast<std::size_t>(ply - k)])) << what;
+      for (int k = plies; k >= 1; --k) ASSERT_TRUE(play_text(taken, moves[static_cast<std::size_t>(ply - k)])) << what;
       kit::expect_same_game(game, taken, what + " and played again");
       if (::testing::Test::HasFailure()) return;
     }

@@ -188,18 +188,12 @@ struct NoMoveCase {
 // reached by a game move are decided from that move, including a discovered
 // check, a castling, an en-passant capture and a promotion.
 constexpr NoMoveCase NO_MOVE_CASES[] = {
-    {"7k/5Q2/6K1/8/8/8/8/8 b - -", nullptr, false},
-    {"7k/6Q1/6K1/8/8/8/8/8 b - -", nullptr, true},
-    {"8/8/8/8/8/6k1/5q2/7K w - -", nullptr, false},
-    {"8/8/8/8/8/6k1/6q1/6K1 w - -", nullptr, true},
-    {"k7/2Q5/8/8/8/8/8/K7 b - -", nullptr, false},
-    {"7k/8/6K1/8/8/8/8/5Q2 w - -", "f1f7", false},
-    {"7k/4Q3/6K1/8/8/8/8/8 w - -", "e7g7", true},
-    {"3rkr2/3p1p2/8/4N3/8/8/8/4R1K1 w - -", "e5c6", true},
-    {"8/8/8/4Q3/8/3k4/B7/R3K3 w Q -", "e1c1", true},
-    {"6bk/7p/8/3pP3/8/8/1Q6/K7 w - d6", "e5d6", true},
-    {"7k/1P4pp/8/8/8/8/8/6K1 w - -", "b7b8q", true},
-    {"6k1/8/8/8/8/8/1p4PP/7K b - -", "b2b1r", true},
+    {"7k/5Q2/6K1/8/8/8/8/8 b - -", nullptr, false},  {"7k/6Q1/6K1/8/8/8/8/8 b - -", nullptr, true},
+    {"8/8/8/8/8/6k1/5q2/7K w - -", nullptr, false},  {"8/8/8/8/8/6k1/6q1/6K1 w - -", nullptr, true},
+    {"k7/2Q5/8/8/8/8/8/K7 b - -", nullptr, false},   {"7k/8/6K1/8/8/8/8/5Q2 w - -", "f1f7", false},
+    {"7k/4Q3/6K1/8/8/8/8/8 w - -", "e7g7", true},    {"3rkr2/3p1p2/8/4N3/8/8/8/4R1K1 w - -", "e5c6", true},
+    {"8/8/8/4Q3/8/3k4/B7/R3K3 w Q -", "e1c1", true}, {"6bk/7p/8/3pP3/8/8/1Q6/K7 w - d6", "e5d6", true},
+    {"7k/1P4pp/8/8/8/8/8/6K1 w - -", "b7b8q", true}, {"6k1/8/8/8/8/8/1p4PP/7K b - -", "b2b1r", true},
     {"k7/8/1QK5/8/8/8/8/8 w - -", "c6c7", false},
 };
 

@@ -46,10 +46,9 @@ TEST(SharedTable, EntryMixedFromTwoStoresIsNoEntry) {
       slot.word2 = (mask & 2) ? p.second.word2 : p.first.word2;
       slot.word3 = (mask & 4) ? p.second.word3 : p.first.word3;
       slot.check = (mask & 8) ? p.second.check : p.first.check;
-      const bool same_as_one = (slot.word1 == p.first.word1 && slot.word2 == p.first.word2 &&
-                                slot.word3 == p.first.word3) ||
-                               (slot.word1 == p.second.word1 && slot.word2 == p.second.word2 &&
-                                slot.word3 == p.second.word3);
+      const bool same_as_one =
+          (slot.word1 == p.first.word1 && slot.word2 == p.first.word2 && slot.word3 == p.first.word3) ||
+          (slot.word1 == p.second.word1 && slot.word2 == p.second.word2 && slot.word3 == p.second.word3);
       if (same_as_one) continue;  // words equal in both stores
       EXPECT_FALSE(tt_intact(slot)) << mask;
       EXPECT_EQ(tt_read(KEY_A, WHITE).slot, -1) << mask;
