@@ -6,6 +6,8 @@
 #include <system_error>
 #include <thread>
 
+#include "search/ext_search.h"
+
 int SearchThreads::set_count(int threads) {
   const int wanted = threads < 1 ? 1 : (threads > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : threads);
   helpers_.resize(std::min(helpers_.size(), static_cast<std::size_t>(wanted - 1)));
@@ -99,12 +101,16 @@ std::uint64_t SearchThreads::helper_nodes() const {
 }
 
 void SearchThreads::clear_history() {
-  for (SearchWorker* helper : helper_list_) helper->history.clear();
+  for (SearchWorker* helper : helper_list_) {
+    helper->history.clear();
+    ext_clear_history(*helper);
+  }
 }
 
 void SearchThreads::reset() {
   for (SearchWorker* helper : helper_list_) {
     helper->history.clear();
+    ext_clear_history(*helper);
     helper->reset_stack();
   }
 }

@@ -73,7 +73,9 @@ inline Move tt_move(const HashEntry& e) { return static_cast<Move>(e.word1 & 0xF
 inline unsigned tt_depth(const HashEntry& e) { return e.word3 & 0x7F; }
 inline Bound tt_bound(const HashEntry& e) { return static_cast<Bound>((e.word3 >> 7) & 3); }
 inline unsigned tt_entry_generation(const HashEntry& e) { return (e.word3 >> 9) & 0x1FF; }
-inline std::int16_t tt_score(const HashEntry& e) { return static_cast<std::int16_t>(static_cast<int>(e.word3 >> 18) - SCORE_BIAS); }
+inline std::int16_t tt_score(const HashEntry& e) {
+  return static_cast<std::int16_t>(static_cast<int>(e.word3 >> 18) - SCORE_BIAS);
+}
 
 // Result of a probe.  cutoff: the entry ends the node with `score`.
 struct ProbeResult {
@@ -136,5 +138,10 @@ ProbeResult tt_probe(std::uint64_t key, unsigned side, int depth, std::int16_t& 
 void tt_store_bound(std::uint64_t key, unsigned side, int depth, std::int16_t score, Move move);
 // Stores the result of a completed node (exact or upper bound).
 void tt_store_result(std::uint64_t key, unsigned side, int depth, std::int16_t score, Bound bound, Move move);
+// Stores a node's result the extended search's way: an entry of the same
+// position is replaced unless it is much deeper and the new one is no exact
+// score, and keeps its move when the new one has none; another position's
+// entry gives way by depth and age.  Book entries stay.
+void tt_store_replacing(std::uint64_t key, unsigned side, int depth, int score, Bound bound, Move move);
 // Writes a book move for the position into slot 0 of its bucket.
 void tt_store_book(std::uint64_t key, unsigned side, Move move);

@@ -20,7 +20,9 @@ namespace {
 
 const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const std::string MIDDLE_GAME = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ -";
-const std::string PARTS = "(pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, all)";
+const std::string PARTS =
+    "(pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, aspiration, razor, "
+    "lmp, histprune, seeprune, qsprune, singular, iir, all)";
 // The longest a reply below may take in a sanitizer build on a busy machine.
 constexpr int REPLY_TIMEOUT_MS = 60000;
 
@@ -159,12 +161,14 @@ TEST(ExtendedFlow, XboardChangeOfTheSearchEmptiesTheTable) {
   engine.send("exit\nping 1\n");
   ASSERT_EQ(engine.read_until("pong 1", REPLY_TIMEOUT_MS).back(), "pong 1");
   EXPECT_GT(first_analysis_depth(engine, 2), 2u) << "the plain search's table kept";
+  // The extended search reports every iteration from the first, whatever
+  // the table holds: its first line is depth 1 either way.
   engine.send("option Extended search=1\n");
-  EXPECT_EQ(first_analysis_depth(engine, 3), 2u) << "emptied for the extended search";
+  EXPECT_EQ(first_analysis_depth(engine, 3), 1u) << "the extended search's first iteration";
   engine.send("option Extended search=1\n");
-  EXPECT_GT(first_analysis_depth(engine, 4), 2u) << "the same search: kept";
+  EXPECT_EQ(first_analysis_depth(engine, 4), 1u) << "the same search";
   engine.send("option Extended parts=-lmr\n");
-  EXPECT_EQ(first_analysis_depth(engine, 5), 2u) << "other parts: emptied";
+  EXPECT_EQ(first_analysis_depth(engine, 5), 1u) << "other parts";
   engine.send("option Extended search=0\n");
   EXPECT_EQ(first_analysis_depth(engine, 6), 2u) << "the plain search again: emptied";
   // An option while analysing starts the analysis again, in the new search
@@ -217,8 +221,8 @@ TEST(ExtendedFlow, UciOptionsTheirBadInputsAndTheTable) {
   }
   EXPECT_EQ(search_log_lines(engine), expected_log);
 
-  // A search of the position starts from the table's depth for it, unless
-  // the search has changed since.
+  // A plain search of the position starts from the table's depth for it,
+  // unless the search has changed since.
   const auto first_depth = [&](const std::string& go) {
     engine.send(go + "\n");
     const std::vector<std::string> lines = engine.read_until("bestmove", REPLY_TIMEOUT_MS);
@@ -228,8 +232,10 @@ TEST(ExtendedFlow, UciOptionsTheirBadInputsAndTheTable) {
     return lines.size() < 2 ? 0u : static_cast<unsigned>(std::stoul(lines.front().substr(11)));
   };
   engine.send("position fen " + MIDDLE_GAME + "\n");
-  EXPECT_EQ(first_depth("go depth 5"), 2u);
-  EXPECT_EQ(first_depth("go depth 6"), 6u) << "the table kept";
+  // The extended search reports every iteration from the first, the table's
+  // entry for the position notwithstanding.
+  EXPECT_EQ(first_depth("go depth 5"), 1u);
+  EXPECT_EQ(first_depth("go depth 6"), 1u) << "every iteration reported";
   engine.send("setoption name Extended Search value false\n");
   EXPECT_EQ(first_depth("go depth 6"), 2u) << "the table emptied";
   EXPECT_EQ(search_log_lines(engine).back(), "-M: plain search");

@@ -121,8 +121,8 @@ class RobustSearch : public kit::GameTest, public ::testing::WithParamInterface<
       if (std::find(generated.begin(), generated.end(), answer) != generated.end())
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "answer " << kit::move_text(answer) << " (" << std::hex << answer
-                                         << ") in " << fen_now() << (completed ? " after a completed search" : "");
+    return ::testing::AssertionFailure() << "answer " << kit::move_text(answer) << " (" << std::hex << answer << ") in "
+                                         << fen_now() << (completed ? " after a completed search" : "");
   }
 
   // Sets the position up, searches it until the stop after `ms` milliseconds
@@ -198,14 +198,9 @@ TEST_P(RobustSearch, CrowdedBoardsAtFixedDepthAndStopped) {
 // Narrow endgames: few moves per node, so the iterations run deep, towards
 // the stack's last records.
 const char* const NARROW[] = {
-    "8/8/8/4k3/8/8/4P3/4K3 w - -",
-    "8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 w - -",
-    "7k/8/8/8/8/8/8/K7 w - -",
-    "8/8/1p6/1P6/8/8/8/k1K5 w - -",
-    "8/6pk/6p1/6P1/6P1/8/8/6K1 b - -",
-    "k7/p7/P7/8/8/8/8/7K w - -",
-    "8/8/8/8/8/5k2/7p/7K w - -",
-    "7K/8/k1P5/7p/8/8/8/8 w - -",
+    "8/8/8/4k3/8/8/4P3/4K3 w - -",  "8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 w - -", "7k/8/8/8/8/8/8/K7 w - -",
+    "8/8/1p6/1P6/8/8/8/k1K5 w - -", "8/6pk/6p1/6P1/6P1/8/8/6K1 b - -",     "k7/p7/P7/8/8/8/8/7K w - -",
+    "8/8/8/8/8/5k2/7p/7K w - -",    "7K/8/k1P5/7p/8/8/8/8 w - -",
 };
 
 TEST_P(RobustSearch, NarrowEndgamesTowardsTheDeepestIteration) {
@@ -226,7 +221,9 @@ TEST_P(RobustSearch, EveryIterationUpToTheDeepest) {
     // The stop is only a guard against a search that never ends: these
     // searches take well under a second even in a sanitizer build.
     stopped_search_is_sound(fen, 300000, true);
-    EXPECT_EQ(worker_->iteration_depth, 64u) << fen;
+    // The plain search counts on past its last iteration, the extended one
+    // keeps the depth of its last line.
+    EXPECT_EQ(worker_->iteration_depth, GetParam() ? DEEPEST_ITERATION : 64u) << fen;
   }
 }
 
