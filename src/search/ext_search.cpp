@@ -824,7 +824,10 @@ int root_search(Context& c, SearchObserver& observer, Reported& reported, int de
         ss->pv[0] = m;
         std::memcpy(ss->pv + 1, child->pv, sizeof(Move) * static_cast<std::size_t>(child->pv_length));
         ss->pv_length = child->pv_length + 1;
-        if (i > 0 && w.observer != nullptr)
+        // A new best after the first move is shown at once, but for the
+        // last move inside the window: the iteration's own line follows
+        // with the same words.
+        if (i > 0 && (i + 1 < x.root_count || v >= beta))
           report_line(c, observer, reported, ss->pv, ss->pv_length, v, false, v >= beta);
         if (v >= beta) break;
         alpha = v;
