@@ -238,4 +238,57 @@ TEST(ExtendedSearch, APerpetualCheckIsADraw) {
   }
 }
 
+// What the search showed: every line, completed iterations and new bests.
+struct Shown {
+  unsigned depth;
+  int score;
+  std::uint64_t nodes;
+  std::string pv;
+  bool completed;
+  bool operator==(const Shown&) const = default;
+};
+class LineRecorder : public SearchObserver {
+ public:
+  std::vector<Shown> lines;
+  void iteration_done(const IterationReport& r) override { lines.push_back({r.depth, r.score, r.nodes, r.pv, true}); }
+  void best_move_changed(const IterationReport& r, bool /*lower_bound*/) override {
+    lines.push_back({r.depth, r.score, r.nodes, r.pv, false});
+  }
+};
+
+// Stopped by node limits from the first node on, the extended search still
+// completes its first iteration, and its answer is the first move of the
+// last line it showed, with that line's score and depth; no line is shown
+// twice in a row.
+TEST(ExtendedSearch, TheAnswerIsTheLastLineShown) {
+  kit::prepare();
+  const std::vector<std::string> fens = kit::file_lines(BENCH_FILE);
+  for (std::size_t i = 0; i < fens.size(); i += 3) {
+    for (const std::uint64_t nodes : {1ull, 700ull, 9000ull, 60000ull}) {
+      SCOPED_TRACE(fens[i] + " nodes " + std::to_string(nodes));
+      GameState game;
+      ASSERT_TRUE(kit::read_game(game, fens[i]));
+      tt_clear();
+      tt_generation = 1;
+      auto worker = kit::worker_for(game.board);
+      LineRecorder recorder;
+      worker->signals.clear();
+      SearchLimits limits{DEEPEST_ITERATION, nodes};
+      limits.settings = kit::extended_settings();
+      iterative_deepening(*worker, limits, recorder);
+      ASSERT_FALSE(recorder.lines.empty());
+      const auto first_completed =
+          std::find_if(recorder.lines.begin(), recorder.lines.end(), [](const Shown& l) { return l.completed; });
+      ASSERT_NE(first_completed, recorder.lines.end()) << "the first iteration completes";
+      EXPECT_EQ(first_completed->depth, 1u);
+      const Shown& last = recorder.lines.back();
+      const MoveEntry answer = worker->root_moves()[0];
+      EXPECT_EQ(last.pv.substr(0, last.pv.find(' ')), kit::move_text(answer.move));
+      EXPECT_EQ(last.score, answer.score);
+      EXPECT_EQ(last.depth, worker->iteration_depth);
+      for (std::size_t k = 1; k < recorder.lines.size(); ++k) EXPECT_FALSE(recorder.lines[k] == recorder.lines[k - 1]);
+    }
+  }
+}
+
 }  // namespace
