@@ -16,6 +16,7 @@
 
 #include "protocol/log.h"
 #include "protocol/timecontrol.h"
+#include "search/ext_search.h"
 #include "search/threads.h"
 
 namespace {
@@ -174,13 +175,17 @@ void engine_quit() {
 const SearchWorker& engine_worker() { return *worker; }
 
 void engine_clear_history() {
-  if (worker) worker->history.clear();
+  if (worker) {
+    worker->history.clear();
+    ext_clear_history(*worker);
+  }
   threads.clear_history();
 }
 
 void engine_reset_worker() {
   if (!worker) return;
   worker->history.clear();
+  ext_clear_history(*worker);
   worker->reset_stack();
   threads.reset();
 }
@@ -205,7 +210,8 @@ void engine_drain_done() {
 
 SearchStatus engine_status() {
   const SearchProgress& progress = worker->progress;
-  return SearchStatus{progress.depth.load(std::memory_order_relaxed), progress.root_index.load(std::memory_order_relaxed),
-                      progress.root_count.load(std::memory_order_relaxed), progress.move.load(std::memory_order_relaxed),
-                      progress.nodes.load(std::memory_order_relaxed) + threads.helper_nodes()};
+  return SearchStatus{
+      progress.depth.load(std::memory_order_relaxed), progress.root_index.load(std::memory_order_relaxed),
+      progress.root_count.load(std::memory_order_relaxed), progress.move.load(std::memory_order_relaxed),
+      progress.nodes.load(std::memory_order_relaxed) + threads.helper_nodes()};
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "board/makemove.h"
@@ -113,6 +114,13 @@ struct SearchProgress {
 };
 constexpr std::uint64_t NODES_PER_STATUS = 1024;
 
+// The extended search's records of a worker (search/ext_search.cpp), and
+// their release.
+struct ExtWorker;
+struct ExtWorkerFree {
+  void operator()(ExtWorker* ext) const;
+};
+
 // Everything one search changes: its own copy of the board, the line's ply
 // records and undo records, the move lists, the killers and history, the
 // iteration, the node count and the principal variation's text.  The
@@ -152,6 +160,8 @@ struct SearchWorker {
   std::span<SearchWorker* const> helpers;
   std::uint64_t first_node = 0;
   std::chrono::steady_clock::time_point started{};
+  // The extended search's stack and statistics, made by its first search.
+  std::unique_ptr<ExtWorker, ExtWorkerFree> ext;
 
   SearchWorker();
   SearchWorker(const SearchWorker&) = delete;

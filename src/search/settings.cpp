@@ -21,6 +21,14 @@ constexpr SearchPart PARTS[] = {
     {"mobility", &SearchSettings::mobility},
     {"passers", &SearchSettings::passers},
     {"kingattack", &SearchSettings::king_attack},
+    {"aspiration", &SearchSettings::aspiration},
+    {"razor", &SearchSettings::razoring},
+    {"lmp", &SearchSettings::lmp},
+    {"histprune", &SearchSettings::history_pruning},
+    {"seeprune", &SearchSettings::see_pruning},
+    {"qsprune", &SearchSettings::qs_pruning},
+    {"singular", &SearchSettings::singular},
+    {"iir", &SearchSettings::iir},
 };
 
 // Switches the named part (every part for "all"); false for an unknown name.

@@ -3,14 +3,17 @@
 //
 // The plain search is iterative deepening over fail-soft alpha-beta with a
 // capture search, the table, killers, history and internal deepening; it
-// prunes by alpha-beta alone.  The extended search adds, part by part:
-// principal-variation search, null-move pruning, late-move reductions,
-// check extensions, futility pruning at the frontier, reverse futility,
-// mate scores stored in the table relative to their node, and (read by the
-// protocols, not the search) a clock rule that counts the moves left to the
-// next time control; and three evaluation terms (mobility, passed pawns,
-// king attack: EvalTerms).  Every part is on in extended mode unless switched
-// off; none counts in the plain search.
+// prunes by alpha-beta alone.  The extended search (search/ext_search.h) is
+// a search of its own; its parts can be switched off one by one:
+// principal-variation search, aspiration windows, null-move pruning,
+// late-move reductions, late-move pruning, check and singular extensions,
+// razoring, reverse futility, futility and history pruning of quiet moves,
+// exchange pruning, the capture search's pruning, internal iterative
+// reductions and mate-distance pruning; and (read by the protocols, not the
+// search) a clock rule that counts the moves left to the next time control;
+// and three evaluation terms (mobility, passed pawns, king attack:
+// EvalTerms).  Every part is on in extended mode unless switched off; none
+// counts in the plain search.
 #pragma once
 
 #include <string>
@@ -23,13 +26,21 @@ struct SearchSettings {
   bool null_move = true;         // null-move pruning
   bool reductions = true;        // late-move reductions of quiet moves
   bool check_extension = true;   // a checking move searched one ply deeper
-  bool futility = true;          // quiet moves skipped at frontier nodes far below alpha
+  bool futility = true;          // quiet moves skipped near the leaves far below alpha
   bool reverse_futility = true;  // shallow nodes far above beta end at once
-  bool mate_distance = true;     // mate scores stored relative to the node
+  bool mate_distance = true;     // mate-distance pruning
   bool clock = true;             // the moves-left clock rule (the protocols')
   bool mobility = true;          // evaluation: the pieces' mobility
   bool passers = true;           // evaluation: passed pawns by rank, free path and kings
   bool king_attack = true;       // evaluation: pieces bearing on the enemy king
+  bool aspiration = true;        // iterations within a window around the last score
+  bool razoring = true;          // near the leaves far below alpha, the capture search decides
+  bool lmp = true;               // late quiet moves skipped at shallow depth
+  bool history_pruning = true;   // quiet moves with a poor history skipped at shallow depth
+  bool see_pruning = true;       // moves that lose material by exchange skipped at shallow depth
+  bool qs_pruning = true;        // capture search: losing captures and hopeless ones (delta) skipped
+  bool singular = true;          // a table move much better than every other one searched deeper
+  bool iir = true;               // a node without a table move searched a ply shallower
 
   bool operator==(const SearchSettings&) const = default;
 };
@@ -43,7 +54,8 @@ struct SearchSettings {
 // The names of the parts, as the parts text writes them, in the order of the
 // fields above.
 constexpr const char* SEARCH_PART_NAMES =
-    "pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack";
+    "pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, aspiration, "
+    "razor, lmp, histprune, seeprune, qsprune, singular, iir";
 
 // The evaluation terms of the settings: none for the plain search.
 [[nodiscard]] inline EvalTerms eval_terms(const SearchSettings& s) {

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include "search/ext_search.h"
+
 int hardware_threads() {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
@@ -117,12 +119,16 @@ void SearchThreads::stop_helpers() {
 }
 
 void SearchThreads::clear_history() {
-  for (SearchWorker* helper : helper_list_) helper->history.clear();
+  for (SearchWorker* helper : helper_list_) {
+    helper->history.clear();
+    ext_clear_history(*helper);
+  }
 }
 
 void SearchThreads::reset() {
   for (SearchWorker* helper : helper_list_) {
     helper->history.clear();
+    ext_clear_history(*helper);
     helper->reset_stack();
   }
 }

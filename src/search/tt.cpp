@@ -270,6 +270,33 @@ void tt_store_result(std::uint64_t key, unsigned side, int depth, std::int16_t s
   }
 }
 
+// Stores a result, replacing the position's own entry or the weaker slot.
+void tt_store_replacing(std::uint64_t key, unsigned side, int depth, int score, Bound bound, Move move) {
+  constexpr int DEPTH_MARGIN = 3;
+  constexpr int AGE_WEIGHT = 8;
+  HashBucket& b = bucket_of(key, side);
+  const HashEntry entries[2] = {load_entry(b.slot[0]), load_entry(b.slot[1])};
+  for (int s = 0; s < 2; ++s) {
+    const HashEntry& e = entries[s];
+    if (!holds(e, key)) continue;
+    if (tt_entry_generation(e) == 0) return;
+    if (move == 0) move = tt_move(e);
+    if (bound == BOUND_EXACT || depth + DEPTH_MARGIN > static_cast<int>(tt_depth(e)) ||
+        tt_entry_generation(e) != (tt_generation & 0x1FFu))
+      write_entry(b.slot[s], key, depth, score, bound, move);
+    return;
+  }
+  const auto worth_keeping = [](const HashEntry& e) {
+    if ((e.word1 | e.word2 | e.word3) == 0) return -1000;
+    if (tt_entry_generation(e) == 0) return 1000;
+    const int age = (static_cast<int>(tt_generation) - static_cast<int>(tt_entry_generation(e))) & 0x1FF;
+    return static_cast<int>(tt_depth(e)) - AGE_WEIGHT * age;
+  };
+  const int victim = worth_keeping(entries[1]) < worth_keeping(entries[0]) ? 1 : 0;
+  if (worth_keeping(entries[victim]) >= 1000) return;
+  write_entry(b.slot[victim], key, depth, score, bound, move);
+}
+
 // Writes a book move for a position into slot 0 of its bucket, keeping the
 // slot's depth, bound and score fields.
 void tt_store_book(std::uint64_t key, unsigned side, Move move) {

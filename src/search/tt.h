@@ -141,5 +141,10 @@ ProbeResult tt_probe(std::uint64_t key, unsigned side, int depth, std::int16_t& 
 void tt_store_bound(std::uint64_t key, unsigned side, int depth, std::int16_t score, Move move);
 // Stores the result of a completed node (exact or upper bound).
 void tt_store_result(std::uint64_t key, unsigned side, int depth, std::int16_t score, Bound bound, Move move);
+// Stores a node's result the extended search's way: an entry of the same
+// position is replaced unless it is much deeper and the new one is no exact
+// score, and keeps its move when the new one has none; another position's
+// entry gives way by depth and age.  Book entries stay.
+void tt_store_replacing(std::uint64_t key, unsigned side, int depth, int score, Bound bound, Move move);
 // Writes a book move for the position into slot 0 of its bucket.
 void tt_store_book(std::uint64_t key, unsigned side, Move move);

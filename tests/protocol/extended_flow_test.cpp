@@ -21,7 +21,8 @@ namespace {
 const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const std::string MIDDLE_GAME = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ -";
 const std::string PARTS =
-    "(pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, all)";
+    "(pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, aspiration, razor, "
+    "lmp, histprune, seeprune, qsprune, singular, iir, all)";
 // The longest a reply below may take in a sanitizer build on a busy machine.
 constexpr int REPLY_TIMEOUT_MS = 60000;
 
@@ -163,12 +164,14 @@ TEST(ExtendedFlow, XboardChangeOfTheSearchEmptiesTheTable) {
   engine.send("exit\nping 1\n");
   ASSERT_EQ(engine.read_until("pong 1", REPLY_TIMEOUT_MS).back(), "pong 1");
   EXPECT_EQ(first_analysis_nodes(engine, 2), 1u) << "the plain search's table kept";
+  // The extended search reports every iteration from the first, whatever
+  // the table holds.
   engine.send("option Extended search=1\n");
-  EXPECT_GT(first_analysis_nodes(engine, 3), 1u) << "emptied for the extended search";
+  EXPECT_GT(first_analysis_nodes(engine, 3), 1u) << "the extended search's first iteration";
   engine.send("option Extended search=1\n");
-  EXPECT_EQ(first_analysis_nodes(engine, 4), 1u) << "the same search: kept";
+  EXPECT_GT(first_analysis_nodes(engine, 4), 1u) << "the same search";
   engine.send("option Extended parts=-lmr\n");
-  EXPECT_GT(first_analysis_nodes(engine, 5), 1u) << "other parts: emptied";
+  EXPECT_GT(first_analysis_nodes(engine, 5), 1u) << "other parts";
   engine.send("option Extended search=0\n");
   EXPECT_GT(first_analysis_nodes(engine, 6), 1u) << "the plain search again: emptied";
   // An option while analysing starts the analysis again, in the new search
@@ -221,24 +224,30 @@ TEST(ExtendedFlow, UciOptionsTheirBadInputsAndTheTable) {
   }
   EXPECT_EQ(search_log_lines(engine), expected_log);
 
-  // A search of the position has its first iteration (depth 2) answered by
-  // the table, in one node, unless the search has changed since.
-  const auto first_nodes = [&](const std::string& go) {
+  // The first line of a search of the position: its depth and its nodes.
+  const auto first_line = [&](const std::string& go) {
     engine.send(go + "\n");
     const std::vector<std::string> lines = engine.read_until("bestmove", REPLY_TIMEOUT_MS);
     EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
     EXPECT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.front().rfind("info depth ", 0), 0u) << lines.front();
-    if (lines.size() < 2) return 0ull;
-    EXPECT_EQ(lines.front().rfind("info depth 2 ", 0), 0u) << lines.front();
+    if (lines.size() < 2) return std::pair<unsigned, unsigned long long>{0, 0};
     const std::size_t at = lines.front().find(" nodes ");
-    return at == std::string::npos ? 0ull : std::stoull(lines.front().substr(at + 7));
+    return std::pair<unsigned, unsigned long long>{
+        static_cast<unsigned>(std::stoul(lines.front().substr(11))),
+        at == std::string::npos ? 0ull : std::stoull(lines.front().substr(at + 7))};
   };
+  // The plain search's first iteration (depth 2) is answered by the table,
+  // in one node, unless the search has changed since; the extended search
+  // reports every iteration from the first, the table's entry for the
+  // position notwithstanding.
   engine.send("position fen " + MIDDLE_GAME + "\n");
-  EXPECT_GT(first_nodes("go depth 5"), 1u);
-  EXPECT_EQ(first_nodes("go depth 6"), 1u) << "the table kept";
+  EXPECT_EQ(first_line("go depth 5").first, 1u);
+  EXPECT_EQ(first_line("go depth 6").first, 1u) << "every iteration reported";
   engine.send("setoption name Extended Search value false\n");
-  EXPECT_GT(first_nodes("go depth 6"), 1u) << "the table emptied";
+  const auto plain = first_line("go depth 6");
+  EXPECT_EQ(plain.first, 2u);
+  EXPECT_GT(plain.second, 1u) << "the table emptied";
   EXPECT_EQ(search_log_lines(engine).back(), "-M: plain search");
 
   // Refused while a search runs.

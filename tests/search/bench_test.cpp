@@ -146,8 +146,7 @@ TEST(BenchTest, NodeSignatureAtDepthFour) {
       << "the search's node signature changed";
 
   // One thread is the same search.
-  const std::vector<std::string> one_thread =
-      run_tool("bench --threads 1 " + std::to_string(BENCH_TEST_DEPTH), status);
+  const std::vector<std::string> one_thread = run_tool("bench --threads 1 " + std::to_string(BENCH_TEST_DEPTH), status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(checked_total(one_thread, fens, BENCH_TEST_DEPTH), BENCH_SIGNATURE_DEPTH_4);
 
@@ -248,11 +247,19 @@ TEST(BenchTest, RejectsABadDepthOrTooManyArguments) {
   const std::string bad_depth = "welkor-tool bench: DEPTH must be a number from 1 to 63";
   const std::string usage = "usage: welkor-tool bench [DEPTH [FILE]] [--threads N] [--extended[=PARTS]]";
   const std::string bad_threads = "welkor-tool bench: --threads needs a number from 1 to 64";
-  const std::string parts = "pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, all";
+  const std::string parts =
+      "pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, "
+      "aspiration, razor, lmp, histprune, seeprune, qsprune, singular, iir, all";
   const std::pair<const char*, std::string> cases[] = {
-      {"bench 0", bad_depth},           {"bench 64", bad_depth},           {"bench x", bad_depth},
-      {"bench 2 a b", usage},           {"bench 2 --threads 0", bad_threads}, {"bench --threads 65 2", bad_threads},
-      {"bench --threads -1", bad_threads}, {"bench --threads x", bad_threads}, {"bench 2 --threads", bad_threads},
+      {"bench 0", bad_depth},
+      {"bench 64", bad_depth},
+      {"bench x", bad_depth},
+      {"bench 2 a b", usage},
+      {"bench 2 --threads 0", bad_threads},
+      {"bench --threads 65 2", bad_threads},
+      {"bench --threads -1", bad_threads},
+      {"bench --threads x", bad_threads},
+      {"bench 2 --threads", bad_threads},
       {"bench --threads 2 3 a b", usage},
       {"bench 2 --extended=foo", "welkor-tool bench: --extended: 'foo' names no part (" + parts + ")"},
       {"bench --extended=-lmr,,pvs 2", "welkor-tool bench: --extended: '' names no part (" + parts + ")"},

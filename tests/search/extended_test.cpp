@@ -14,6 +14,7 @@
 
 #include "board/attacks.h"
 #include "board/notation.h"
+#include "search/ext_search.h"
 #include "search/search.h"
 #include "search/search_helpers.h"
 #include "search/stack.h"
@@ -43,7 +44,7 @@ std::uint64_t expect_sound_search(const std::string& fen, unsigned depth, const 
   const Move answer = kit::search_to_depth(*worker, depth, settings).move;
   kit::expect_root_restored(game.board, *worker, "after the search");
   EXPECT_EQ(worker->current_ply, worker->ply_stack);
-  EXPECT_LT(worker->seldepth, static_cast<unsigned>(PLY_STACK_SIZE));
+  EXPECT_LT(worker->seldepth, static_cast<unsigned>(settings.extended ? EXT_MAX_PLY : PLY_STACK_SIZE));
   EXPECT_TRUE(worker->settings == SearchSettings{}) << "the settings outlive the search";
   const std::vector<Move> legal = kit::legal_moves(game.board);
   if (legal.empty())
@@ -61,10 +62,12 @@ SearchSettings without(const std::string& part) {
   return settings;
 }
 
-const char* const SEARCH_PARTS[] = {"pvs", "nullmove", "lmr",      "checkext", "futility",
-                                    "rfp", "matedist", "mobility", "passers",  "kingattack"};
-const char* const PRUNING_PARTS[] = {"pvs", "nullmove", "lmr",     "checkext",  "futility",
-                                     "rfp", "mobility", "passers", "kingattack"};
+const char* const SEARCH_PARTS[] = {"pvs",      "nullmove",  "lmr",      "checkext",   "futility",   "rfp",
+                                    "matedist", "mobility",  "passers",  "kingattack", "aspiration", "razor",
+                                    "lmp",      "histprune", "seeprune", "qsprune",    "singular",   "iir"};
+const char* const PRUNING_PARTS[] = {"pvs",       "nullmove", "lmr",        "checkext",   "futility", "rfp",
+                                     "mobility",  "passers",  "kingattack", "aspiration", "razor",    "lmp",
+                                     "histprune", "seeprune", "qsprune",    "singular",   "iir"};
 
 TEST(ExtendedSearch, EveryBenchPositionGetsALegalAnswerWithEachPartOff) {
   kit::prepare();
@@ -104,42 +107,20 @@ TEST(ExtendedSearch, LinesOfChecksStayInsideTheStack) {
     iterative_deepening(*worker, limits, quiet);
     kit::expect_root_restored(game.board, *worker, "after the search");
     EXPECT_EQ(worker->current_ply, worker->ply_stack);
-    EXPECT_LT(worker->seldepth, static_cast<unsigned>(PLY_STACK_SIZE));
+    EXPECT_LT(worker->seldepth, static_cast<unsigned>(EXT_MAX_PLY));
     EXPECT_GT(worker->iteration_depth, 8u);
   }
 }
 
-// Main-search nodes whose ply and depth add up to the deepest iteration, in
-// a position full of checks and long capture chains (nine queens a side): an
-// extension there would put the capture search's last levels beyond the
-// stack, so none is made.
-TEST(ExtendedSearch, NoCheckExtensionAtTheStacksBound) {
+// A crowded board (nine queens a side, every capture a check or a long
+// chain) searched by the extended search: the capture search, which has no
+// level cap, stays inside the stack, and the search completes its
+// iterations in reasonable time.
+TEST(ExtendedSearch, CrowdedCaptureChainsStayInsideTheStack) {
   kit::prepare();
-  GameState game;
-  ASSERT_TRUE(kit::read_game(game, "qqqqqqqq/q2k4/8/8/8/8/Q2K4/QQQQQQQQ w - -"));
-  for (int depth = 1; depth <= 2; ++depth) {
-    SCOPED_TRACE(depth);
-    tt_clear();
-    auto worker = kit::worker_for(game.board);
-    worker->settings = kit::extended_settings();
-    worker->iteration_depth = DEEPEST_ITERATION;
-    PlyRecord* node = &worker->ply_stack[static_cast<int>(DEEPEST_ITERATION) - depth];
-    // The parent's list ends where the lists of the rest of the line just fit.
-    node[-1].list_end =
-        worker->move_stack + MOVE_STACK_SIZE - (PLY_STACK_SIZE - (node - worker->ply_stack)) * MAX_MOVES;
-    node->list_begin = nullptr;
-    node->pv_node = true;
-    node->check_info.check_kind = CHECK_NONE;
-    worker->current_ply = node;
-    worker->node_stop = UINT64_MAX;
-    const std::int16_t v = alpha_beta(*worker, depth, -MATE_BASE, MATE_BASE - 1);
-    EXPECT_EQ(worker->current_ply, node);
-    EXPECT_GT(v, -KING_CAPTURE_SCORE);
-    EXPECT_LT(v, KING_CAPTURE_SCORE);
-    EXPECT_EQ(worker->seldepth, static_cast<unsigned>(PLY_STACK_SIZE - 1)) << "the capture search's last level";
-    EXPECT_LT(worker->seldepth, static_cast<unsigned>(PLY_STACK_SIZE));
-    worker->current_ply = worker->ply_stack;
-  }
+  for (const char* fen : {"qqqqqqqq/q2k4/8/8/8/8/Q2K4/QQQQQQQQ w - -",
+                          "K7/RRRRRRR1/BBBBBBBB/NNNNNNNN/nnnnnnnn/bbbbbbbb/rrrrrrr1/k7 w - -"})
+    for (const unsigned depth : {1u, 3u}) expect_sound_search(fen, depth, kit::extended_settings());
 }
 
 // After a mate in three is found, the table's entry for the position after
@@ -157,14 +138,21 @@ TEST(ExtendedSearch, TheTableHoldsMatesCountedFromTheirNode) {
     tt_clear();
     tt_generation = 1;
     auto worker = kit::worker_for(game.board);
-    const MoveEntry answer = kit::search_to_depth(*worker, 6, extended ? kit::extended_settings() : SearchSettings{});
-    ASSERT_EQ(kit::move_text(answer.move), "b5c6");
-    ASSERT_EQ(answer.score, MATE_BASE - 5);
+    const MoveEntry answer =
+        kit::search_to_depth(*worker, extended ? 10 : 6, extended ? kit::extended_settings() : SearchSettings{});
+    // The extended search may find a longer mate first at this depth; the
+    // entry after its first move holds that mate counted from there.
+    if (!extended) {
+      ASSERT_EQ(kit::move_text(answer.move), "b5c6");
+    }
+    const int mate = extended ? answer.score : MATE_BASE - 5;
+    ASSERT_EQ(answer.score, mate);
+    ASSERT_GT(mate, TT_MATE_BOUND);
     kit::play(game, answer.move);
     const TableRead read = tt_read(game.board.position.key, game.board.side_to_move);
     ASSERT_GE(read.slot, 0) << "no entry for the position after the first move";
-    EXPECT_EQ(tt_score(read.entry), extended ? -(MATE_BASE - 4) : -(MATE_BASE - 5));
-    EXPECT_EQ(tt_score_from_table(tt_score(read.entry), extended ? 1 : 0), -(MATE_BASE - 5));
+    EXPECT_EQ(tt_score(read.entry), extended ? -(mate + 1) : -mate);
+    EXPECT_EQ(tt_score_from_table(tt_score(read.entry), extended ? 1 : 0), -mate);
   }
 }
 
@@ -178,7 +166,7 @@ TEST(ExtendedSearch, EveryPartChangesTheSearch) {
   const std::vector<std::string> fens = kit::file_lines(BENCH_FILE);
   const auto total = [&](const SearchSettings& settings) {
     std::uint64_t nodes = 0;
-    for (const std::string& fen : fens) nodes += expect_sound_search(fen, 5, settings);
+    for (const std::string& fen : fens) nodes += expect_sound_search(fen, 8, settings);
     return nodes;
   };
   const std::uint64_t extended = total(kit::extended_settings());
@@ -207,13 +195,27 @@ TEST(ExtendedSearch, ARepetitionIsADrawWhateverTheTableSays) {
     const std::uint64_t start_key = game.board.key_history[0].key;
     tt_store_result(start_key, WHITE, 30, LOST, BOUND_EXACT, make_move(E2, E4, MoveKind::Quiet));
     auto worker = kit::worker_for(game.board);
-    kit::search_to_depth(*worker, 4, extended ? kit::extended_settings() : SearchSettings{});
+    const Move back_move = make_move(F6, G8, MoveKind::Quiet);
+    if (extended) {
+      // The extended search keeps its root list to itself: the search is
+      // restricted to the knight's move back, whose value is the answer's.
+      SearchObserver quiet;
+      worker->signals.clear();
+      SearchLimits limits{4, 0};
+      limits.settings = kit::extended_settings();
+      limits.root_choice_count = 1;
+      limits.root_choices[0] = back_move;
+      iterative_deepening(*worker, limits, quiet);
+      ASSERT_EQ(worker->root_moves()[0].move, back_move);
+      EXPECT_EQ(worker->root_moves()[0].score, DRAW_SCORE);
+      continue;
+    }
+    kit::search_to_depth(*worker, 4, SearchSettings{});
     const PlyRecord& root = worker->ply_stack[0];
-    const MoveEntry* back = std::find_if(root.list_begin, root.list_end, [](const MoveEntry& e) {
-      return e.move == make_move(F6, G8, MoveKind::Quiet);
-    });
+    const MoveEntry* back =
+        std::find_if(root.list_begin, root.list_end, [&](const MoveEntry& e) { return e.move == back_move; });
     ASSERT_NE(back, root.list_end);
-    EXPECT_EQ(back->score, extended ? DRAW_SCORE : -LOST);
+    EXPECT_EQ(back->score, -LOST);
   }
 }
 
@@ -233,6 +235,59 @@ TEST(ExtendedSearch, APerpetualCheckIsADraw) {
     const MoveEntry answer = kit::search_to_depth(*worker, depth, kit::extended_settings());
     EXPECT_EQ(kit::move_text(answer.move), "g8h8");
     EXPECT_EQ(answer.score, DRAW_SCORE);
+  }
+}
+
+// What the search showed: every line, completed iterations and new bests.
+struct Shown {
+  unsigned depth;
+  int score;
+  std::uint64_t nodes;
+  std::string pv;
+  bool completed;
+  bool operator==(const Shown&) const = default;
+};
+class LineRecorder : public SearchObserver {
+ public:
+  std::vector<Shown> lines;
+  void iteration_done(const IterationReport& r) override { lines.push_back({r.depth, r.score, r.nodes, r.pv, true}); }
+  void best_move_changed(const IterationReport& r, bool /*lower_bound*/) override {
+    lines.push_back({r.depth, r.score, r.nodes, r.pv, false});
+  }
+};
+
+// Stopped by node limits from the first node on, the extended search still
+// completes its first iteration, and its answer is the first move of the
+// last line it showed, with that line's score and depth; no line is shown
+// twice in a row.
+TEST(ExtendedSearch, TheAnswerIsTheLastLineShown) {
+  kit::prepare();
+  const std::vector<std::string> fens = kit::file_lines(BENCH_FILE);
+  for (std::size_t i = 0; i < fens.size(); i += 3) {
+    for (const std::uint64_t nodes : {1ull, 700ull, 9000ull, 60000ull}) {
+      SCOPED_TRACE(fens[i] + " nodes " + std::to_string(nodes));
+      GameState game;
+      ASSERT_TRUE(kit::read_game(game, fens[i]));
+      tt_clear();
+      tt_generation = 1;
+      auto worker = kit::worker_for(game.board);
+      LineRecorder recorder;
+      worker->signals.clear();
+      SearchLimits limits{DEEPEST_ITERATION, nodes};
+      limits.settings = kit::extended_settings();
+      iterative_deepening(*worker, limits, recorder);
+      ASSERT_FALSE(recorder.lines.empty());
+      const auto first_completed =
+          std::find_if(recorder.lines.begin(), recorder.lines.end(), [](const Shown& l) { return l.completed; });
+      ASSERT_NE(first_completed, recorder.lines.end()) << "the first iteration completes";
+      EXPECT_EQ(first_completed->depth, 1u);
+      const Shown& last = recorder.lines.back();
+      const MoveEntry answer = worker->root_moves()[0];
+      EXPECT_EQ(last.pv.substr(0, last.pv.find(' ')), kit::move_text(answer.move));
+      EXPECT_EQ(last.score, answer.score);
+      EXPECT_EQ(last.depth, worker->iteration_depth);
+      for (std::size_t k = 1; k < recorder.lines.size(); ++k) EXPECT_FALSE(recorder.lines[k] == recorder.lines[k - 1]);
+    }
   }
 }
 

@@ -222,7 +222,9 @@ TEST_P(RobustSearch, EveryIterationUpToTheDeepest) {
     // The stop is only a guard against a search that never ends: these
     // searches take well under a second even in a sanitizer build.
     stopped_search_is_sound(fen, 300000, true);
-    EXPECT_EQ(worker_->iteration_depth, 64u) << fen;
+    // The plain search counts on past its last iteration, the extended one
+    // keeps the depth of its last line.
+    EXPECT_EQ(worker_->iteration_depth, GetParam() ? DEEPEST_ITERATION : 64u) << fen;
   }
 }
 

@@ -14,40 +14,53 @@ namespace {
 std::string parts_of(const SearchSettings& s) {
   std::string text;
   for (const bool on : {s.pvs, s.null_move, s.reductions, s.check_extension, s.futility, s.reverse_futility,
-                        s.mate_distance, s.clock, s.mobility, s.passers, s.king_attack})
+                        s.mate_distance, s.clock, s.mobility, s.passers, s.king_attack, s.aspiration, s.razoring, s.lmp,
+                        s.history_pruning, s.see_pruning, s.qs_pruning, s.singular, s.iir})
     text += on ? '1' : '0';
   return text;
 }
 
 TEST(SearchSettings, PartsTextSwitchesEachPart) {
-  const std::string all(11, '1');
+  const std::string all(19, '1');
   const struct {
     const char* text;
     std::string parts;  // pvs nullmove lmr checkext futility rfp matedist time mobility passers kingattack
+                        // aspiration razor lmp histprune seeprune qsprune singular iir
     const char* written;
   } cases[] = {
       {"", all, "all"},
       {"all", all, "all"},
-      {"-pvs", "01111111111", "-pvs"},
-      {"-nullmove", "10111111111", "-nullmove"},
-      {"-lmr", "11011111111", "-lmr"},
-      {"-checkext", "11101111111", "-checkext"},
-      {"-futility", "11110111111", "-futility"},
-      {"-rfp", "11111011111", "-rfp"},
-      {"-matedist", "11111101111", "-matedist"},
-      {"-time", "11111110111", "-time"},
-      {"-mobility", "11111111011", "-mobility"},
-      {"-passers", "11111111101", "-passers"},
-      {"-kingattack", "11111111110", "-kingattack"},
-      {"-nullmove,-lmr", "10011111111", "-nullmove,-lmr"},
-      {"-all", std::string(11, '0'),
-       "-pvs,-nullmove,-lmr,-checkext,-futility,-rfp,-matedist,-time,-mobility,-passers,-kingattack"},
-      {"-all,nullmove", "01000000000",
-       "-pvs,-lmr,-checkext,-futility,-rfp,-matedist,-time,-mobility,-passers,-kingattack"},
-      {"-all,+lmr,+pvs,passers", "10100000010",
-       "-nullmove,-checkext,-futility,-rfp,-matedist,-time,-mobility,-kingattack"},
+      {"-pvs", "0111111111111111111", "-pvs"},
+      {"-nullmove", "1011111111111111111", "-nullmove"},
+      {"-lmr", "1101111111111111111", "-lmr"},
+      {"-checkext", "1110111111111111111", "-checkext"},
+      {"-futility", "1111011111111111111", "-futility"},
+      {"-rfp", "1111101111111111111", "-rfp"},
+      {"-matedist", "1111110111111111111", "-matedist"},
+      {"-time", "1111111011111111111", "-time"},
+      {"-mobility", "1111111101111111111", "-mobility"},
+      {"-passers", "1111111110111111111", "-passers"},
+      {"-kingattack", "1111111111011111111", "-kingattack"},
+      {"-nullmove,-lmr", "1001111111111111111", "-nullmove,-lmr"},
+      {"-all", std::string(19, '0'),
+       "-pvs,-nullmove,-lmr,-checkext,-futility,-rfp,-matedist,-time,-mobility,-passers,-kingattack,-aspiration,"
+       "-razor,-lmp,-histprune,-seeprune,-qsprune,-singular,-iir"},
+      {"-all,nullmove", "0100000000000000000",
+       "-pvs,-lmr,-checkext,-futility,-rfp,-matedist,-time,-mobility,-passers,-kingattack,-aspiration,-razor,-lmp,"
+       "-histprune,-seeprune,-qsprune,-singular,-iir"},
+      {"-all,+lmr,+pvs,passers", "1010000001000000000",
+       "-nullmove,-checkext,-futility,-rfp,-matedist,-time,-mobility,-kingattack,-aspiration,-razor,-lmp,-histprune,"
+       "-seeprune,-qsprune,-singular,-iir"},
       {"-lmr,lmr", all, "all"},  // in order: the last word wins
       {"+rfp", all, "all"},
+      {"-aspiration", "1111111111101111111", "-aspiration"},
+      {"-razor", "1111111111110111111", "-razor"},
+      {"-lmp", "1111111111111011111", "-lmp"},
+      {"-histprune", "1111111111111101111", "-histprune"},
+      {"-seeprune", "1111111111111110111", "-seeprune"},
+      {"-qsprune", "1111111111111111011", "-qsprune"},
+      {"-singular", "1111111111111111101", "-singular"},
+      {"-iir", "1111111111111111110", "-iir"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -107,9 +107,10 @@ void expect_proper_searches(std::initializer_list<int> counts, unsigned depth, c
       EXPECT_TRUE(proper_answer(game.board, answer));
       EXPECT_EQ(answer, main->root_moves()[0].move);
       // The main worker's iterations are reported, the helpers' are not: at
-      // most one report per depth.
+      // most one report per depth (the plain search begins at depth 2, the
+      // extended one at depth 1).
       EXPECT_GE(reports.iterations, 1);
-      EXPECT_LE(reports.iterations, static_cast<int>(depth) - 1);
+      EXPECT_LE(reports.iterations, static_cast<int>(depth) - (settings.extended ? 0 : 1));
       EXPECT_LE(reports.last_depth, depth);
       // The helpers are gone: the main worker is free for the next search.
       EXPECT_TRUE(main->helpers.empty());

@@ -169,7 +169,8 @@ TEST(ToolEpd, AnExtendedFlagThatNamesNoPartIsRefused) {
   const std::string path = (here.path / "one.epd").string();
   std::ofstream(path) << "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8#;\n";
   const std::string parts =
-      "(pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, all)";
+      "(pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, "
+      "aspiration, razor, lmp, histprune, seeprune, qsprune, singular, iir, all)";
   const std::string usage = "usage: welkor-tool epd FILE (--depth D | --time-ms T) [--threads N] [--extended[=PARTS]]";
   const struct {
     std::vector<std::string> args;
