@@ -91,7 +91,8 @@ unsigned long long first_analysis_nodes(EngineProcess& engine, int ping) {
     ADD_FAILURE() << "no thinking line: " << line.value_or("(none)");
     return 0;
   }
-  EXPECT_EQ(first->depth, 2u);
+  // The first iteration: 2 plies in the plain search, 1 in the extended one.
+  EXPECT_LE(first->depth, 2u);
   return first->nodes;
 }
 

@@ -313,7 +313,8 @@ TEST(SearchReport, UciNodeLimitOfOneCompletesTheFirstIteration) {
     EXPECT_EQ(go.best, "a1a8");
     EXPECT_TRUE(shows_its_answer(go));
     ASSERT_FALSE(go.infos.empty());
-    EXPECT_EQ(go.infos.back().line.depth, 2u);
+    // The plain search's first iteration is 2 plies, the extended search's 1.
+    EXPECT_EQ(go.infos.back().line.depth, std::string(extended) == "true" ? 1u : 2u);
     uci.quit();
   }
 }

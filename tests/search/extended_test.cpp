@@ -119,7 +119,8 @@ TEST(ExtendedSearch, LinesOfChecksStayInsideTheStack) {
 TEST(ExtendedSearch, CrowdedCaptureChainsStayInsideTheStack) {
   kit::prepare();
   for (const char* fen : {"qqqqqqqq/q2k4/8/8/8/8/Q2K4/QQQQQQQQ w - -",
-                          "K7/RRRRRRR1/BBBBBBBB/NNNNNNNN/nnnnnnnn/bbbbbbbb/rrrrrrr1/k7 w - -"})
+                          "K7/RRRRRRR1/8/NNNNNNNN/nnnnnnnn/8/rrrrrrr1/k7 w - -",
+                          "K7/BBBBBBB1/8/RRRRRRRR/bbbbbbbb/8/rrrrrrr1/k7 w - -"})
     for (const unsigned depth : {1u, 3u}) expect_sound_search(fen, depth, kit::extended_settings());
 }
 
