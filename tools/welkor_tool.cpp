@@ -26,6 +26,12 @@ constexpr ToolCommand COMMANDS[] = {
     {"epd", tool_epd,
      "epd FILE (--depth D | --time-ms T) [--threads N] [--extended[=PARTS]]   run a test suite of EPD positions"},
     {"book", tool_book, "book build INPUT... OUTPUT [--plies N] | book dump FILE   build or check an opening book"},
+    {"selfplay", tool_selfplay,
+     "selfplay --out FILE [--games N] [--nodes N] [--threads N] [--seed S] [--random-plies MIN-MAX] "
+     "[--extended[=PARTS]]   play the engine against itself; write its games' quiet positions with the results"},
+    {"tune", tool_tune,
+     "tune DATA... [--held-out FILE] [--threads N] [--iterations K] [--rate R] [--limit N] [--start hand|current] "
+     "[--out FILE]   fit the extended evaluation's weights to game results"},
 };
 
 void print_help(std::FILE* out) {

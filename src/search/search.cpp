@@ -31,6 +31,7 @@
 #include "board/makemove.h"
 #include "board/material.h"
 #include "eval/eval.h"
+#include "eval/ext_eval.h"
 #include "movegen/check.h"
 #include "movegen/legal.h"
 #include "search/draw.h"
@@ -65,8 +66,11 @@ constexpr int REVERSE_FUTILITY_DEPTH = 3;
 constexpr int REVERSE_FUTILITY_MARGIN = 120;
 
 // The static evaluation of the worker's position: the extended search adds
-// the evaluation terms its settings switch on.
-inline std::int16_t evaluate_node(const SearchWorker& w) {
+// the evaluation terms its settings switch on, or evaluates with the tuned
+// evaluation and the worker's pawn table.
+inline std::int16_t evaluate_node(SearchWorker& w) {
+  if (w.settings.extended && w.settings.tuned)
+    return static_cast<std::int16_t>(ext_evaluate(w.board.position, w.board.side_to_move, w.eval_cache));
   const EvalTerms terms = eval_terms(w.settings);
   return terms.any() ? evaluate(w.board.position, w.board.side_to_move, terms)
                      : evaluate(w.board.position, w.board.side_to_move);

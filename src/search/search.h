@@ -9,6 +9,7 @@
 
 #include "board/makemove.h"
 #include "board/types.h"
+#include "eval/ext_eval.h"
 #include "movegen/movegen.h"
 #include "search/report.h"
 #include "search/settings.h"
@@ -145,6 +146,8 @@ struct SearchWorker {
   std::span<SearchWorker* const> helpers;
   std::uint64_t first_node = 0;
   std::chrono::steady_clock::time_point started{};
+  // The tuned evaluation's pawn table (used by the extended search only).
+  ExtEvalCache eval_cache;
 
   SearchWorker();
   SearchWorker(const SearchWorker&) = delete;

@@ -8,6 +8,7 @@ namespace {
 struct SearchPart {
   const char* name;
   bool SearchSettings::*field;
+  bool opt_in = false;  // off unless named; "all" leaves it alone
 };
 constexpr SearchPart PARTS[] = {
     {"pvs", &SearchSettings::pvs},
@@ -21,12 +22,14 @@ constexpr SearchPart PARTS[] = {
     {"mobility", &SearchSettings::mobility},
     {"passers", &SearchSettings::passers},
     {"kingattack", &SearchSettings::king_attack},
+    {"tuned", &SearchSettings::tuned, true},
 };
 
 // Switches the named part (every part for "all"); false for an unknown name.
 bool switch_part(SearchSettings& settings, const std::string& name, bool on) {
   if (name == "all") {
-    for (const SearchPart& part : PARTS) settings.*part.field = on;
+    for (const SearchPart& part : PARTS)
+      if (!part.opt_in) settings.*part.field = on;
     return true;
   }
   for (const SearchPart& part : PARTS)
@@ -62,9 +65,9 @@ bool parse_search_parts(const std::string& text, SearchSettings& out, std::strin
 std::string search_parts_text(const SearchSettings& settings) {
   std::string text;
   for (const SearchPart& part : PARTS) {
-    if (settings.*part.field) continue;
+    if (settings.*part.field != part.opt_in) continue;
     if (!text.empty()) text += ',';
-    text += '-';
+    if (!part.opt_in) text += '-';
     text += part.name;
   }
   return text.empty() ? "all" : text;

@@ -10,7 +10,9 @@
 // protocols, not the search) a clock rule that counts the moves left to the
 // next time control; and three evaluation terms (mobility, passed pawns,
 // king attack: EvalTerms).  Every part is on in extended mode unless switched
-// off; none counts in the plain search.
+// off; none counts in the plain search.  One part is off unless named: the
+// tuned evaluation (eval/ext_eval.h) in place of the evaluation with its
+// three terms; "all" leaves it as it is.
 #pragma once
 
 #include <string>
@@ -30,6 +32,7 @@ struct SearchSettings {
   bool mobility = true;          // evaluation: the pieces' mobility
   bool passers = true;           // evaluation: passed pawns by rank, free path and kings
   bool king_attack = true;       // evaluation: pieces bearing on the enemy king
+  bool tuned = false;            // evaluation: the tuned one, in place of the three terms above
 
   bool operator==(const SearchSettings&) const = default;
 };
@@ -43,7 +46,7 @@ struct SearchSettings {
 // The names of the parts, as the parts text writes them, in the order of the
 // fields above.
 constexpr const char* SEARCH_PART_NAMES =
-    "pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack";
+    "pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, tuned";
 
 // The evaluation terms of the settings: none for the plain search.
 [[nodiscard]] inline EvalTerms eval_terms(const SearchSettings& s) {
@@ -58,5 +61,6 @@ constexpr const char* SEARCH_PART_NAMES =
 // part.
 [[nodiscard]] bool parse_search_parts(const std::string& text, SearchSettings& out, std::string& bad_word);
 // The parts text of the settings: "all" when every part is on, else the
-// parts switched off, each after '-', joined by commas.
+// parts switched off, each after '-', joined by commas; the tuned evaluation
+// is named when it is on.
 [[nodiscard]] std::string search_parts_text(const SearchSettings& settings);

@@ -248,7 +248,7 @@ TEST(BenchTest, RejectsABadDepthOrTooManyArguments) {
   const std::string bad_depth = "welkor-tool bench: DEPTH must be a number from 1 to 63";
   const std::string usage = "usage: welkor-tool bench [DEPTH [FILE]] [--threads N] [--extended[=PARTS]]";
   const std::string bad_threads = "welkor-tool bench: --threads needs a number from 1 to 64";
-  const std::string parts = "pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, all";
+  const std::string parts = "pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, tuned, all";
   const std::pair<const char*, std::string> cases[] = {
       {"bench 0", bad_depth},           {"bench 64", bad_depth},           {"bench x", bad_depth},
       {"bench 2 a b", usage},           {"bench 2 --threads 0", bad_threads}, {"bench --threads 65 2", bad_threads},

@@ -78,6 +78,37 @@ TEST(SearchSettings, EvaluationTermsCountOnlyInTheExtendedSearch) {
   EXPECT_FALSE(eval_terms(settings).any());
 }
 
+// The tuned evaluation is off unless named, "all" and "-all" leave it as
+// it is, and the text written names it when it is on.
+TEST(SearchSettings, TheTunedEvaluationIsOnlyOnWhenNamed) {
+  const struct {
+    const char* text;
+    bool tuned;
+    const char* written;
+  } cases[] = {
+      {"", false, "all"},
+      {"all", false, "all"},
+      {"tuned", true, "tuned"},
+      {"+tuned", true, "tuned"},
+      {"tuned,-all", true,
+       "-pvs,-nullmove,-lmr,-checkext,-futility,-rfp,-matedist,-time,-mobility,-passers,-kingattack,tuned"},
+      {"-lmr,tuned", true, "-lmr,tuned"},
+      {"tuned,-tuned", false, "all"},
+      {"tuned,all", true, "tuned"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    SearchSettings settings;
+    std::string bad_word;
+    ASSERT_TRUE(parse_search_parts(c.text, settings, bad_word));
+    EXPECT_EQ(settings.tuned, c.tuned);
+    EXPECT_EQ(search_parts_text(settings), c.written);
+    SearchSettings again;
+    ASSERT_TRUE(parse_search_parts(search_parts_text(settings), again, bad_word));
+    EXPECT_EQ(again, settings);
+  }
+}
+
 TEST(SearchSettings, WordsThatNameNoPartAreRefused) {
   const struct {
     const char* text;
