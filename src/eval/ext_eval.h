@@ -133,7 +133,8 @@ constexpr int EXT_WEIGHT_COUNT = ext_term_offset(ExtTerm::Count);
 using ExtWeightTable = std::array<EvalWeight, EXT_WEIGHT_COUNT>;
 
 // The weights the evaluation reads: the compiled-in tuned weights until a
-// tool (the tuner, a test) writes others.
+// tool (the tuner, a test) writes others.  The pawn tables hold values of
+// the weights they were filled with: clear them after a change.
 extern ExtWeightTable ExtWeights;
 // The weights as tuned and committed (src/eval/ext_weights.cpp).
 extern const ExtWeightTable ExtTunedWeights;

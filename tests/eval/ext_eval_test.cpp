@@ -64,6 +64,7 @@ TEST_P(ExtEvalSuiteTest, TwinsScoreAlikeAndTheTraceGivesTheValue) {
   auto twin_trace = std::make_unique<ExtEvalTrace>();
   for (const ExtWeightTable& weights : {ExtTunedWeights, ext_hand_weights()}) {
     ExtWeights = weights;
+    cache->clear();  // its entries hold values of the weights before
     int nonzero = 0;
     for (const Fen& f : positions) {
       const auto game = game_of(f.text());
