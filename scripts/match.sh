@@ -95,9 +95,9 @@ done
 
 is_count() { [[ $1 =~ ^[0-9]+$ ]]; }
 [ -z "$cores" ] || { is_count "$cores" && [ "$cores" -ge 1 ]; } || die "--cores needs a number of threads"
-part='[+-]?(pvs|nullmove|lmr|checkext|futility|rfp|matedist|time|mobility|passers|kingattack|all)'
+part='[+-]?(pvs|nullmove|lmr|checkext|futility|rfp|matedist|time|mobility|passers|kingattack|tuned|all)'
 [ -z "$extended" ] || [[ $extended =~ ^$part(,$part)*$ ]] ||
-  die "--extended=PARTS takes parts separated by commas, each NAME or -NAME: pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, all"
+  die "--extended=PARTS takes parts separated by commas, each NAME or -NAME: pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, tuned, all"
 [ -z "$opponent_book" ] || [ -f "$opponent_book" ] || die "no opponent book at $opponent_book"
 is_count "$games" && [ "$games" -ge 1 ] || die "--games needs a positive number"
 [[ $tc =~ ^[0-9]+(:[0-5]?[0-9])?$ ]] || die "--tc needs MIN or MIN:SEC"
