@@ -45,6 +45,10 @@ constexpr int BISHOP_PAIR = ext_term_offset(ExtTerm::BishopPair);
 constexpr int KNIGHT_OUTPOST = ext_term_offset(ExtTerm::KnightOutpost);
 constexpr int BISHOP_OUTPOST = ext_term_offset(ExtTerm::BishopOutpost);
 constexpr int TEMPO = ext_term_offset(ExtTerm::Tempo);
+constexpr int EXT_PAWN_SLOT_BITS = 13;
+static_assert(ExtEvalCache::ENTRIES == 1 << EXT_PAWN_SLOT_BITS);
+// Mixed into the key of a position with White to move.
+constexpr std::uint64_t WHITE_TO_MOVE_KEY = 0x5A17E3C94B2D1F68ULL;
 
 constexpr int square_table(PieceKind kind) {
   return PAWN_SQUARE + 64 * (kind == PieceKind::King ? 5 : static_cast<int>(kind) - 1);
@@ -118,24 +122,28 @@ inline int distance(unsigned a, unsigned b) {
 
 // The running sums of the middle-game and endgame parts (White's view), and
 // the coefficients when a trace is taken.
+template <bool TRACE>
 struct Sum {
+  static constexpr bool TRACED = TRACE;
   int mg = 0;
   int eg = 0;
   std::int16_t* trace = nullptr;
 };
+using PlainSum = Sum<false>;
+using TracedSum = Sum<true>;
 
 // Adds `count` times a weight for `SIDE`.
-template <int SIDE>
-inline void add(Sum& s, int index, int count = 1) {
+template <int SIDE, class S>
+inline void add(S& s, int index, int count = 1) {
   constexpr int SIGN = SIDE == WHITE ? 1 : -1;
   s.mg += SIGN * count * ExtWeights[index].mg;
   s.eg += SIGN * count * ExtWeights[index].eg;
-  if (s.trace) s.trace[index] = static_cast<std::int16_t>(s.trace[index] + SIGN * count);
+  if constexpr (S::TRACED) s.trace[index] = static_cast<std::int16_t>(s.trace[index] + SIGN * count);
 }
 
 // Step A. Pawns and kings of one side: what the pawn table keeps.
-template <int US>
-void pawn_terms(const Position& p, Sum& s, Bitboard& passed_out) {
+template <int US, class S>
+void pawn_terms(const Position& p, S& s, Bitboard& passed_out) {
   constexpr int THEM = US == WHITE ? BLACK : WHITE;
   const Bitboard own = p.sets[piece_of(US, PieceKind::Pawn)];
   const Bitboard theirs = p.sets[piece_of(THEM, PieceKind::Pawn)];
@@ -211,16 +219,15 @@ inline void note_attacks(Attacks& a, PieceKind kind, Bitboard attacks) {
 
 // Step B. The pieces of one side: material, squares, mobility, files,
 // outposts, and what reaches the enemy king.
-template <int US>
-void piece_terms(const Position& p, Sum& s, Attacks& a, const Bitboard passed[2], int& attackers, int attacker_kinds[6],
+template <int US, class S>
+void piece_terms(const Position& p, S& s, Attacks& a, const Bitboard passed[2], int& attackers, int attacker_kinds[6],
                  int& zone_attacks) {
   constexpr int THEM = US == WHITE ? BLACK : WHITE;
   const Bitboard own_pawns = p.sets[piece_of(US, PieceKind::Pawn)];
   const Bitboard their_pawns = p.sets[piece_of(THEM, PieceKind::Pawn)];
   const unsigned own_king = real_king_square(p.king_square[US]);
   const unsigned their_king = real_king_square(p.king_square[THEM]);
-  Bitboard own_pieces = square_bit(own_king);
-  for (int k = 1; k <= 5; ++k) own_pieces |= p.sets[piece_of(US, static_cast<PieceKind>(k))];
+  const Bitboard own_pieces = p.sets[BLACK_PIECES + US];
   const Bitboard area = ~own_pieces & ~pawn_attacks<THEM>(their_pawns);
   const Bitboard zone = KingAttacks[their_king] | square_bit(their_king);
   const Bitboard outposts = OUTPOST_RANKS[US] & pawn_attacks<US>(own_pawns) & ~beside(ahead_of<THEM>(their_pawns));
@@ -291,23 +298,20 @@ void piece_terms(const Position& p, Sum& s, Attacks& a, const Bitboard passed[2]
 
 // Step C. Threats and the attack on the enemy king, once both sides'
 // attacks are known.
-template <int US>
-void attack_terms(const Position& p, Sum& s, const Attacks& ours, const Attacks& theirs, int attackers,
+template <int US, class S>
+void attack_terms(const Position& p, S& s, const Attacks& ours, const Attacks& theirs, int attackers,
                   const int attacker_kinds[6], int zone_attacks) {
   constexpr int THEM = US == WHITE ? BLACK : WHITE;
   const unsigned their_king = real_king_square(p.king_square[THEM]);
-  Bitboard own_pieces = square_bit(real_king_square(p.king_square[US]));
-  Bitboard their_pieces = 0;  // without the king
-  for (int k = 1; k <= 5; ++k) {
-    own_pieces |= p.sets[piece_of(US, static_cast<PieceKind>(k))];
-    their_pieces |= p.sets[piece_of(THEM, static_cast<PieceKind>(k))];
-  }
+  const Bitboard own_pieces = p.sets[BLACK_PIECES + US];
+  const Bitboard their_pieces = p.sets[BLACK_PIECES + THEM] & ~SquareBit[p.king_square[THEM]];  // without the king
 
   // Threats by kind of the piece attacked.
   const Bitboard minor_attacks =
       ours.by_kind[static_cast<int>(PieceKind::Knight)] | ours.by_kind[static_cast<int>(PieceKind::Bishop)];
   for (int k = 1; k <= 5; ++k) {
-    const Bitboard victims = p.sets[piece_of(THEM, static_cast<PieceKind>(k))];
+    const Bitboard victims = p.sets[piece_of(THEM, static_cast<PieceKind>(k))] & ours.all;
+    if (!victims) continue;
     if (k >= 2) add<US>(s, PAWN_THREAT + k, popcount(victims & ours.by_kind[static_cast<int>(PieceKind::Pawn)]));
     add<US>(s, MINOR_THREAT + k, popcount(victims & minor_attacks));
     add<US>(s, ROOK_THREAT + k, popcount(victims & ours.by_kind[static_cast<int>(PieceKind::Rook)]));
@@ -373,8 +377,9 @@ inline std::uint16_t king_word(const Position& p) {
                                                                                  << 8);
 }
 
+template <class S>
 ExtPawnEntry fresh_pawn_entry(const Position& p, std::int16_t* trace) {
-  Sum s;
+  S s;
   s.trace = trace;
   ExtPawnEntry e{};
   e.white_pawns = p.sets[WHITE_PAWN];
@@ -387,16 +392,20 @@ ExtPawnEntry fresh_pawn_entry(const Position& p, std::int16_t* trace) {
   return e;
 }
 
-// The table's slot for a set of pawns and the kings.
+// The table's slot for a set of pawns and the kings: the top bits of a
+// multiplicative hash (the low bits of a product see only the low bits of
+// its factors, the first ranks).
 inline std::size_t pawn_slot(Bitboard white_pawns, Bitboard black_pawns, std::uint16_t kings) {
-  std::uint64_t h = white_pawns * 0x9E3779B97F4A7C15ULL ^ (black_pawns + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
-  h ^= kings * 0x165667B19E3779F9ULL;
-  h ^= h >> 29;
-  return static_cast<std::size_t>(h) & (ExtEvalCache::ENTRIES - 1);
+  std::uint64_t h = white_pawns * 0x9E3779B97F4A7C15ULL ^ black_pawns * 0xC2B2AE3D27D4EB4FULL ^
+                    (kings + 1ULL) * 0x165667B19E3779F9ULL;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ULL;
+  return static_cast<std::size_t>(h >> (64 - EXT_PAWN_SLOT_BITS));
 }
 
 // The whole evaluation, White's view, with the pawn part given.
-int evaluate_with(const Position& p, unsigned side_to_move, const ExtPawnEntry& pawns, Sum& s, int* phase_out,
+template <class S>
+int evaluate_with(const Position& p, unsigned side_to_move, const ExtPawnEntry& pawns, S& s, int* phase_out,
                   int* scale_out) {
   s.mg += pawns.mg;
   s.eg += pawns.eg;
@@ -428,29 +437,39 @@ inline int clamp_score(int score) {
 
 }  // namespace
 
-ExtPawnEntry ext_pawn_entry(const Position& p) { return fresh_pawn_entry(p, nullptr); }
+ExtPawnEntry ext_pawn_entry(const Position& p) { return fresh_pawn_entry<PlainSum>(p, nullptr); }
 
 int ext_evaluate(const Position& p, unsigned side_to_move, ExtEvalCache& cache) {
   // Step 1. Too little material and no pawns: a draw.
   if (too_little_material(p)) return 0;
 
-  // Step 2. The pawn table's entry, computed when missing.
+  // Step 2. A position evaluated before (the key leaves out the side to move).
+  const std::uint64_t key = p.key ^ (side_to_move == WHITE ? WHITE_TO_MOVE_KEY : 0);
+  std::uint64_t& remembered = cache.scores[key & (ExtEvalCache::SCORE_ENTRIES - 1)];
+#ifdef NDEBUG
+  if (((remembered ^ key) >> 16) == 0) return static_cast<std::int16_t>(remembered & 0xFFFF);
+#endif
+
+  // Step 3. The pawn table's entry, computed when missing.
   const Bitboard white_pawns = p.sets[WHITE_PAWN];
   const Bitboard black_pawns = p.sets[BLACK_PAWN];
   const std::uint16_t kings = king_word(p);
   ExtPawnEntry& entry = cache.entries[pawn_slot(white_pawns, black_pawns, kings)];
   if (entry.white_pawns != white_pawns || entry.black_pawns != black_pawns || entry.kings != kings)
-    entry = fresh_pawn_entry(p, nullptr);
+    entry = fresh_pawn_entry<PlainSum>(p, nullptr);
 #ifndef NDEBUG
-  const ExtPawnEntry fresh = fresh_pawn_entry(p, nullptr);
+  const ExtPawnEntry fresh = fresh_pawn_entry<PlainSum>(p, nullptr);
   assert(fresh.mg == entry.mg && fresh.eg == entry.eg && fresh.passed[WHITE] == entry.passed[WHITE] &&
          fresh.passed[BLACK] == entry.passed[BLACK]);
 #endif
 
-  // Step 3. The pieces, threats and kings; then the blend and the side's view.
-  Sum s;
-  const int score = clamp_score(evaluate_with(p, side_to_move, entry, s, nullptr, nullptr));
-  return side_to_move == WHITE ? score : -score;
+  // Step 4. The pieces, threats and kings; then the blend and the side's view.
+  PlainSum s;
+  const int white_score = clamp_score(evaluate_with(p, side_to_move, entry, s, nullptr, nullptr));
+  const int score = side_to_move == WHITE ? white_score : -white_score;
+  assert(((remembered ^ key) >> 16) != 0 || static_cast<std::int16_t>(remembered & 0xFFFF) == score);
+  remembered = (key & ~0xFFFFULL) | static_cast<std::uint16_t>(score);
+  return score;
 }
 
 void ext_evaluate_trace(const Position& p, unsigned side_to_move, ExtEvalTrace& trace) {
@@ -460,10 +479,8 @@ void ext_evaluate_trace(const Position& p, unsigned side_to_move, ExtEvalTrace& 
   trace.score = 0;
   trace.drawn = too_little_material(p);
   if (trace.drawn) return;
-  Sum s;
-  s.trace = trace.coefficients.data();
-  const ExtPawnEntry pawns = fresh_pawn_entry(p, s.trace);
-  Sum rest;
-  rest.trace = s.trace;
+  const ExtPawnEntry pawns = fresh_pawn_entry<TracedSum>(p, trace.coefficients.data());
+  TracedSum rest;
+  rest.trace = trace.coefficients.data();
   trace.score = clamp_score(evaluate_with(p, side_to_move, pawns, rest, &trace.phase, &trace.scale));
 }

@@ -160,12 +160,19 @@ struct ExtPawnEntry {
   std::uint16_t kings;  // white king square | black king square << 8
 };
 
-// The pawn table of one search worker.
+// The tables of one search worker: the pawn table, and the evaluations of
+// recent positions, each a word of the position's key (with the side to
+// move) whose low 16 bits are replaced by the score.
 struct ExtEvalCache {
   static constexpr int ENTRIES = 1 << 13;
+  static constexpr int SCORE_ENTRIES = 1 << 14;
   std::vector<ExtPawnEntry> entries;
-  ExtEvalCache() : entries(ENTRIES) {}
-  void clear() { entries.assign(ENTRIES, ExtPawnEntry{}); }
+  std::vector<std::uint64_t> scores;
+  ExtEvalCache() : entries(ENTRIES), scores(SCORE_ENTRIES) {}
+  void clear() {
+    entries.assign(ENTRIES, ExtPawnEntry{});
+    scores.assign(SCORE_ENTRIES, 0);
+  }
 };
 
 // The evaluation of the position from the side to move's view.
