@@ -55,7 +55,7 @@ class LineReader {
  public:
   explicit LineReader(const std::string& name) {
 #ifdef WELKOR_HAVE_ZLIB
-    gz_ = gzopen(name.c_str(), "rb");
+    gz_ = name == "-" ? gzdopen(fileno(stdin), "rb") : gzopen(name.c_str(), "rb");
 #else
     if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) {
       std::fprintf(stderr, "welkor-tool tune: built without zlib: pipe %s through zcat\n", name.c_str());
@@ -262,7 +262,8 @@ bool write_weights(const std::string& name, const ExtWeightTable& table, const s
     if (end == std::string::npos) break;
     at = end + 1;
   }
-  std::fprintf(out, "#include \"eval/ext_eval.h\"\n\nnamespace {\n\nconstexpr ExtWeightTable TUNED = {{\n");
+  std::fprintf(
+      out, "#include \"eval/ext_eval.h\"\n\nnamespace {\n\n// clang-format off\nconstexpr ExtWeightTable TUNED = {{\n");
   int index = 0;
   for (const ExtTermGroup& group : ExtTermGroups) {
     std::fprintf(out, "    // %s\n", group.name);
@@ -274,7 +275,7 @@ bool write_weights(const std::string& name, const ExtWeightTable& table, const s
     }
   }
   std::fprintf(out,
-               "}};\n\n}  // namespace\n\nconst ExtWeightTable ExtTunedWeights = TUNED;\n"
+               "}};\n// clang-format on\n\n}  // namespace\n\nconst ExtWeightTable ExtTunedWeights = TUNED;\n"
                "ExtWeightTable ExtWeights = TUNED;\n");
   return std::fclose(out) == 0;
 }
@@ -377,10 +378,11 @@ int tool_tune(int argc, char** argv) {
     for (const std::string& name : data) note += " " + name.substr(name.rfind('/') + 1);
     if (!held_out.empty()) note += " --held-out " + held_out.substr(held_out.rfind('/') + 1);
     char figures[200];
-    std::snprintf(figures, sizeof figures,
-                   " --start %s --iterations %ld --rate %g --l2 %g\n%zu positions, K %.4f, %s error %.6f before, %.6f after",
-                  start.c_str(), iterations, rate, l2, train.size(), k, held_out.empty() ? "data" : "held-out",
-                  error_before, error_after);
+    std::snprintf(
+        figures, sizeof figures,
+        "\n  --start %s --iterations %ld --rate %g --l2 %g\n%zu positions, K %.4f, %s error %.6f before, %.6f after",
+        start.c_str(), iterations, rate, l2, train.size(), k, held_out.empty() ? "data" : "held-out", error_before,
+        error_after);
     note += figures;
     if (!write_weights(out_name, tuned, note)) {
       std::fprintf(stderr, "welkor-tool tune: cannot write %s\n", out_name.c_str());

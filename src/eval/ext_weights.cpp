@@ -1,11 +1,12 @@
 // The extended evaluation's weights, {middle game, endgame} per parameter in the
 // order of ExtTermGroups, written by welkor-tool tune.
-//   welkor-tool tune selfplay-2s.train.txt.gz --held-out selfplay-2s.test.txt.gz --start current --iterations 2000 --rate 1 --l2 0.0001
+//   welkor-tool tune selfplay-2s.train.txt.gz --held-out selfplay-2s.test.txt.gz --start hand --iterations 2000 --rate 1 --l2 0.0001
 //   400373 positions, K 1.0799, held-out error 0.102557 before, 0.098338 after
 #include "eval/ext_eval.h"
 
 namespace {
 
+// clang-format off
 constexpr ExtWeightTable TUNED = {{
     // material
     {0, 0}, {56, 97}, {323, 311}, {341, 329}, {449, 552}, {961, 968},
@@ -136,6 +137,7 @@ constexpr ExtWeightTable TUNED = {{
     // tempo
     {14, 8},
 }};
+// clang-format on
 
 }  // namespace
 

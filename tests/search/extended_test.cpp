@@ -77,6 +77,17 @@ TEST(ExtendedSearch, EveryBenchPositionGetsALegalAnswerWithEachPartOff) {
   }
 }
 
+// The tuned evaluation in the extended search: a sound answer everywhere (a
+// debug build also checks each pawn-table and evaluation-table read against
+// a fresh evaluation at every node).
+TEST(ExtendedSearch, EveryBenchPositionGetsALegalAnswerWithTheTunedEvaluation) {
+  kit::prepare();
+  SearchSettings settings;
+  std::string bad_word;
+  ASSERT_TRUE(parse_search_parts("tuned", settings, bad_word));
+  for (const std::string& fen : kit::file_lines(BENCH_FILE)) expect_sound_search(fen, 6, settings);
+}
+
 TEST(ExtendedSearch, EveryPerftPositionGetsALegalAnswer) {
   const std::vector<kit::PerftCase> cases = kit::read_perft_file();
   ASSERT_GT(cases.size(), 200u);
