@@ -25,8 +25,10 @@
 #endif
 
 #include "board/fen.h"
+#include "board/makemove.h"
 #include "board/types.h"
 #include "eval/ext_eval.h"
+#include "movegen/legal.h"
 #include "tools/commands.h"
 
 namespace {
@@ -106,9 +108,52 @@ double line_result(const char* line) {
   return -1;
 }
 
-// Traces every position of a file into the set; false when the file cannot
-// be read.  Lines that are not a position with a result are counted.
-bool read_positions(const std::string& name, TuningSet& set, long limit, long& refused) {
+// The capture search that finds a position's quiet leaf: captures (and
+// capturing promotions) only, the evaluation standing pat, MVV/LVA first,
+// at most QUIET_LEAF_PLIES deep; `line` gets the moves to the leaf of the
+// principal variation.
+constexpr int QUIET_LEAF_PLIES = 8;
+
+struct LeafSearch {
+  Board& board;
+  ExtEvalCache& cache;
+  Move lines[QUIET_LEAF_PLIES + 1][QUIET_LEAF_PLIES + 1] = {};
+  int lengths[QUIET_LEAF_PLIES + 1] = {};
+  std::vector<MoveEntry> moves = std::vector<MoveEntry>((QUIET_LEAF_PLIES + 1) * MAX_MOVES);
+
+  int search(int ply, int alpha, int beta) {
+    lengths[ply] = 0;
+    const int stand_pat = ext_evaluate(board.position, board.side_to_move, cache);
+    if (stand_pat >= beta || ply == QUIET_LEAF_PLIES) return stand_pat;
+    if (stand_pat > alpha) alpha = stand_pat;
+    MoveEntry* list = moves.data() + ply * MAX_MOVES;
+    const int n = generate_legal_moves(board, list);
+    MoveEntry* end = std::remove_if(list, list + n, [](const MoveEntry& e) {
+      const MoveKind kind = move_kind(e.move);
+      return kind != MoveKind::Capture && kind != MoveKind::EnPassant && move_kind_value(e.move) < 8;
+    });
+    std::sort(list, end, [](const MoveEntry& a, const MoveEntry& b) { return a.score > b.score; });
+    for (MoveEntry* e = list; e < end; ++e) {
+      UndoRecord undo;
+      save_undo(board, undo);
+      make(board, e->move, undo);
+      const int v = -search(ply + 1, -beta, -alpha);
+      unmake(board, e->move, undo);
+      if (v <= alpha) continue;
+      alpha = v;
+      lines[ply][0] = e->move;
+      for (int i = 0; i < lengths[ply + 1]; ++i) lines[ply][i + 1] = lines[ply + 1][i];
+      lengths[ply] = lengths[ply + 1] + 1;
+      if (v >= beta) break;
+    }
+    return alpha;
+  }
+};
+
+// Traces every position of a file into the set (or its quiet leaf); false
+// when the file cannot be read.  Lines that are not a position with a
+// result are counted.
+bool read_positions(const std::string& name, TuningSet& set, long limit, bool quiet_leaf, long& refused) {
   LineReader in(name);
   if (!in.is_open()) {
     std::fprintf(stderr, "welkor-tool tune: cannot read %s\n", name.c_str());
@@ -116,6 +161,8 @@ bool read_positions(const std::string& name, TuningSet& set, long limit, long& r
   }
   auto board = std::make_unique<Board>();
   auto trace = std::make_unique<ExtEvalTrace>();
+  auto cache = std::make_unique<ExtEvalCache>();
+  auto leaf = std::make_unique<LeafSearch>(LeafSearch{*board, *cache});
   char line[512];
   long read = 0;
   while ((limit <= 0 || read < limit) && in.next(line, sizeof line)) {
@@ -132,6 +179,14 @@ bool read_positions(const std::string& name, TuningSet& set, long limit, long& r
       continue;
     }
     ++read;
+    if (quiet_leaf) {
+      leaf->search(0, -EXT_EVAL_LIMIT - 1, EXT_EVAL_LIMIT + 1);
+      std::vector<UndoRecord> undos(static_cast<std::size_t>(leaf->lengths[0]));
+      for (int i = 0; i < leaf->lengths[0]; ++i) {
+        save_undo(*board, undos[i]);
+        make(*board, leaf->lines[0][i], undos[i]);
+      }
+    }
     ext_evaluate_trace(board->position, board->side_to_move, *trace);
     if (trace->drawn) continue;
     for (int i = 0; i < EXT_WEIGHT_COUNT; ++i)
@@ -283,7 +338,7 @@ bool write_weights(const std::string& name, const ExtWeightTable& table, const s
 int usage() {
   std::fprintf(stderr,
                "usage: welkor-tool tune DATA... [--held-out FILE] [--threads N] [--iterations K] [--rate R]\n"
-               "                        [--l2 L] [--limit N] [--start hand|current] [--out FILE]\n");
+               "                        [--l2 L] [--limit N] [--quiet-leaf] [--start hand|current] [--out FILE]\n");
   return 2;
 }
 
@@ -298,6 +353,7 @@ int tool_tune(int argc, char** argv) {
   int threads = 1;
   long iterations = 1000, limit = 0;
   double rate = 1.0, l2 = 0.0;
+  bool quiet_leaf = false;
   for (int i = 0; i < argc; ++i) {
     const std::string word = argv[i];
     const bool has_value = i + 1 < argc;
@@ -315,6 +371,8 @@ int tool_tune(int argc, char** argv) {
       limit = std::atol(argv[++i]);
     } else if (word == "--rate" && has_value) {
       rate = std::atof(argv[++i]);
+    } else if (word == "--quiet-leaf") {
+      quiet_leaf = true;
     } else if (word == "--l2" && has_value) {
       l2 = std::atof(argv[++i]);
     } else if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
@@ -332,8 +390,8 @@ int tool_tune(int argc, char** argv) {
   TuningSet train, test;
   long refused = 0;
   for (const std::string& name : data)
-    if (!read_positions(name, train, limit, refused)) return 1;
-  if (!held_out.empty() && !read_positions(held_out, test, limit, refused)) return 1;
+    if (!read_positions(name, train, limit, quiet_leaf, refused)) return 1;
+  if (!held_out.empty() && !read_positions(held_out, test, limit, quiet_leaf, refused)) return 1;
   std::printf("tune: %zu positions to fit, %zu held out, %ld lines refused, %d weights\n", train.size(), test.size(),
               refused, EXT_WEIGHT_COUNT);
   std::fflush(stdout);
@@ -380,9 +438,9 @@ int tool_tune(int argc, char** argv) {
     char figures[200];
     std::snprintf(
         figures, sizeof figures,
-        "\n  --start %s --iterations %ld --rate %g --l2 %g\n%zu positions, K %.4f, %s error %.6f before, %.6f after",
-        start.c_str(), iterations, rate, l2, train.size(), k, held_out.empty() ? "data" : "held-out", error_before,
-        error_after);
+        "\n  --start %s%s --iterations %ld --rate %g --l2 %g\n%zu positions, K %.4f, %s error %.6f before, %.6f after",
+        start.c_str(), quiet_leaf ? " --quiet-leaf" : "", iterations, rate, l2, train.size(), k,
+        held_out.empty() ? "data" : "held-out", error_before, error_after);
     note += figures;
     if (!write_weights(out_name, tuned, note)) {
       std::fprintf(stderr, "welkor-tool tune: cannot write %s\n", out_name.c_str());

@@ -1,6 +1,7 @@
 // The extended evaluation's weights, {middle game, endgame} per parameter in the
 // order of ExtTermGroups, written by welkor-tool tune.
-//   welkor-tool tune selfplay-2s.train.txt.gz --held-out selfplay-2s.test.txt.gz --start hand --iterations 2000 --rate 1 --l2 0.0001
+//   welkor-tool tune selfplay-2s.train.txt.gz --held-out selfplay-2s.test.txt.gz
+//     --start hand --iterations 2000 --rate 1 --l2 0.0001
 //   400373 positions, K 1.0799, held-out error 0.102557 before, 0.098338 after
 #include "eval/ext_eval.h"
 

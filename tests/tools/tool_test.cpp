@@ -250,15 +250,21 @@ TEST(ToolTune, LowersTheErrorAndWritesTheTable) {
       WELKOR_TOOL_BIN, {"selfplay", "--games", "6", "--nodes", "1000", "--threads", "2", "--out", data}, here.path);
   ASSERT_EQ(play.status, 0) << play.err;
   const std::string weights = (here.path / "weights.cpp").string();
-  const ProgramRun run =
-      run_program(WELKOR_TOOL_BIN,
-                  {"tune", data, "--iterations", "50", "--rate", "2", "--threads", "2", "--out", weights}, here.path);
-  ASSERT_EQ(run.status, 0) << run.err;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"(data error before ([0-9.]+))"))) << run.out;
-  const double before = std::stod(m[1]);
-  ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"(data error after ([0-9.]+))"))) << run.out;
-  EXPECT_LT(std::stod(m[1]), before);
+  // With and without the capture search to each position's quiet leaf.
+  for (const bool quiet_leaf : {false, true}) {
+    SCOPED_TRACE(quiet_leaf ? "quiet leaf" : "as given");
+    std::vector<std::string> args = {"tune",      data, "--iterations", "50",   "--rate", "2",
+                                     "--threads", "2",  "--out",        weights};
+    if (quiet_leaf) args.push_back("--quiet-leaf");
+    const ProgramRun run = run_program(WELKOR_TOOL_BIN, args, here.path);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"(data error before ([0-9.]+))"))) << run.out;
+    const double before = std::stod(m[1]);
+    ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"(data error after ([0-9.]+))"))) << run.out;
+    EXPECT_LT(std::stod(m[1]), before);
+    EXPECT_EQ(file_text(weights).find("--quiet-leaf") != std::string::npos, quiet_leaf);
+  }
   const std::string source = file_text(weights);
   for (const char* group : {"// material", "// knight_mobility", "// king_attackers", "// tempo"})
     EXPECT_NE(source.find(group), std::string::npos) << group;
