@@ -26,6 +26,12 @@ constexpr ToolCommand COMMANDS[] = {
     {"epd", tool_epd,
      "epd FILE (--depth D | --time-ms T) [--threads N] [--extended[=PARTS]]   run a test suite of EPD positions"},
     {"book", tool_book, "book build INPUT... OUTPUT [--plies N] | book dump FILE   build or check an opening book"},
+    {"selfplay", tool_selfplay,
+     "selfplay --out FILE [--games N] [--nodes N] [--threads N] [--seed S] [--random-plies MIN-MAX] "
+     "[--extended[=PARTS]]   play the engine against itself; write its games' quiet positions with the results"},
+    {"tune", tool_tune,
+     "tune DATA... [--held-out FILE] [--threads N] [--iterations K] [--rate R] [--limit N] [--start hand|current] "
+     "[--out FILE]   fit the extended evaluation's weights to game results"},
 };
 
 void print_help(std::FILE* out) {
@@ -63,7 +69,14 @@ bool take_threads_option(const char* tool, int& argc, char** argv, int& threads)
 
 bool start_engine_threads(const char* tool, int threads) {
   engine_start_thread();
-  if (engine_set_threads(threads) == threads) return true;
+  const int set = engine_set_threads(threads);
+  if (set == threads) return true;
+  // The engine searches with no more threads than the CPUs it may run on.
+  if (set == hardware_threads()) {
+    std::fprintf(stderr, "welkor-tool %s: %d search threads asked, %d CPUs available: searching with %d\n", tool,
+                 threads, set, set);
+    return true;
+  }
   std::fprintf(stderr, "welkor-tool %s: %d search threads could not be had\n", tool, threads);
   engine_quit();
   return false;

@@ -24,6 +24,7 @@
 #include "board/material.h"
 #include "board/notation.h"
 #include "eval/eval.h"
+#include "eval/ext_eval.h"
 #include "movegen/check.h"
 #include "movegen/exchange.h"
 #include "movegen/legal.h"
@@ -147,7 +148,8 @@ inline int score_from_table(int v, int ply) {
 // The static evaluation of the position on the worker's board: the one
 // place where the extended search evaluates.
 inline int static_evaluation(const Context& c) {
-  const int v = evaluate(c.w.board.position, c.w.board.side_to_move, eval_terms(c.s));
+  const int v = c.s.tuned ? ext_evaluate(c.w.board.position, c.w.board.side_to_move, c.w.eval_cache)
+                          : evaluate(c.w.board.position, c.w.board.side_to_move, eval_terms(c.s));
   return std::clamp(v, -EVAL_LIMIT, EVAL_LIMIT);
 }
 

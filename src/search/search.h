@@ -10,6 +10,7 @@
 
 #include "board/makemove.h"
 #include "board/types.h"
+#include "eval/ext_eval.h"
 #include "movegen/movegen.h"
 #include "search/report.h"
 #include "search/settings.h"
@@ -162,6 +163,8 @@ struct SearchWorker {
   std::chrono::steady_clock::time_point started{};
   // The extended search's stack and statistics, made by its first search.
   std::unique_ptr<ExtWorker, ExtWorkerFree> ext;
+  // The tuned evaluation's pawn table (used by the extended search only).
+  ExtEvalCache eval_cache;
 
   SearchWorker();
   SearchWorker(const SearchWorker&) = delete;

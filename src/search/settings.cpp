@@ -29,6 +29,7 @@ constexpr SearchPart PARTS[] = {
     {"qsprune", &SearchSettings::qs_pruning},
     {"singular", &SearchSettings::singular},
     {"iir", &SearchSettings::iir},
+    {"tuned", &SearchSettings::tuned},
 };
 
 // Switches the named part (every part for "all"); false for an unknown name.

@@ -13,7 +13,9 @@
 // search) a clock rule that counts the moves left to the next time control;
 // and three evaluation terms (mobility, passed pawns, king attack:
 // EvalTerms).  Every part is on in extended mode unless switched off; none
-// counts in the plain search.
+// counts in the plain search.  The part "tuned" evaluates with the
+// tuned evaluation (eval/ext_eval.h); without it the extended search uses
+// the default evaluation with the three terms above.
 #pragma once
 
 #include <string>
@@ -41,6 +43,7 @@ struct SearchSettings {
   bool qs_pruning = true;        // capture search: losing captures and hopeless ones (delta) skipped
   bool singular = true;          // a table move much better than every other one searched deeper
   bool iir = true;               // a node without a table move searched a ply shallower
+  bool tuned = true;             // evaluation: the tuned one, in place of the three terms above
 
   bool operator==(const SearchSettings&) const = default;
 };
@@ -55,7 +58,7 @@ struct SearchSettings {
 // fields above.
 constexpr const char* SEARCH_PART_NAMES =
     "pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, aspiration, "
-    "razor, lmp, histprune, seeprune, qsprune, singular, iir";
+    "razor, lmp, histprune, seeprune, qsprune, singular, iir, tuned";
 
 // The evaluation terms of the settings: none for the plain search.
 [[nodiscard]] inline EvalTerms eval_terms(const SearchSettings& s) {

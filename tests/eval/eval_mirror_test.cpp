@@ -26,32 +26,10 @@
 namespace {
 
 using eval_fixture::Fen;
+using eval_fixture::mirrored;
+using eval_fixture::other_side;
 using eval_fixture::read_positions;
-
-std::string swap_case(std::string s) {
-  for (char& c : s)
-    c = std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
-                                                    : static_cast<char>(std::toupper(c));
-  return s;
-}
-
-std::string other_side(const std::string& side) { return side == "w" ? "b" : "w"; }
-
-// Ranks flipped, colours swapped.
-Fen mirrored(const Fen& f) {
-  std::vector<std::string> ranks;
-  std::stringstream in(f.placement);
-  for (std::string rank; std::getline(in, rank, '/');) ranks.push_back(rank);
-  std::string placement;
-  for (auto it = ranks.rbegin(); it != ranks.rend(); ++it) placement += (placement.empty() ? "" : "/") + *it;
-  std::string castling;
-  if (f.castling == "-") castling = "-";
-  for (char c : std::string("KQkq"))
-    if (f.castling != "-" && swap_case(f.castling).find(c) != std::string::npos) castling += c;
-  std::string ep = f.ep;
-  if (ep != "-") ep[1] = static_cast<char>('1' + '8' - ep[1]);
-  return {swap_case(placement), other_side(f.side), castling, ep};
-}
+using eval_fixture::swap_case;
 
 // Board turned by 180 degrees, colours swapped.  Castling rights do not
 // survive the turn (the kings leave their home squares).

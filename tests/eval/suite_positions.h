@@ -2,6 +2,7 @@
 // fields, for the evaluation tests that walk every position of a file.
 #pragma once
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,6 +27,31 @@ inline std::vector<Fen> read_positions(const std::string& name) {
     if (fields >> f.placement >> f.side >> f.castling >> f.ep) result.push_back(f);
   }
   return result;
+}
+
+inline std::string swap_case(std::string s) {
+  for (char& c : s)
+    c = std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
+                                                    : static_cast<char>(std::toupper(c));
+  return s;
+}
+
+inline std::string other_side(const std::string& side) { return side == "w" ? "b" : "w"; }
+
+// Ranks flipped, colours swapped.
+inline Fen mirrored(const Fen& f) {
+  std::vector<std::string> ranks;
+  std::stringstream in(f.placement);
+  for (std::string rank; std::getline(in, rank, '/');) ranks.push_back(rank);
+  std::string placement;
+  for (auto it = ranks.rbegin(); it != ranks.rend(); ++it) placement += (placement.empty() ? "" : "/") + *it;
+  std::string castling;
+  if (f.castling == "-") castling = "-";
+  for (char c : std::string("KQkq"))
+    if (f.castling != "-" && swap_case(f.castling).find(c) != std::string::npos) castling += c;
+  std::string ep = f.ep;
+  if (ep != "-") ep[1] = static_cast<char>('1' + '8' - ep[1]);
+  return {swap_case(placement), other_side(f.side), castling, ep};
 }
 
 }  // namespace eval_fixture

@@ -22,7 +22,7 @@ const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 
 const std::string MIDDLE_GAME = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ -";
 const std::string PARTS =
     "(pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, aspiration, razor, "
-    "lmp, histprune, seeprune, qsprune, singular, iir, all)";
+    "lmp, histprune, seeprune, qsprune, singular, iir, tuned, all)";
 // The longest a reply below may take in a sanitizer build on a busy machine.
 constexpr int REPLY_TIMEOUT_MS = 60000;
 

@@ -102,7 +102,9 @@ std::vector<std::string> run_tool(const std::string& arguments, int& status) {
   std::string line;
   for (int c; (c = std::fgetc(pipe)) != EOF;) {
     if (c == '\n') {
-      lines.push_back(line);
+      // On a machine with fewer CPUs than threads asked the tool says so and
+      // searches with the CPUs it has.
+      if (line.find(" CPUs available: searching with ") == std::string::npos) lines.push_back(line);
       line.clear();
     } else {
       line += static_cast<char>(c);
@@ -249,7 +251,7 @@ TEST(BenchTest, RejectsABadDepthOrTooManyArguments) {
   const std::string bad_threads = "welkor-tool bench: --threads needs a number from 1 to 64";
   const std::string parts =
       "pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, "
-      "aspiration, razor, lmp, histprune, seeprune, qsprune, singular, iir, all";
+      "aspiration, razor, lmp, histprune, seeprune, qsprune, singular, iir, tuned, all";
   const std::pair<const char*, std::string> cases[] = {
       {"bench 0", bad_depth},
       {"bench 64", bad_depth},

@@ -80,6 +80,17 @@ TEST(ExtendedSearch, EveryBenchPositionGetsALegalAnswerWithEachPartOff) {
   }
 }
 
+// The tuned evaluation in the extended search: a sound answer everywhere (a
+// debug build also checks each pawn-table and evaluation-table read against
+// a fresh evaluation at every node).
+TEST(ExtendedSearch, EveryBenchPositionGetsALegalAnswerWithTheTunedEvaluation) {
+  kit::prepare();
+  SearchSettings settings;
+  std::string bad_word;
+  ASSERT_TRUE(parse_search_parts("tuned", settings, bad_word));
+  for (const std::string& fen : kit::file_lines(BENCH_FILE)) expect_sound_search(fen, 6, settings);
+}
+
 TEST(ExtendedSearch, EveryPerftPositionGetsALegalAnswer) {
   const std::vector<kit::PerftCase> cases = kit::read_perft_file();
   ASSERT_GT(cases.size(), 200u);
@@ -118,9 +129,9 @@ TEST(ExtendedSearch, LinesOfChecksStayInsideTheStack) {
 // iterations in reasonable time.
 TEST(ExtendedSearch, CrowdedCaptureChainsStayInsideTheStack) {
   kit::prepare();
-  for (const char* fen : {"qqqqqqqq/q2k4/8/8/8/8/Q2K4/QQQQQQQQ w - -",
-                          "K7/RRRRRRR1/8/NNNNNNNN/nnnnnnnn/8/rrrrrrr1/k7 w - -",
-                          "K7/BBBBBBB1/8/RRRRRRRR/bbbbbbbb/8/rrrrrrr1/k7 w - -"})
+  for (const char* fen :
+       {"qqqqqqqq/q2k4/8/8/8/8/Q2K4/QQQQQQQQ w - -", "K7/RRRRRRR1/8/NNNNNNNN/nnnnnnnn/8/rrrrrrr1/k7 w - -",
+        "K7/BBBBBBB1/8/RRRRRRRR/bbbbbbbb/8/rrrrrrr1/k7 w - -"})
     for (const unsigned depth : {1u, 3u}) expect_sound_search(fen, depth, kit::extended_settings());
 }
 
@@ -171,7 +182,21 @@ TEST(ExtendedSearch, EveryPartChangesTheSearch) {
     return nodes;
   };
   const std::uint64_t extended = total(kit::extended_settings());
-  for (const char* part : PRUNING_PARTS) EXPECT_NE(total(without(part)), extended) << part;
+  for (const char* part : PRUNING_PARTS) {
+    // The three evaluation terms belong to the hand-set evaluation that the
+    // tuned one replaces: they count once it is off.
+    const bool term =
+        std::string(part) == "mobility" || std::string(part) == "passers" || std::string(part) == "kingattack";
+    if (term) {
+      SearchSettings hand = without("tuned");
+      std::string bad_word;
+      ASSERT_TRUE(parse_search_parts(std::string("-tuned,-") + part, hand, bad_word));
+      EXPECT_NE(total(hand), total(without("tuned"))) << part;
+    } else {
+      EXPECT_NE(total(without(part)), extended) << part;
+    }
+  }
+  EXPECT_NE(total(without("tuned")), extended);
   EXPECT_EQ(total(without("time")), extended);
 }
 

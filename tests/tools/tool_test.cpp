@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
+#include "board/board_helpers.h"
 #include "movegen/perft.h"
 #include "protocol/program_run.h"
 
@@ -170,7 +173,7 @@ TEST(ToolEpd, AnExtendedFlagThatNamesNoPartIsRefused) {
   std::ofstream(path) << "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8#;\n";
   const std::string parts =
       "(pvs, nullmove, lmr, checkext, futility, rfp, matedist, time, mobility, passers, kingattack, "
-      "aspiration, razor, lmp, histprune, seeprune, qsprune, singular, iir, all)";
+      "aspiration, razor, lmp, histprune, seeprune, qsprune, singular, iir, tuned, all)";
   const std::string usage = "usage: welkor-tool epd FILE (--depth D | --time-ms T) [--threads N] [--extended[=PARTS]]";
   const struct {
     std::vector<std::string> args;
@@ -218,6 +221,89 @@ TEST(ToolPerft, ARefusedPositionIsRefusedWithItsReason) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, std::string("welkor-tool perft: position not accepted (") + c.reason + "): " + c.fen + "\n");
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A few games of selfplay: every line is a position the engine reads, not
+// in check, with a result; the same seed gives the same file whatever the
+// number of processes, another seed another file.
+TEST(ToolSelfplay, WritesQuietPositionsWithResultsReproducibly) {
+  ScratchDir here;
+  const auto out = [&](const std::string& name) { return (here.path / name).string(); };
+  const std::vector<std::string> common = {"selfplay", "--games", "4", "--nodes", "1500", "--extended=tuned"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  };
+  const ProgramRun one =
+      run_program(WELKOR_TOOL_BIN, with({"--seed", "5", "--threads", "1", "--out", out("a")}), here.path);
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.out.find("selfplay: 4 games"), std::string::npos) << one.out;
+  const ProgramRun three =
+      run_program(WELKOR_TOOL_BIN, with({"--seed", "5", "--threads", "3", "--out", out("b")}), here.path);
+  ASSERT_EQ(three.status, 0) << three.err;
+  const ProgramRun other =
+      run_program(WELKOR_TOOL_BIN, with({"--seed", "6", "--threads", "2", "--out", out("c")}), here.path);
+  ASSERT_EQ(other.status, 0) << other.err;
+  const std::string text = file_text(out("a"));
+  EXPECT_EQ(text, file_text(out("b")));
+  EXPECT_NE(text, file_text(out("c")));
+
+  const std::regex line_form(R"(^[1-8pnbrqkPNBRQK/]+ [wb] (-|[KQkq]+) (-|[a-h][36]) \d+ \d+ \[(1\.0|0\.5|0\.0)\]$)");
+  const std::vector<std::string> lines = lines_of(text);
+  ASSERT_GT(lines.size(), 40u);
+  GameState game;
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(std::regex_match(line, line_form)) << line;
+    ASSERT_TRUE(kit::read_game(game, line.substr(0, line.find('[')))) << line;
+    EXPECT_FALSE(king_in_check(game.board.position, game.board.side_to_move)) << line;
+  }
+  // No other files are left behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(here.path), std::filesystem::directory_iterator()), 3);
+}
+
+// The tuner on a file of selfplay positions: the error after is below the
+// error before, and the weights come out as source that names every group.
+TEST(ToolTune, LowersTheErrorAndWritesTheTable) {
+  ScratchDir here;
+  const std::string data = (here.path / "data.txt").string();
+  const ProgramRun play = run_program(
+      WELKOR_TOOL_BIN, {"selfplay", "--games", "6", "--nodes", "1000", "--threads", "2", "--out", data}, here.path);
+  ASSERT_EQ(play.status, 0) << play.err;
+  const std::string weights = (here.path / "weights.cpp").string();
+  // With and without the capture search to each position's quiet leaf.
+  for (const bool quiet_leaf : {false, true}) {
+    SCOPED_TRACE(quiet_leaf ? "quiet leaf" : "as given");
+    std::vector<std::string> args = {"tune",      data, "--iterations", "50",   "--rate", "2",
+                                     "--threads", "2",  "--out",        weights};
+    if (quiet_leaf) args.push_back("--quiet-leaf");
+    const ProgramRun run = run_program(WELKOR_TOOL_BIN, args, here.path);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"(data error before ([0-9.]+))"))) << run.out;
+    const double before = std::stod(m[1]);
+    ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"(data error after ([0-9.]+))"))) << run.out;
+    EXPECT_LT(std::stod(m[1]), before);
+    EXPECT_EQ(file_text(weights).find("--quiet-leaf") != std::string::npos, quiet_leaf);
+  }
+  const std::string source = file_text(weights);
+  for (const char* group : {"// material", "// knight_mobility", "// king_attackers", "// tempo"})
+    EXPECT_NE(source.find(group), std::string::npos) << group;
+  EXPECT_NE(source.find("ExtWeightTable ExtWeights = TUNED;"), std::string::npos);
+  const ProgramRun bad = run_tool({"tune", data, "--start", "nowhere"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("usage: welkor-tool tune"), std::string::npos);
 }
 
 }  // namespace
