@@ -119,7 +119,7 @@ void search_for_time(const Board& board, std::uint32_t ms, const SearchSettings&
   limits.settings = settings;
   engine_search(board, limits, quiet_observer);
   static_cast<void>(engine_wait(ms));
-  engine_end_thinking();
+  engine_end_thinking(ThinkPlan{});
 }
 
 int usage() {

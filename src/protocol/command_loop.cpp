@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,6 @@
 #include "protocol/log.h"
 #include "protocol/setup.h"
 #include "protocol/thinking_output.h"
-#include "protocol/timecontrol.h"
 #include "search/tt.h"
 
 namespace {
@@ -74,6 +74,8 @@ using Clock = std::chrono::steady_clock;
 enum class Task : std::uint8_t { None, Think, Ponder, Analyze };
 Task task = Task::None;
 ThinkClock think_clock;
+// The game's clock as the GUI gave it.
+ClockState clock_state;
 // Pondering ("hard" on, "easy" off), the reply the engine ponders on, and
 // the reply its last search expected (for "hint") with the game's key and
 // length it was expected in.
@@ -100,9 +102,10 @@ void answer_deferred_pongs() {
 // finishes when it is due.
 void start_engine_turn() {
   expected_move = 0;
-  if (!engine_begin_turn(game)) return;
+  const std::optional<ThinkPlan> plan = engine_begin_turn(game, clock_state);
+  if (!plan) return;
   task = Task::Think;
-  think_clock = think_clock_start(iteration_limit_ms(), move_limit_ms());
+  think_clock = think_clock_start(*plan);
 }
 
 // After the engine's move: a search of the position after the reply its
@@ -167,8 +170,9 @@ void ponder_hit() {
   ponder_move = 0;
   engine_mode = EngineMode::Think;
   task = Task::Think;
-  set_move_number(game_move_number(game));
-  think_clock = think_clock_start(iteration_limit_ms(), move_limit_ms());
+  clock_state.move_number = game_move_number(game);
+  clock_state.rule = search_clock_rule();
+  think_clock = think_clock_start(plan_think(clock_state));
 }
 
 // Analyses the game's position from scratch: an endless search that plays
@@ -306,7 +310,7 @@ void skip_rest_of_line() {
 // "otim": the opponent's time, read and not used.
 void read_opponent_time() {
   int opponent = 0;
-  static_cast<void>(read_int_on_line(stdin, opponent));
+  if (read_int_on_line(stdin, opponent) == LineNumber::Read) set_other_time(clock_state, opponent);
 }
 
 // "new" and "result": the start position, the book, the engine to answer.
@@ -337,7 +341,7 @@ void read_time_command() {
     skip_rest_of_line();
     return argument_error("bad argument", "time", word);
   }
-  set_own_time(own);
+  set_own_time(clock_state, own);
   if (!read_token(stdin, pending_token)) return;
   if (std::strcmp(pending_token, "otim") == 0)
     read_opponent_time();
@@ -355,8 +359,8 @@ void read_level_command() {
     return argument_error(check == LineNumber::Missing ? "missing argument" : "bad argument", "level", trimmed(line));
   const LevelFields fields = parse_level_fields(line);
   if (!fields.has_moves) return;
-  if (fields.has_base) set_level_base_ms(fields.base_ms);
-  set_level_ms(fields.moves, fields.has_increment ? fields.increment_ms : 0);
+  if (fields.has_base) clock_state.level_base_ms = fields.base_ms;
+  set_level(clock_state, fields.moves, fields.has_increment ? fields.increment_ms : 0);
 }
 
 // "setboard": the rest of the line is the position; a refused text leaves
@@ -570,7 +574,7 @@ bool dispatch() {
     start_engine_turn();
   } else if (std::strcmp(token, "new") == 0) {
     start_new_game();
-    reset_search_limits();
+    reset_search_limits(clock_state);
     resume_analysis(analysing);
   } else if (std::strcmp(token, "result") == 0) {
     // The score and the comment are not commands.
@@ -600,7 +604,7 @@ bool dispatch() {
   } else if (std::strcmp(token, "sd") == 0) {
     read_limit_command("sd", apply_depth_limit);
   } else if (std::strcmp(token, "st") == 0) {
-    read_limit_command("st", apply_move_time);
+    read_limit_command("st", [](const char* argument) { return apply_move_time(argument, clock_state); });
   } else if (std::strcmp(token, "memory") == 0) {
     // The table is replaced between searches: an analysis starts again.
     if (analysing) stop_engine_task();
@@ -656,7 +660,7 @@ bool dispatch() {
     enter_force_mode();
     static_cast<void>(start_game(game, START_POSITION_FEN, true));
     left_book = false;
-    set_test_budget();
+    set_test_clock(clock_state);
     enter_force_mode();
     start_engine_turn();
   } else if (looks_like_move(token)) {

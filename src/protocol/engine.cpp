@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "protocol/log.h"
-#include "protocol/timecontrol.h"
 #include "search/threads.h"
 
 namespace {
@@ -121,13 +120,15 @@ void engine_stop() {
   engine_wait_idle();
 }
 
-ThinkClock think_clock_start(std::uint32_t budget_ms) { return think_clock_start(budget_ms, budget_ms); }
-
-ThinkClock think_clock_start(std::uint32_t iteration_ms, std::uint32_t limit_ms) {
+ThinkClock think_clock_start(const ThinkPlan& plan) {
   const auto now = std::chrono::steady_clock::now();
-  const std::uint32_t limit = limit_ms > iteration_ms ? limit_ms : iteration_ms;
-  return ThinkClock{now + std::chrono::milliseconds(limit), now + std::chrono::milliseconds(iteration_ms), false,
-                    false};
+  const std::uint32_t limit = plan.limit_ms > plan.iteration_ms ? plan.limit_ms : plan.iteration_ms;
+  return ThinkClock{now + std::chrono::milliseconds(limit),
+                    now + std::chrono::milliseconds(plan.iteration_ms),
+                    false,
+                    false,
+                    plan.extra_on_fail_low,
+                    plan.extra_ms};
 }
 
 int think_clock_step(ThinkClock& clock) {
@@ -139,10 +140,10 @@ int think_clock_step(ThinkClock& clock) {
   if (now >= clock.deadline) {
     if (clock.extra_time) return -1;
     worker->signals.finish_iteration.store(true);
-    if (!extra_time_due(worker->signals.failing_low.load())) return -1;
+    if (!clock.extra_on_fail_low || !worker->signals.failing_low.load()) return -1;
     log_line("-M: FL - Extra time");
     clock.extra_time = true;
-    clock.deadline = now + std::chrono::milliseconds(extra_time_ms());
+    clock.deadline = now + std::chrono::milliseconds(clock.extra_ms);
   }
   if (engine_is_idle()) return -1;
   const auto next =
@@ -155,8 +156,11 @@ void engine_run_think_clock(ThinkClock& clock) {
     static_cast<void>(engine_wait(static_cast<std::uint32_t>(ms)));
 }
 
-void engine_end_thinking() {
-  ThinkClock clock = think_clock_start(0);
+void engine_end_thinking(const ThinkPlan& plan) {
+  ThinkPlan now = plan;
+  now.iteration_ms = 0;
+  now.limit_ms = 0;
+  ThinkClock clock = think_clock_start(now);
   engine_run_think_clock(clock);
   engine_stop();
 }
@@ -205,7 +209,8 @@ void engine_drain_done() {
 
 SearchStatus engine_status() {
   const SearchProgress& progress = worker->progress;
-  return SearchStatus{progress.depth.load(std::memory_order_relaxed), progress.root_index.load(std::memory_order_relaxed),
-                      progress.root_count.load(std::memory_order_relaxed), progress.move.load(std::memory_order_relaxed),
-                      progress.nodes.load(std::memory_order_relaxed) + threads.helper_nodes()};
+  return SearchStatus{
+      progress.depth.load(std::memory_order_relaxed), progress.root_index.load(std::memory_order_relaxed),
+      progress.root_count.load(std::memory_order_relaxed), progress.move.load(std::memory_order_relaxed),
+      progress.nodes.load(std::memory_order_relaxed) + threads.helper_nodes()};
 }

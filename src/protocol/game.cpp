@@ -25,7 +25,6 @@
 #include "protocol/search_log.h"
 #include "protocol/setup.h"
 #include "protocol/thinking_output.h"
-#include "protocol/timecontrol.h"
 #include "search/draw.h"
 #include "search/search.h"
 #include "search/stack.h"
@@ -433,7 +432,7 @@ std::uint32_t game_move_number(const GameState& game) {
   return game.first_move_number + static_cast<std::uint32_t>((plies + (first_side == BLACK ? 1 : 0)) / 2);
 }
 
-bool engine_begin_turn(GameState& game) {
+std::optional<ThinkPlan> engine_begin_turn(GameState& game, ClockState& clock) {
   Board& board = game.board;
   // Step 1. A book move is played without searching.
   if (const Move move = table_book_move(board); move != 0) {
@@ -444,21 +443,21 @@ bool engine_begin_turn(GameState& game) {
     std::printf("move %s\n", text);
     log_line("-M: move(book): ", text);
     engine_mode = EngineMode::AwaitMove;
-    return false;
+    return std::nullopt;
   }
 
   // Step 2. The budget for this move of the game (the moves-left rule counts
   // from it); the first search after the book gets more time.
-  set_move_number(game_move_number(game));
-  if (left_book) {
-    left_book = false;
-    apply_book_exit_bonus();
-  }
+  clock.move_number = game_move_number(game);
+  clock.rule = search_clock_rule();
+  ClockState think = clock;
+  think.book_exit = left_book;
+  left_book = false;
 
   // Step 3. Search on the engine thread.
   engine_mode = EngineMode::Think;
   engine_search(board, move_search_limits(), logged_and_posted);
-  return true;
+  return plan_think(think);
 }
 
 bool engine_finish_turn(GameState& game) {
@@ -497,9 +496,10 @@ void engine_abandon_turn() {
   engine_mode = EngineMode::AwaitMove;
 }
 
-void engine_turn(GameState& game) {
-  if (!engine_begin_turn(game)) return;
-  static_cast<void>(engine_wait(move_budget_ms));
-  engine_end_thinking();
+void engine_turn(GameState& game, ClockState& clock) {
+  const std::optional<ThinkPlan> plan = engine_begin_turn(game, clock);
+  if (!plan) return;
+  static_cast<void>(engine_wait(plan->budget_ms));
+  engine_end_thinking(*plan);
   static_cast<void>(engine_finish_turn(game));
 }

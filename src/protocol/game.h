@@ -5,11 +5,13 @@
 // engine thread on a copy of the game's board.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "board/game_state.h"
 #include "board/types.h"
+#include "engine/clock.h"
 #include "movegen/legal.h"
 #include "search/search.h"
 
@@ -90,18 +92,20 @@ void rewrite_book_entries();
 // side to move has no legal move.  The engine must be idle.
 [[nodiscard]] MoveEntry engine_answer(Board& board);
 // Plays the engine's move: a book move, or a timed search on the engine
-// thread, waited for here (the budget, then any extra time for a fail low).
-void engine_turn(GameState& game);
+// thread, waited for here (the budget of `clock`, then any extra time for a
+// fail low).
+void engine_turn(GameState& game, ClockState& clock);
 // The move number of the side to move's next move, counting from the move
 // number of the game's set-up position (a FEN's sixth field, 1 when absent;
 // a move of each side makes a move number).
 [[nodiscard]] std::uint32_t game_move_number(const GameState& game);
 // The engine's move in two halves, for a caller that reads commands while the
-// engine thinks: begin plays a book move (false) or starts the search (true);
+// engine thinks: begin plays a book move (no plan) or starts the search and
+// gives the plan of its think by `clock` (whose move number it sets);
 // finish stops the search and plays its answer, with the result line when the
 // game is over (false then, true while the game goes on).  abandon stops the
 // search and plays nothing.
-[[nodiscard]] bool engine_begin_turn(GameState& game);
+[[nodiscard]] std::optional<ThinkPlan> engine_begin_turn(GameState& game, ClockState& clock);
 bool engine_finish_turn(GameState& game);
 void engine_abandon_turn();
 

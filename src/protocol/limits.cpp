@@ -11,7 +11,6 @@
 #include "protocol/game.h"
 #include "protocol/input.h"
 #include "protocol/log.h"
-#include "protocol/timecontrol.h"
 #include "search/tt.h"
 
 unsigned depth_limit = DEEPEST_ITERATION;
@@ -96,11 +95,11 @@ LimitReply apply_depth_limit(const char* argument) {
   return LimitReply::Done;
 }
 
-LimitReply apply_move_time(const char* argument) {
+LimitReply apply_move_time(const char* argument, ClockState& clock) {
   std::uint64_t seconds = 0;
   const LimitReply reply = read_positive(argument, seconds);
   if (reply != LimitReply::Done) return reply;
-  set_fixed_move_time(seconds < UINT32_MAX ? static_cast<std::uint32_t>(seconds) : UINT32_MAX);
+  set_fixed_move_seconds(clock, seconds < UINT32_MAX ? static_cast<std::uint32_t>(seconds) : UINT32_MAX);
   return LimitReply::Done;
 }
 
@@ -148,7 +147,6 @@ LimitReply apply_search_settings(const SearchSettings& settings, bool& changed) 
     return LimitReply::NotNow;
   }
   search_settings = settings;
-  set_moves_left_rule(settings.extended && settings.clock);
   log_line("-M: ",
            settings.extended ? "extended search (" + search_parts_text(settings) + ")" : std::string("plain search"));
   if (changed) {
@@ -170,10 +168,13 @@ bool apply_startup_defaults() {
   return had;
 }
 
-void reset_search_limits() {
+ClockRule search_clock_rule() {
+  return search_settings.extended && search_settings.clock ? ClockRule::MovesLeft : ClockRule::Standard;
+}
+
+void reset_search_limits(ClockState& clock) {
   depth_limit = DEEPEST_ITERATION;
-  clear_fixed_move_time();
-  use_level_clock();
+  use_level_clock(clock);
 }
 
 SearchLimits move_search_limits() {

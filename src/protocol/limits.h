@@ -3,7 +3,7 @@
 //
 // "sd DEPTH" caps the iterations of the engine's own searches until "new";
 // "st SECONDS" gives every move a fixed time until the next "level" or "new"
-// (the clock keeps it: protocol/timecontrol.h); "memory MIB" sizes the
+// (the clock keeps it: engine/clock.h); "memory MIB" sizes the
 // transposition table before a game; "cores N" sets the search threads.  Each reads the rest of its line as
 // its argument; a missing or bad argument is answered with the protocol's
 // error line and changes nothing.
@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "engine/clock.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -41,8 +42,8 @@ enum class LimitReply : std::uint8_t { Done, MissingArgument, BadArgument, NotNo
 // "sd": a depth of at least 1; the cap is kept between FIRST_ITERATION (the
 // shortest search the engine makes) and DEEPEST_ITERATION.
 [[nodiscard]] LimitReply apply_depth_limit(const char* argument);
-// "st": at least 1 second per move.
-[[nodiscard]] LimitReply apply_move_time(const char* argument);
+// "st": at least 1 second per move, on `clock`.
+[[nodiscard]] LimitReply apply_move_time(const char* argument, ClockState& clock);
 // "memory": at least 1 MiB; the table becomes the size tt_megabytes_for
 // gives, emptied.  Refused while a search runs and when the size exceeds
 // the machine's memory or cannot be allocated (the old table stays).
@@ -54,9 +55,8 @@ enum class LimitReply : std::uint8_t { Done, MissingArgument, BadArgument, NotNo
 // search runs.
 [[nodiscard]] LimitReply apply_cores(const char* argument);
 
-// Puts new search settings in place from the next search on, with the
-// clock rule that goes with them (the moves-left rule for the extended
-// search with its "time" part).  Another search (plain for extended or
+// Puts new search settings in place from the next search on, and with them
+// the clock rule of search_clock_rule.  Another search (plain for extended or
 // back, or other parts) empties the transposition table, whose entries the
 // two searches read differently, and writes the book's entries into it
 // again; `changed` tells whether it did.  The log tells the search set
@@ -70,9 +70,12 @@ enum class LimitReply : std::uint8_t { Done, MissingArgument, BadArgument, NotNo
 // the table or the threads cannot be had.
 [[nodiscard]] bool apply_startup_defaults();
 
-// "new": no depth cap, and the clock instead of a fixed time per move: the
+// The clock rule that goes with the search settings: the moves-left rule
+// for the extended search with its "time" part, else the standard rule.
+[[nodiscard]] ClockRule search_clock_rule();
+// "new": no depth cap, and `clock` instead of a fixed time per move: the
 // level's base time until a "time" command gives the clock.
-void reset_search_limits();
+void reset_search_limits(ClockState& clock);
 // The limits of the search of the engine's move.
 [[nodiscard]] SearchLimits move_search_limits();
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,6 @@
 #include "protocol/observer_pair.h"
 #include "protocol/search_log.h"
 #include "protocol/setup.h"
-#include "protocol/timecontrol.h"
 #include "protocol/uci_command.h"
 #include "protocol/uci_info.h"
 #include "search/tt.h"
@@ -102,6 +102,8 @@ struct GoTask {
   bool timed = false;
   bool clock_running = false;
   ThinkClock clock;
+  // The think of a timed go, planned when it starts.
+  ThinkPlan plan;
   // The position has no legal move: "bestmove 0000".
   bool no_moves = false;
   // "infinite", and an analysis (infinite, mate or searchmoves).
@@ -381,8 +383,15 @@ void start_go(const UciWords& words, std::size_t first) {
   if (go_task.plays && play_book_move()) return;
 
   // Step 4. The clock and the limits.
-  go_task.timed = !request.infinite && uci_set_clock(request, board.side_to_move == WHITE, move_overhead_ms, left_book);
-  if (go_task.timed) left_book = false;
+  const std::optional<ClockState> clock =
+      request.infinite
+          ? std::nullopt
+          : uci_clock(request, board.side_to_move == WHITE, move_overhead_ms, left_book, search_clock_rule());
+  go_task.timed = clock.has_value();
+  if (go_task.timed) {
+    left_book = false;
+    go_task.plan = plan_think(*clock);
+  }
   SearchLimits limits;
   set_search_limits(request, limits);
   limits.settings = search_settings;
@@ -392,7 +401,7 @@ void start_go(const UciWords& words, std::size_t first) {
   engine_search(board, limits, logged_and_shown);
   go_task.state = GoState::Searching;
   if (go_task.timed && !go_task.pondering) {
-    go_task.clock = think_clock_start(iteration_limit_ms(), move_limit_ms());
+    go_task.clock = think_clock_start(go_task.plan);
     go_task.clock_running = true;
   }
 }
@@ -420,7 +429,7 @@ void ponder_hit() {
     return;
   }
   if (go_task.timed) {
-    go_task.clock = think_clock_start(iteration_limit_ms(), move_limit_ms());
+    go_task.clock = think_clock_start(go_task.plan);
     go_task.clock_running = true;
   }
 }
