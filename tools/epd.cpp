@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "board/notation.h"
+#include "engine/engine_thread.h"
 #include "movegen/legal.h"
-#include "protocol/engine.h"
 #include "protocol/game.h"
 #include "search/search.h"
 #include "tools/commands.h"

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -13,13 +14,13 @@
 #include <vector>
 
 #include "board/notation.h"
+#include "engine/engine_thread.h"
+#include "engine/log.h"
 #include "movegen/legal.h"
 #include "movegen/movegen.h"
-#include "protocol/engine.h"
 #include "protocol/game.h"
 #include "protocol/input.h"
 #include "protocol/limits.h"
-#include "protocol/log.h"
 #include "protocol/setup.h"
 #include "protocol/thinking_output.h"
 #include "search/tt.h"
@@ -691,8 +692,12 @@ bool handshake(const char* first_token) {
     const bool extended_on = std::strcmp(feature.name, "option") == 0 && startup_defaults.extended;
     std::printf("feature %s=%s\n", feature.name, extended_on ? EXTENDED_OPTION_ON : feature.value);
   }
-  // Step 5. The engine thread, idle, with the command line's defaults.
-  engine_start_thread();
+  // Step 5. The engine thread, idle, with the command line's defaults;
+  // without it the engine cannot play at all.
+  if (!engine_start_thread()) {
+    std::fputs("tellusererror Engine thread could not be started\n", stdout);
+    std::exit(1);
+  }
   if (!apply_startup_defaults()) log_line("-M: the command line's table or threads could not be had");
   // Step 6. The transposition table and a game position to start from.
   tt_clear();

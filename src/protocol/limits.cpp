@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "protocol/engine.h"
+#include "engine/engine_thread.h"
+#include "engine/log.h"
 #include "protocol/game.h"
 #include "protocol/input.h"
-#include "protocol/log.h"
 #include "search/tt.h"
 
 unsigned depth_limit = DEEPEST_ITERATION;

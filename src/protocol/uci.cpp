@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,12 +22,12 @@
 #include "board/fen.h"
 #include "board/game_state.h"
 #include "board/notation.h"
+#include "engine/engine_thread.h"
+#include "engine/log.h"
 #include "movegen/legal.h"
-#include "protocol/engine.h"
 #include "protocol/game.h"
 #include "protocol/input.h"
 #include "protocol/limits.h"
-#include "protocol/log.h"
 #include "protocol/observer_pair.h"
 #include "protocol/search_log.h"
 #include "protocol/setup.h"
@@ -613,7 +614,10 @@ void uci_loop() {
   // Step 2. The engine thread, the table and the start position.
   left_book = false;
   engine_mode = EngineMode::Force;
-  engine_start_thread();
+  if (!engine_start_thread()) {
+    std::fputs("tellusererror Engine thread could not be started\n", stdout);
+    std::exit(1);
+  }
   if (!apply_startup_defaults()) log_line("-M: the command line's table or threads could not be had");
   tt_clear();
   game = std::make_unique<GameState>();

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "board_helpers.h"
+#include "engine/log.h"
 #include "protocol/chess_oracle.h"
 #include "protocol/game.h"
-#include "protocol/log.h"
 #include "search/tt.h"
 
 namespace {

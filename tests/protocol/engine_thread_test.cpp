@@ -1,6 +1,8 @@
 // Engine control in the test process: the start and stop hand-over, the
 // depth and node limits, a search that ends by itself, a stop that follows a
 // start at once, what the observer hears and the fail-low extra-time line.
+#include "engine/engine_thread.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,9 +17,8 @@
 
 #include "chess_oracle.h"
 #include "engine/clock.h"
-#include "protocol/engine.h"
+#include "engine/log.h"
 #include "protocol/game.h"
-#include "protocol/log.h"
 #include "search/search.h"
 #include "search/search_helpers.h"
 #include "search/stack.h"
@@ -58,7 +59,7 @@ void within_minutes(const char* what, Body body) {
 void start_idle_engine() {
   kit::prepare();
   engine_mode = EngineMode::Force;
-  engine_start_thread();
+  ASSERT_TRUE(engine_start_thread());
 }
 
 // True when the engine's worker has its search stack at the base record.

@@ -10,7 +10,7 @@
 
 #include "chess_oracle.h"
 #include "engine/clock.h"
-#include "protocol/engine.h"
+#include "engine/engine_thread.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -244,7 +244,7 @@ TEST_F(LimitsTest, MemorySizesTheTable) {
 TEST_F(LimitsTest, MemoryWaitsForTheSearchToEnd) {
   kit::prepare();
   engine_mode = EngineMode::Force;
-  engine_start_thread();
+  ASSERT_TRUE(engine_start_thread());
   GameState game;
   ASSERT_TRUE(kit::start(game, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
   SearchObserver quiet;

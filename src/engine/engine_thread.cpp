@@ -1,20 +1,18 @@
 // The engine thread and its hand-over with the main thread: one mutex, one
 // condition variable and a state that says whether a search is running.
-#include "protocol/engine.h"
+#include "engine/engine_thread.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
-#include "protocol/log.h"
+#include "engine/log.h"
 #include "search/threads.h"
 
 namespace {
@@ -73,7 +71,7 @@ bool wait_idle(bool limited, std::uint32_t ms) {
 
 }  // namespace
 
-void engine_start_thread() {
+bool engine_start_thread() {
   if (!worker) worker = std::make_unique<SearchWorker>();
   if (done_pipe[0] < 0 && pipe(done_pipe) == 0) {
     for (int fd : done_pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -87,9 +85,9 @@ void engine_start_thread() {
   } catch (const std::system_error&) {
     // Without its engine thread the engine cannot play at all.
     log_line("-M: the engine thread could not be started");
-    std::fputs("tellusererror Engine thread could not be started\n", stdout);
-    std::exit(1);
+    return false;
   }
+  return true;
 }
 
 void engine_search(const Board& board, const SearchLimits& limits, SearchObserver& observer) {

@@ -31,9 +31,9 @@ struct ThinkClock {
   std::uint32_t extra_ms = 0;
 };
 
-// Starts the engine thread, idle, with its search worker.  Ends the program
-// when no thread can be made.
-void engine_start_thread();
+// Starts the engine thread, idle, with its search worker.  False (and a
+// note in the log) when no thread can be made: the engine cannot play.
+[[nodiscard]] bool engine_start_thread();
 // Hands a search of `board` (copied into the worker) to the engine thread
 // and returns at once.  The engine must be idle (engine_stop or a completed
 // wait first).
