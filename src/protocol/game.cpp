@@ -19,6 +19,7 @@
 #include "board/zobrist.h"
 #include "book/book.h"
 #include "engine/engine_thread.h"
+#include "engine/game_end.h"
 #include "engine/log.h"
 #include "protocol/limits.h"
 #include "protocol/observer_pair.h"
@@ -120,12 +121,6 @@ void restore_key_history(Board& board, const std::vector<GameMove>& moves, std::
   board.history_top = board.key_history + depth;
 }
 
-// True when the side to move has no legal move and stands in check.
-bool side_to_move_mated(Board& board) {
-  MoveEntry legal_moves[MAX_MOVES];
-  return generate_legal_moves(board, legal_moves) == 0 && side_to_move_in_check(board);
-}
-
 // The move to play when the search's answer is not a legal move: the legal
 // entry of the root list with the best score, else the legal move the
 // generator orders first.  0 when there is no legal move.
@@ -160,6 +155,23 @@ const char* mates_text(unsigned side_to_move) {
 }
 constexpr const char STALEMATE_TEXT[] = "1/2-1/2 {Draw by stalemate (1)}\n";
 constexpr const char DRAW_TEXT[] = "1/2-1/2 {Draw by ...(3)}\n";
+
+// The result line of a game that is over; none while it goes on.
+const char* result_text(const GameOutcome& outcome) {
+  switch (outcome.end) {
+    case GameEnd::Mated:
+      return mated_text(outcome.side_to_move);
+    case GameEnd::Mates:
+      return mates_text(outcome.side_to_move);
+    case GameEnd::Stalemate:
+      return STALEMATE_TEXT;
+    case GameEnd::DrawByRule:
+      return DRAW_TEXT;
+    case GameEnd::None:
+      break;
+  }
+  return nullptr;
+}
 
 // The full path of a file of the working directory (the name itself when
 // the working directory cannot be found).
@@ -469,21 +481,17 @@ bool engine_finish_turn(GameState& game) {
   const MoveEntry answer = engine_answer(board);
 
   // Step 2. Play and print it, or announce the end of the game.
-  const char* result = nullptr;
+  GameOutcome outcome;
   if (answer.move == 0) {
-    result = side_to_move_in_check(board) ? mated_text(board.side_to_move) : STALEMATE_TEXT;
+    outcome = outcome_without_move(board);
   } else {
     apply_game_move(game, answer.move);
     move_to_text(text, answer.move);
     std::printf("move %s\n", text);
     log_line("move ", text, "\tscore: ", static_cast<int>(answer.score));
-    // The claim goes with every mating move, whatever its score: a table
-    // entry of the same root can leave an older mate score on the move.
-    if (side_to_move_mated(board))
-      result = mates_text(board.side_to_move);
-    else if (draw_by_rule(board, 2))
-      result = DRAW_TEXT;
+    outcome = outcome_after_move(board);
   }
+  const char* result = result_text(outcome);
   if (result != nullptr) std::fputs(result, stdout);
 
   // Step 3. The GUI's move is next.
