@@ -75,8 +75,8 @@ using Clock = std::chrono::steady_clock;
 enum class Task : std::uint8_t { None, Think, Ponder, Analyze };
 Task task = Task::None;
 ThinkClock think_clock;
-// The game's clock as the GUI gave it.
-ClockState clock_state;
+// The engine's settings and the game's clock.
+Engine engine;
 // Pondering ("hard" on, "easy" off), the reply the engine ponders on, and
 // the reply its last search expected (for "hint") with the game's key and
 // length it was expected in.
@@ -103,7 +103,7 @@ void answer_deferred_pongs() {
 // finishes when it is due.
 void start_engine_turn() {
   expected_move = 0;
-  const std::optional<ThinkPlan> plan = engine_begin_turn(game, clock_state);
+  const std::optional<ThinkPlan> plan = engine_begin_turn(game, engine);
   if (!plan) return;
   task = Task::Think;
   think_clock = think_clock_start(*plan);
@@ -126,7 +126,7 @@ void start_ponder() {
   // The thinking lines start after the expected reply: it goes first.
   if (thinking_output.posting()) std::printf("Hint: %s\n", text);
   engine_clear_history();
-  engine_search_game(ahead->board, move_search_limits());
+  engine_search_game(ahead->board, move_search_limits(engine.settings));
   task = Task::Ponder;
   ponder_move = expected_move;
 }
@@ -171,9 +171,9 @@ void ponder_hit() {
   ponder_move = 0;
   engine_mode = EngineMode::Think;
   task = Task::Think;
-  clock_state.move_number = game_move_number(game);
-  clock_state.rule = search_clock_rule();
-  think_clock = think_clock_start(plan_think(clock_state));
+  engine.clock.move_number = game_move_number(game);
+  engine.clock.rule = clock_rule(engine.settings.search);
+  think_clock = think_clock_start(plan_think(engine.clock));
 }
 
 // Analyses the game's position from scratch: an endless search that plays
@@ -187,7 +187,7 @@ void start_analysis() {
   analysis_started = Clock::now();
   if (analysis_moves == 0 || !position_playable(game.board)) return;
   SearchLimits limits{DEEPEST_ITERATION, 0};
-  limits.settings = search_settings;
+  limits.settings = engine.settings.search;
   engine_search_game(game.board, limits);
   task = Task::Analyze;
 }
@@ -214,7 +214,7 @@ Move hint_search_move() {
   if (generate_legal_moves(game.board, moves) == 0 || !position_playable(game.board)) return 0;
   static SearchObserver nobody;
   SearchLimits limits{DEEPEST_ITERATION, 0};
-  limits.settings = search_settings;
+  limits.settings = engine.settings.search;
   engine_search(game.board, limits, nobody);
   static_cast<void>(engine_wait(HINT_SEARCH_MS));
   engine_stop();
@@ -311,7 +311,7 @@ void skip_rest_of_line() {
 // "otim": the opponent's time, read and not used.
 void read_opponent_time() {
   int opponent = 0;
-  if (read_int_on_line(stdin, opponent) == LineNumber::Read) set_other_time(clock_state, opponent);
+  if (read_int_on_line(stdin, opponent) == LineNumber::Read) set_other_time(engine.clock, opponent);
 }
 
 // "new" and "result": the start position, the book, the engine to answer.
@@ -342,7 +342,7 @@ void read_time_command() {
     skip_rest_of_line();
     return argument_error("bad argument", "time", word);
   }
-  set_own_time(clock_state, own);
+  set_own_time(engine.clock, own);
   if (!read_token(stdin, pending_token)) return;
   if (std::strcmp(pending_token, "otim") == 0)
     read_opponent_time();
@@ -360,8 +360,8 @@ void read_level_command() {
     return argument_error(check == LineNumber::Missing ? "missing argument" : "bad argument", "level", trimmed(line));
   const LevelFields fields = parse_level_fields(line);
   if (!fields.has_moves) return;
-  if (fields.has_base) clock_state.level_base_ms = fields.base_ms;
-  set_level(clock_state, fields.moves, fields.has_increment ? fields.increment_ms : 0);
+  if (fields.has_base) engine.clock.level_base_ms = fields.base_ms;
+  set_level(engine.clock, fields.moves, fields.has_increment ? fields.increment_ms : 0);
 }
 
 // "setboard": the rest of the line is the position; a refused text leaves
@@ -467,7 +467,7 @@ void read_option_command() {
   const std::size_t equals = text.find('=');
   const std::string name = trimmed(text.substr(0, equals));
   const std::string value = equals == std::string::npos ? "" : trimmed(text.substr(equals + 1));
-  SearchSettings wanted = search_settings;
+  SearchSettings wanted = engine.settings.search;
   if (name == LOG_OPTION) {
     if (equals == std::string::npos || (value != "0" && value != "1")) return option_error("bad argument", text);
     log_switch(value == "1");
@@ -480,12 +480,13 @@ void read_option_command() {
     std::string bad_word;
     if (equals == std::string::npos || !parse_search_parts(value, wanted, bad_word))
       return option_error("bad argument", text);
-    wanted.extended = search_settings.extended;
+    wanted.extended = engine.settings.search.extended;
   } else {
     return option_error("unknown option", text);
   }
   bool changed = false;
-  if (apply_search_settings(wanted, changed) != LimitReply::Done) return option_error("command not legal now", text);
+  if (apply_search_settings(engine.settings, wanted, changed) != LimitReply::Done)
+    return option_error("command not legal now", text);
 }
 
 // True when `command` is one of `list`.
@@ -575,7 +576,7 @@ bool dispatch() {
     start_engine_turn();
   } else if (std::strcmp(token, "new") == 0) {
     start_new_game();
-    reset_search_limits(clock_state);
+    reset_search_limits(engine);
     resume_analysis(analysing);
   } else if (std::strcmp(token, "result") == 0) {
     // The score and the comment are not commands.
@@ -603,9 +604,9 @@ bool dispatch() {
   } else if (std::strcmp(token, "otim") == 0) {
     read_opponent_time();
   } else if (std::strcmp(token, "sd") == 0) {
-    read_limit_command("sd", apply_depth_limit);
+    read_limit_command("sd", [](const char* argument) { return apply_depth_limit(argument, engine.settings); });
   } else if (std::strcmp(token, "st") == 0) {
-    read_limit_command("st", [](const char* argument) { return apply_move_time(argument, clock_state); });
+    read_limit_command("st", [](const char* argument) { return apply_move_time(argument, engine.clock); });
   } else if (std::strcmp(token, "memory") == 0) {
     // The table is replaced between searches: an analysis starts again.
     if (analysing) stop_engine_task();
@@ -661,7 +662,7 @@ bool dispatch() {
     enter_force_mode();
     static_cast<void>(start_game(game, START_POSITION_FEN, true));
     left_book = false;
-    set_test_clock(clock_state);
+    set_test_clock(engine.clock);
     enter_force_mode();
     start_engine_turn();
   } else if (looks_like_move(token)) {
@@ -698,7 +699,7 @@ bool handshake(const char* first_token) {
     std::fputs("tellusererror Engine thread could not be started\n", stdout);
     std::exit(1);
   }
-  if (!apply_startup_defaults()) log_line("-M: the command line's table or threads could not be had");
+  if (!apply_startup_defaults(engine.settings)) log_line("-M: the command line's table or threads could not be had");
   // Step 6. The transposition table and a game position to start from.
   tt_clear();
   static_cast<void>(start_game(game, START_POSITION_FEN, false));

@@ -444,7 +444,7 @@ std::uint32_t game_move_number(const GameState& game) {
   return game.first_move_number + static_cast<std::uint32_t>((plies + (first_side == BLACK ? 1 : 0)) / 2);
 }
 
-std::optional<ThinkPlan> engine_begin_turn(GameState& game, ClockState& clock) {
+std::optional<ThinkPlan> engine_begin_turn(GameState& game, Engine& engine) {
   Board& board = game.board;
   // Step 1. A book move is played without searching.
   if (const Move move = table_book_move(board); move != 0) {
@@ -460,15 +460,16 @@ std::optional<ThinkPlan> engine_begin_turn(GameState& game, ClockState& clock) {
 
   // Step 2. The budget for this move of the game (the moves-left rule counts
   // from it); the first search after the book gets more time.
+  ClockState& clock = engine.clock;
   clock.move_number = game_move_number(game);
-  clock.rule = search_clock_rule();
+  clock.rule = clock_rule(engine.settings.search);
   ClockState think = clock;
   think.book_exit = left_book;
   left_book = false;
 
   // Step 3. Search on the engine thread.
   engine_mode = EngineMode::Think;
-  engine_search(board, move_search_limits(), logged_and_posted);
+  engine_search(board, move_search_limits(engine.settings), logged_and_posted);
   return plan_think(think);
 }
 
@@ -504,8 +505,8 @@ void engine_abandon_turn() {
   engine_mode = EngineMode::AwaitMove;
 }
 
-void engine_turn(GameState& game, ClockState& clock) {
-  const std::optional<ThinkPlan> plan = engine_begin_turn(game, clock);
+void engine_turn(GameState& game, Engine& engine) {
+  const std::optional<ThinkPlan> plan = engine_begin_turn(game, engine);
   if (!plan) return;
   static_cast<void>(engine_wait(plan->budget_ms));
   engine_end_thinking(*plan);

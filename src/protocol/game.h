@@ -12,6 +12,7 @@
 #include "board/game_state.h"
 #include "board/types.h"
 #include "engine/clock.h"
+#include "engine/engine.h"
 #include "movegen/legal.h"
 #include "search/search.h"
 
@@ -92,20 +93,21 @@ void rewrite_book_entries();
 // side to move has no legal move.  The engine must be idle.
 [[nodiscard]] MoveEntry engine_answer(Board& board);
 // Plays the engine's move: a book move, or a timed search on the engine
-// thread, waited for here (the budget of `clock`, then any extra time for a
-// fail low).
-void engine_turn(GameState& game, ClockState& clock);
+// thread with the engine's settings, waited for here (the budget of its
+// clock, then any extra time for a fail low).
+void engine_turn(GameState& game, Engine& engine);
 // The move number of the side to move's next move, counting from the move
 // number of the game's set-up position (a FEN's sixth field, 1 when absent;
 // a move of each side makes a move number).
 [[nodiscard]] std::uint32_t game_move_number(const GameState& game);
 // The engine's move in two halves, for a caller that reads commands while the
 // engine thinks: begin plays a book move (no plan) or starts the search and
-// gives the plan of its think by `clock` (whose move number it sets);
+// gives the plan of its think by the engine's clock (whose move number it
+// sets);
 // finish stops the search and plays its answer, with the result line when the
 // game is over (false then, true while the game goes on).  abandon stops the
 // search and plays nothing.
-[[nodiscard]] std::optional<ThinkPlan> engine_begin_turn(GameState& game, ClockState& clock);
+[[nodiscard]] std::optional<ThinkPlan> engine_begin_turn(GameState& game, Engine& engine);
 bool engine_finish_turn(GameState& game);
 void engine_abandon_turn();
 

@@ -22,6 +22,7 @@
 #include "board/fen.h"
 #include "board/game_state.h"
 #include "board/notation.h"
+#include "engine/engine.h"
 #include "engine/engine_thread.h"
 #include "engine/log.h"
 #include "movegen/legal.h"
@@ -78,6 +79,8 @@ std::uint32_t move_overhead_ms = 0;
 // The game the GUI has set up, the text of its first position, whether a
 // "position" has set it, and whether the next position starts a new game.
 std::unique_ptr<GameState> game;
+// The engine's settings (a go brings its own clock).
+Engine engine;
 std::string game_base;
 bool game_set = false;
 bool new_game_due = true;
@@ -384,10 +387,10 @@ void start_go(const UciWords& words, std::size_t first) {
   if (go_task.plays && play_book_move()) return;
 
   // Step 4. The clock and the limits.
-  const std::optional<ClockState> clock =
-      request.infinite
-          ? std::nullopt
-          : uci_clock(request, board.side_to_move == WHITE, move_overhead_ms, left_book, search_clock_rule());
+  const std::optional<ClockState> clock = request.infinite
+                                              ? std::nullopt
+                                              : uci_clock(request, board.side_to_move == WHITE, move_overhead_ms,
+                                                          left_book, clock_rule(engine.settings.search));
   go_task.timed = clock.has_value();
   if (go_task.timed) {
     left_book = false;
@@ -395,7 +398,7 @@ void start_go(const UciWords& words, std::size_t first) {
   }
   SearchLimits limits;
   set_search_limits(request, limits);
-  limits.settings = search_settings;
+  limits.settings = engine.settings.search;
   if (!request.searchmoves.empty()) restrict_root(board, request.searchmoves, limits);
 
   // Step 5. The search; its clock runs from now unless it ponders.
@@ -456,7 +459,7 @@ void change_search(const SearchSettings& wanted, const std::string& name) {
     return;
   }
   bool changed = false;
-  if (apply_search_settings(wanted, changed) != LimitReply::Done) {
+  if (apply_search_settings(engine.settings, wanted, changed) != LimitReply::Done) {
     info_string(name + " cannot change while the engine searches");
     return;
   }
@@ -467,14 +470,14 @@ void change_search(const SearchSettings& wanted, const std::string& name) {
 void set_option(const UciWords& words, std::size_t first) {
   const UciSetOption request = uci_parse_setoption(words, first);
   if (uci_same_name(request.name, PARTS_OPTION)) {
-    SearchSettings wanted = search_settings;
+    SearchSettings wanted = engine.settings.search;
     std::string bad_word;
     if (!request.has_value || !parse_search_parts(request.value, wanted, bad_word)) {
       const std::string what = request.has_value ? "'" + bad_word + "' names no part" : "needs a value";
       info_string(std::string("option ") + PARTS_OPTION + ": " + what + " (" + SEARCH_PART_NAMES + ", all)");
       return;
     }
-    wanted.extended = search_settings.extended;
+    wanted.extended = engine.settings.search.extended;
     change_search(wanted, PARTS_OPTION);
     return;
   }
@@ -531,7 +534,7 @@ void set_option(const UciWords& words, std::size_t first) {
   } else if (name == "Log") {
     log_switch(on);
   } else if (name == "Extended Search") {
-    SearchSettings wanted = search_settings;
+    SearchSettings wanted = engine.settings.search;
     wanted.extended = on;
     change_search(wanted, name);
   }
@@ -618,7 +621,7 @@ void uci_loop() {
     std::fputs("tellusererror Engine thread could not be started\n", stdout);
     std::exit(1);
   }
-  if (!apply_startup_defaults()) log_line("-M: the command line's table or threads could not be had");
+  if (!apply_startup_defaults(engine.settings)) log_line("-M: the command line's table or threads could not be had");
   tt_clear();
   game = std::make_unique<GameState>();
   static_cast<void>(start_game(*game, START_POSITION_FEN, false));

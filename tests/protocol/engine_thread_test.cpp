@@ -235,12 +235,12 @@ TEST(EngineThread, BackToBackTurnsKeepTheHandOverInStep) {
   GameState game;
   ASSERT_TRUE(kit::start(game, "6k1/8/8/8/8/8/5PPP/r5K1 w - -"));
   const GameState before = game;
-  ClockState clock;
-  set_fixed_move_ms(clock, 60000);  // the mate ends every search by itself
+  Engine engine;
+  set_fixed_move_ms(engine.clock, 60000);  // the mate ends every search by itself
   constexpr int TURNS = 400;
   testing::internal::CaptureStdout();
-  auto turns = std::async(std::launch::async, [&game, &clock] {
-    for (int i = 0; i < TURNS; ++i) engine_turn(game, clock);
+  auto turns = std::async(std::launch::async, [&game, &engine] {
+    for (int i = 0; i < TURNS; ++i) engine_turn(game, engine);
   });
   if (turns.wait_for(std::chrono::seconds(300)) != std::future_status::ready) {
     std::fprintf(stderr, "engine turns stalled: the two threads lost step\n");

@@ -37,14 +37,15 @@ class LimitsTest : public ::testing::Test {
   void SetUp() override { restore(); }
   void TearDown() override { restore(); }
   void restore() {
-    reset_search_limits(clock);
+    reset_search_limits(engine);
     set_level(clock, 40, 0);
     set_own_time(clock, 0);
     if (tt_megabytes() != TT_DEFAULT_MEGABYTES) {
       ASSERT_TRUE(tt_resize(TT_DEFAULT_MEGABYTES));
     }
   }
-  ClockState clock;
+  Engine engine;
+  ClockState& clock = engine.clock;
 };
 
 TEST(ParseCount, WholeDecimalCountsOnly) {
@@ -81,9 +82,9 @@ TEST(ParseCount, WholeDecimalCountsOnly) {
 // "sd": the cap between the shortest and the deepest search, until "new".
 TEST_F(LimitsTest, DepthLimit) {
   // Without "sd" the engine's search has the search's own default limits.
-  EXPECT_EQ(depth_limit, DEEPEST_ITERATION);
-  EXPECT_EQ(move_search_limits().depth, SearchLimits{}.depth);
-  EXPECT_EQ(move_search_limits().nodes, SearchLimits{}.nodes);
+  EXPECT_EQ(engine.settings.depth_limit, DEEPEST_ITERATION);
+  EXPECT_EQ(move_search_limits(engine.settings).depth, SearchLimits{}.depth);
+  EXPECT_EQ(move_search_limits(engine.settings).nodes, SearchLimits{}.nodes);
   const struct {
     const char* argument;
     unsigned depth;
@@ -99,22 +100,22 @@ TEST_F(LimitsTest, DepthLimit) {
       {"99999999999999999999999", 63},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(apply_depth_limit(c.argument), DONE) << c.argument;
-    EXPECT_EQ(depth_limit, c.depth) << c.argument;
-    EXPECT_EQ(move_search_limits().depth, c.depth) << c.argument;
-    EXPECT_EQ(move_search_limits().nodes, 0u) << c.argument;
+    ASSERT_EQ(apply_depth_limit(c.argument, engine.settings), DONE) << c.argument;
+    EXPECT_EQ(engine.settings.depth_limit, c.depth) << c.argument;
+    EXPECT_EQ(move_search_limits(engine.settings).depth, c.depth) << c.argument;
+    EXPECT_EQ(move_search_limits(engine.settings).nodes, 0u) << c.argument;
   }
   // A refused argument keeps the cap.
-  ASSERT_EQ(apply_depth_limit("5"), DONE);
+  ASSERT_EQ(apply_depth_limit("5", engine.settings), DONE);
   for (const auto& r : REFUSED) {
-    EXPECT_EQ(apply_depth_limit(r.argument), r.reply) << "[" << r.argument << "]";
-    EXPECT_EQ(depth_limit, 5u) << "[" << r.argument << "]";
+    EXPECT_EQ(apply_depth_limit(r.argument, engine.settings), r.reply) << "[" << r.argument << "]";
+    EXPECT_EQ(engine.settings.depth_limit, 5u) << "[" << r.argument << "]";
   }
   // A level does not touch it; a new game lifts it.
   set_level(clock, 40, 0);
-  EXPECT_EQ(depth_limit, 5u);
-  reset_search_limits(clock);
-  EXPECT_EQ(depth_limit, DEEPEST_ITERATION);
+  EXPECT_EQ(engine.settings.depth_limit, 5u);
+  reset_search_limits(engine);
+  EXPECT_EQ(engine.settings.depth_limit, DEEPEST_ITERATION);
 }
 
 // "st": a fixed time per move, less the margin, whatever the clock says,
@@ -170,17 +171,17 @@ TEST_F(LimitsTest, FixedTimePerMove) {
 
   // A new game ends it too; the depth cap goes with it.
   ASSERT_EQ(st("3"), DONE);
-  ASSERT_EQ(apply_depth_limit("4"), DONE);
-  reset_search_limits(clock);
+  ASSERT_EQ(apply_depth_limit("4", engine.settings), DONE);
+  reset_search_limits(engine);
   EXPECT_EQ(clock.fixed_move_ms, 0u);
   EXPECT_EQ(clock_budget_ms(clock), 14950u);
-  EXPECT_EQ(depth_limit, DEEPEST_ITERATION);
+  EXPECT_EQ(engine.settings.depth_limit, DEEPEST_ITERATION);
 
   // "st" and "sd" are independent of each other.
-  ASSERT_EQ(apply_depth_limit("6"), DONE);
+  ASSERT_EQ(apply_depth_limit("6", engine.settings), DONE);
   ASSERT_EQ(st("1"), DONE);
-  EXPECT_EQ(depth_limit, 6u);
-  ASSERT_EQ(apply_depth_limit("7"), DONE);
+  EXPECT_EQ(engine.settings.depth_limit, 6u);
+  ASSERT_EQ(apply_depth_limit("7", engine.settings), DONE);
   EXPECT_EQ(clock_budget_ms(clock), 950u);
 }
 
@@ -189,7 +190,7 @@ TEST_F(LimitsTest, FixedTimePerMove) {
 TEST_F(LimitsTest, WithoutFixedTimeTheClockRules) {
   set_level(clock, 40, 0);
   set_own_time(clock, 30000);
-  reset_search_limits(clock);
+  reset_search_limits(engine);
   EXPECT_EQ(clock_budget_ms(clock), 7470u);
   // Until a "time" comes the clock is the level's base time, 5 minutes.
   set_level(clock, 20, 2000);

@@ -309,9 +309,9 @@ bool book_move_in_table(const GameState& game) {
 // move: a search needs the engine thread).
 std::string engine_book_turn(GameState& game) {
   if (!book_move_in_table(game)) return "no book move";
-  ClockState clock;
+  Engine engine;
   testing::internal::CaptureStdout();
-  engine_turn(game, clock);
+  engine_turn(game, engine);
   return testing::internal::GetCapturedStdout();
 }
 
