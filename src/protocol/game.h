@@ -11,6 +11,7 @@
 
 #include "board/game_state.h"
 #include "board/types.h"
+#include "engine/book_state.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "movegen/legal.h"
@@ -24,19 +25,11 @@ extern EngineMode engine_mode;
 
 extern bool left_book;
 
-// Where the opening book is looked for: "Welkor.book" in the working
-// directory, else each of `places` in turn (full paths of book files: the
-// one beside the program, then the installed one) while the ones before are
-// missing.  Set once at start-up, before the first game.
-void set_book_places(const std::vector<std::string>& places);
-
-// Prepares the shared tables for a game just set up: the transposition
-// table is emptied, the opening book loaded when `load_book` is set and the
-// game stands at the standard start position (a book that cannot be loaded
-// prints `book_error`, "tellusererror BOOK ERROR!" for xboard, with the
-// places tried in short and "; playing without a book", and logs `book_error`
-// with each file tried and why it did not load), and the search's
-// generation starts at 1 above the book's 0.
+// Prepares the shared tables for a game just set up (prepare_game_tables);
+// a book that cannot be loaded prints `book_error`, "tellusererror BOOK
+// ERROR!" for xboard, with the places tried in short and "; playing without
+// a book", and logs `book_error` with each file tried and why it did not
+// load.
 constexpr char XBOARD_BOOK_ERROR[] = "tellusererror BOOK ERROR!";
 void prepare_tables_for_game(const GameState& game, bool load_book, const char* book_error = XBOARD_BOOK_ERROR);
 // Sets a new game up from a FEN/EPD text (set_position) and, when the text
@@ -68,25 +61,6 @@ void engine_search_game(const Board& board, const SearchLimits& limits);
 // the move played, else the table's move for the position.  0 when there is
 // none or it is not legal.  The engine must be idle.
 [[nodiscard]] Move expected_reply(GameState& game);
-// The moves the opening book's lines play from the game's position, each
-// once, in the order of the lines; empty for a game that did not start at
-// the book's start position.
-[[nodiscard]] std::vector<Move> book_moves_here(GameState& game);
-// The same moves, each with its weight: the share of the book's lines from
-// the game's position that play it, in whole percent; heaviest first (ties
-// in the order of the lines).
-struct WeightedMove {
-  Move move;
-  int percent;
-};
-[[nodiscard]] std::vector<WeightedMove> weighted_book_moves_here(GameState& game);
-// Writes the book's entries into the table again, as the game's setup loaded
-// them (searches may have replaced some); nothing when the table holds no
-// book.  The engine must be idle.
-void rewrite_book_entries();
-// The book's move for the board: the table's generation-0 entry of the
-// position when its move is legal; 0 otherwise.
-[[nodiscard]] Move table_book_move(Board& board);
 // The answer of the engine's last search, for the board it searched: the
 // worker's best root move when it is legal, else the legal root move with
 // the best score, else the first legal move by ordering; move 0 when the
