@@ -318,7 +318,7 @@ void read_opponent_time() {
 void start_new_game() {
   enter_force_mode();
   static_cast<void>(start_game(game, START_POSITION_FEN, true));
-  left_book = false;
+  game.left_book = false;
   engine_mode = EngineMode::AwaitMove;
 }
 
@@ -373,7 +373,7 @@ void read_setboard_command() {
   const GameState kept = game;
   if (start_game(game, token, true) && position_playable(game.board)) {
     drop_stale_en_passant(game.board);
-    left_book = false;
+    game.left_book = false;
     return;
   }
   std::fputs("tellusererror Illegal position\n", stdout);
@@ -661,7 +661,7 @@ bool dispatch() {
   } else if (std::strcmp(token, "test") == 0) {
     enter_force_mode();
     static_cast<void>(start_game(game, START_POSITION_FEN, true));
-    left_book = false;
+    game.left_book = false;
     set_test_clock(engine.clock);
     enter_force_mode();
     start_engine_turn();
@@ -679,7 +679,7 @@ bool dispatch() {
 
 bool handshake(const char* first_token) {
   // Step 1. Nothing played from the book yet; the new thread will idle.
-  left_book = false;
+  game.left_book = false;
   engine_mode = EngineMode::AwaitMove;
   // Step 2. Every line reaches the GUI at once (main has made both streams
   // unbuffered before it read the first token).

@@ -36,7 +36,6 @@ constexpr int HISTORY_HEADROOM = PLY_STACK_SIZE + 16;
 constexpr int REPETITION_REACH = 100;
 
 EngineMode engine_mode = EngineMode::AwaitMove;
-bool left_book = false;
 
 namespace {
 
@@ -233,7 +232,7 @@ bool play_game_move(GameState& game, Move move) {
   GameMove& played = game.moves.back();
   played.history_depth = history_depth;
   played.side = board.side_to_move;
-  played.left_book = left_book;
+  played.left_book = game.left_book;
   save_undo(board, played.undo);
   make(board, move, played.undo);
   played.from = board.history_top[-1];
@@ -300,7 +299,7 @@ bool take_back_plies(GameState& game, int plies) {
 
   // Step 4. The book: the engine's last move then, and the entries the
   // searches since may have overwritten.
-  left_book = kept > 0 && game.moves[kept - 1].left_book;
+  game.left_book = kept > 0 && game.moves[kept - 1].left_book;
   rewrite_book_entries();
 
   // Step 5. The search history starts afresh, as after a game move.
@@ -336,7 +335,7 @@ std::optional<ThinkPlan> engine_begin_turn(GameState& game, Engine& engine) {
   // Step 1. A book move is played without searching.
   if (const Move move = table_book_move(board); move != 0) {
     char text[6];
-    left_book = true;
+    game.left_book = true;
     apply_game_move(game, move);
     move_to_text(text, move);
     std::printf("move %s\n", text);
@@ -351,8 +350,8 @@ std::optional<ThinkPlan> engine_begin_turn(GameState& game, Engine& engine) {
   clock.move_number = game_move_number(game);
   clock.rule = clock_rule(engine.settings.search);
   ClockState think = clock;
-  think.book_exit = left_book;
-  left_book = false;
+  think.book_exit = game.left_book;
+  game.left_book = false;
 
   // Step 3. Search on the engine thread.
   engine_mode = EngineMode::Think;

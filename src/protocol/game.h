@@ -23,8 +23,6 @@
 enum class EngineMode : int { Force = 0, Think = 1, Ponder = 2, AwaitMove = 3, Quit = 4, Analyze = 5 };
 extern EngineMode engine_mode;
 
-extern bool left_book;
-
 // Prepares the shared tables for a game just set up (prepare_game_tables);
 // a book that cannot be loaded prints `book_error`, "tellusererror BOOK
 // ERROR!" for xboard, with the places tried in short and "; playing without
@@ -87,7 +85,7 @@ void engine_abandon_turn();
 
 // Takes back the last `plies` game moves and restores the game as it stood
 // before them: the position, the side to move, the key history (repetitions
-// and the fifty-move count), the GUI's view, `left_book` and, for a game
+// and the fifty-move count), the GUI's view, the game's `left_book` and, for a game
 // from the book's start, the book entries of the table.  False (and nothing
 // changes) when the game has fewer moves.  The engine must be idle.
 [[nodiscard]] bool take_back_plies(GameState& game, int plies);

@@ -81,6 +81,9 @@ std::uint32_t move_overhead_ms = 0;
 std::unique_ptr<GameState> game;
 // The engine's settings (a go brings its own clock).
 Engine engine;
+// The engine's last move came from its book: the next timed go is the
+// first search after it.
+bool left_book = false;
 std::string game_base;
 bool game_set = false;
 bool new_game_due = true;
