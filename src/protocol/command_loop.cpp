@@ -77,6 +77,8 @@ Task task = Task::None;
 ThinkClock think_clock;
 // The engine's settings and the game's clock.
 Engine engine;
+// What the engine does with the game.
+EngineMode engine_mode = EngineMode::AwaitMove;
 // Pondering ("hard" on, "easy" off), the reply the engine ponders on, and
 // the reply its last search expected (for "hint") with the game's key and
 // length it was expected in.
@@ -104,7 +106,11 @@ void answer_deferred_pongs() {
 void start_engine_turn() {
   expected_move = 0;
   const std::optional<ThinkPlan> plan = engine_begin_turn(game, engine);
-  if (!plan) return;
+  if (!plan) {
+    engine_mode = EngineMode::AwaitMove;
+    return;
+  }
+  engine_mode = EngineMode::Think;
   task = Task::Think;
   think_clock = think_clock_start(*plan);
 }
@@ -135,6 +141,8 @@ void start_ponder() {
 void finish_engine_turn() {
   task = Task::None;
   const bool game_goes_on = engine_finish_turn(game);
+  // The GUI's move is next.
+  engine_mode = EngineMode::AwaitMove;
   answer_deferred_pongs();
   if (game_goes_on) start_ponder();
 }
@@ -144,6 +152,7 @@ void stop_engine_task() {
   switch (task) {
     case Task::Think:
       engine_abandon_turn();
+      engine_mode = EngineMode::AwaitMove;
       answer_deferred_pongs();
       break;
     case Task::Ponder:

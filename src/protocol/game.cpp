@@ -35,8 +35,6 @@ constexpr int HISTORY_HEADROOM = PLY_STACK_SIZE + 16;
 // the fifty-move rule decides without looking at keys.
 constexpr int REPETITION_REACH = 100;
 
-EngineMode engine_mode = EngineMode::AwaitMove;
-
 namespace {
 
 // The engine's own searches report to the log and to the thinking output.
@@ -340,7 +338,6 @@ std::optional<ThinkPlan> engine_begin_turn(GameState& game, Engine& engine) {
     move_to_text(text, move);
     std::printf("move %s\n", text);
     log_line("-M: move(book): ", text);
-    engine_mode = EngineMode::AwaitMove;
     return std::nullopt;
   }
 
@@ -354,7 +351,6 @@ std::optional<ThinkPlan> engine_begin_turn(GameState& game, Engine& engine) {
   game.left_book = false;
 
   // Step 3. Search on the engine thread.
-  engine_mode = EngineMode::Think;
   engine_search(board, move_search_limits(engine.settings), logged_and_posted);
   return plan_think(think);
 }
@@ -380,21 +376,15 @@ bool engine_finish_turn(GameState& game) {
   }
   const char* result = result_text(outcome);
   if (result != nullptr) std::fputs(result, stdout);
-
-  // Step 3. The GUI's move is next.
-  engine_mode = EngineMode::AwaitMove;
   return result == nullptr;
 }
 
-void engine_abandon_turn() {
-  engine_stop();
-  engine_mode = EngineMode::AwaitMove;
-}
+void engine_abandon_turn() { engine_stop(); }
 
-void engine_turn(GameState& game, Engine& engine) {
+bool engine_turn(GameState& game, Engine& engine) {
   const std::optional<ThinkPlan> plan = engine_begin_turn(game, engine);
-  if (!plan) return;
+  if (!plan) return true;
   static_cast<void>(engine_wait(plan->budget_ms));
   engine_end_thinking(*plan);
-  static_cast<void>(engine_finish_turn(game));
+  return engine_finish_turn(game);
 }

@@ -17,12 +17,6 @@
 #include "movegen/legal.h"
 #include "search/search.h"
 
-// What the engine does with the game: watch (Force), answer the next move
-// (AwaitMove), think about its own (Think), or analyse the game's position
-// without ever playing (Analyze).
-enum class EngineMode : int { Force = 0, Think = 1, Ponder = 2, AwaitMove = 3, Quit = 4, Analyze = 5 };
-extern EngineMode engine_mode;
-
 // Prepares the shared tables for a game just set up (prepare_game_tables);
 // a book that cannot be loaded prints `book_error`, "tellusererror BOOK
 // ERROR!" for xboard, with the places tried in short and "; playing without
@@ -66,8 +60,9 @@ void engine_search_game(const Board& board, const SearchLimits& limits);
 [[nodiscard]] MoveEntry engine_answer(Board& board);
 // Plays the engine's move: a book move, or a timed search on the engine
 // thread with the engine's settings, waited for here (the budget of its
-// clock, then any extra time for a fail low).
-void engine_turn(GameState& game, Engine& engine);
+// clock, then any extra time for a fail low).  False when the game is over
+// (its result line printed).
+bool engine_turn(GameState& game, Engine& engine);
 // The move number of the side to move's next move, counting from the move
 // number of the game's set-up position (a FEN's sixth field, 1 when absent;
 // a move of each side makes a move number).

@@ -619,7 +619,6 @@ void uci_loop() {
   log_line("::cmd:: uci");
   // Step 2. The engine thread, the table and the start position.
   left_book = false;
-  engine_mode = EngineMode::Force;
   if (!engine_start_thread()) {
     std::fputs("tellusererror Engine thread could not be started\n", stdout);
     std::exit(1);

@@ -58,7 +58,6 @@ void within_minutes(const char* what, Body body) {
 // Starts the engine thread the way the handshake does.
 void start_idle_engine() {
   kit::prepare();
-  engine_mode = EngineMode::Force;
   ASSERT_TRUE(engine_start_thread());
 }
 
@@ -239,8 +238,9 @@ TEST(EngineThread, BackToBackTurnsKeepTheHandOverInStep) {
   set_fixed_move_ms(engine.clock, 60000);  // the mate ends every search by itself
   constexpr int TURNS = 400;
   testing::internal::CaptureStdout();
-  auto turns = std::async(std::launch::async, [&game, &engine] {
-    for (int i = 0; i < TURNS; ++i) engine_turn(game, engine);
+  int over = 0;
+  auto turns = std::async(std::launch::async, [&game, &engine, &over] {
+    for (int i = 0; i < TURNS; ++i) over += engine_turn(game, engine) ? 0 : 1;
   });
   if (turns.wait_for(std::chrono::seconds(300)) != std::future_status::ready) {
     std::fprintf(stderr, "engine turns stalled: the two threads lost step\n");
@@ -251,7 +251,8 @@ TEST(EngineThread, BackToBackTurnsKeepTheHandOverInStep) {
   std::string expected;
   for (int i = 0; i < TURNS; ++i) expected += "0-1 {Welkor mated 0}\n";
   EXPECT_EQ(output, expected);
-  EXPECT_EQ(engine_mode, EngineMode::AwaitMove);
+  // Every turn ends the game.
+  EXPECT_EQ(over, TURNS);
   // A mated engine plays nothing: the game is as it was.
   kit::expect_same_game(before, game, "the game after the turns");
   engine_quit();

@@ -30,6 +30,7 @@
 #include "board/notation.h"
 #include "chess_oracle.h"
 #include "engine_process.h"
+#include "protocol/command_loop.h"
 #include "protocol/game.h"
 #include "protocol/input.h"
 #include "protocol/setup.h"

@@ -244,7 +244,6 @@ TEST_F(LimitsTest, MemorySizesTheTable) {
 // refused and the table the search uses stays.
 TEST_F(LimitsTest, MemoryWaitsForTheSearchToEnd) {
   kit::prepare();
-  engine_mode = EngineMode::Force;
   ASSERT_TRUE(engine_start_thread());
   GameState game;
   ASSERT_TRUE(kit::start(game, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
