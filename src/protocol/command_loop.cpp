@@ -21,7 +21,7 @@
 #include "protocol/game.h"
 #include "protocol/input.h"
 #include "protocol/limits.h"
-#include "protocol/setup.h"
+#include "engine/setup.h"
 #include "protocol/thinking_output.h"
 #include "search/tt.h"
 

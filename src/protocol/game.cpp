@@ -18,10 +18,10 @@
 #include "engine/engine_thread.h"
 #include "engine/game_end.h"
 #include "engine/log.h"
+#include "engine/setup.h"
 #include "protocol/limits.h"
 #include "protocol/observer_pair.h"
 #include "protocol/search_log.h"
-#include "protocol/setup.h"
 #include "protocol/thinking_output.h"
 #include "search/draw.h"
 #include "search/search.h"
@@ -165,8 +165,16 @@ void prepare_tables_for_game(const GameState& game, bool load_book, const char* 
   }
 }
 
+void print_setup_warning(const SetupResult& setup) {
+  if (setup.fault == SetupFault::UnreadableMove)
+    std::printf("Warning cannot recognize move: %s\r\n", setup.move.c_str());
+}
+
 bool start_game(GameState& game, const char* text, bool load_book) {
-  if (!set_position(game, text)) return false;
+  if (const SetupResult setup = set_position(game, text); !setup) {
+    print_setup_warning(setup);
+    return false;
+  }
   prepare_tables_for_game(game, load_book);
   engine_clear_history();
   return true;

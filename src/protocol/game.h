@@ -14,6 +14,7 @@
 #include "engine/book_state.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "engine/setup.h"
 #include "movegen/legal.h"
 #include "search/search.h"
 
@@ -26,7 +27,12 @@ constexpr char XBOARD_BOOK_ERROR[] = "tellusererror BOOK ERROR!";
 void prepare_tables_for_game(const GameState& game, bool load_book, const char* book_error = XBOARD_BOOK_ERROR);
 // Sets a new game up from a FEN/EPD text (set_position) and, when the text
 // is accepted, prepares the tables for it and clears the engine's history.
+// A text whose EPD move cannot be read prints "Warning cannot recognize
+// move: MOVE" (print_setup_warning).
 [[nodiscard]] bool start_game(GameState& game, const char* text, bool load_book);
+// The warning line of a setup whose EPD move cannot be read; nothing for
+// any other result.
+void print_setup_warning(const SetupResult& setup);
 
 // The move a coordinate word names against the board's snapshot (the GUI's
 // view): four characters, or five whose last is the letter, in either case,

@@ -25,13 +25,13 @@
 #include "engine/engine.h"
 #include "engine/engine_thread.h"
 #include "engine/log.h"
+#include "engine/setup.h"
 #include "movegen/legal.h"
 #include "protocol/game.h"
 #include "protocol/input.h"
 #include "protocol/limits.h"
 #include "protocol/observer_pair.h"
 #include "protocol/search_log.h"
-#include "protocol/setup.h"
 #include "protocol/uci_command.h"
 #include "protocol/uci_info.h"
 #include "search/tt.h"
@@ -255,7 +255,8 @@ void set_game_position(const UciWords& words, std::size_t first, const std::stri
   if (!request.error.empty()) return refuse(request.error);
   // Step 2. The first position, on a game of its own.
   auto candidate = std::make_unique<GameState>();
-  if (!set_position(*candidate, request.fen.c_str())) {
+  if (const SetupResult setup = set_position(*candidate, request.fen.c_str()); !setup) {
+    print_setup_warning(setup);
     const FenFault fault = fen_check(request.fen.c_str());
     const std::string reason = fault == FenFault::None ? "" : std::string(" (") + fen_fault_text(fault) + ")";
     return refuse("bad FEN" + reason + ": " + request.fen);

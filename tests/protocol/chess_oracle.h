@@ -16,7 +16,7 @@
 #include "board/notation.h"
 #include "engine/log.h"
 #include "protocol/game.h"
-#include "protocol/setup.h"
+#include "engine/setup.h"
 
 namespace kit {
 

@@ -33,7 +33,7 @@
 #include "protocol/command_loop.h"
 #include "protocol/game.h"
 #include "protocol/input.h"
-#include "protocol/setup.h"
+#include "engine/setup.h"
 #include "search/draw.h"
 
 namespace fuzz {
