@@ -14,7 +14,7 @@
 #include "board/game_state.h"
 #include "board/types.h"
 #include "protocol/game.h"
-#include "protocol/setup.h"
+#include "engine/setup.h"
 #include "search/search.h"
 
 namespace bench {

@@ -15,7 +15,7 @@
 #include "board/tables.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
-#include "protocol/setup.h"
+#include "engine/setup.h"
 #include "search/child_walk.h"
 #include "search/search.h"
 #include "search/stack.h"

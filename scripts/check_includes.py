@@ -8,7 +8,7 @@ Scans the sources under ROOT/src, ROOT/tools and ROOT/bench for
 including file's folder first, then ROOT/src, then ROOT).  The folders of
 src/ are layers, lowest first:
 
-    board  <-  movegen, eval  <-  search  <-  book  <-  protocol  <-  main.cpp, tools/, bench/
+    board  <-  movegen, eval  <-  search  <-  book  <-  engine  <-  protocol  <-  main.cpp, tools/, bench/
 
 A file may include its own folder and any lower layer.  movegen and eval
 share a layer: one may include the other, but not both ways round.  The
@@ -23,8 +23,8 @@ import os
 import re
 import sys
 
-LAYERS = {"board": 0, "movegen": 1, "eval": 1, "search": 2, "book": 3, "protocol": 4}
-TOP = 5  # src/main.cpp, tools/, bench/
+LAYERS = {"board": 0, "movegen": 1, "eval": 1, "search": 2, "book": 3, "engine": 4, "protocol": 5}
+TOP = 6  # src/main.cpp, tools/, bench/
 SCANNED = ("src", "tools", "bench")
 SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".cpp", ".cc", ".cxx", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

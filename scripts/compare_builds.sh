@@ -8,7 +8,11 @@
 #     plays it (scripts/paced_session.py: both builds must answer "ping"), by both
 #     engines in one working directory beside one opening book (NEW's, else OLD's),
 #     so that no line depends on where the builds are (the log's "::cmd:: ping" lines of
-#     the pacing are counted, not placed: they race with the search's last lines).
+#     the pacing are counted, not placed: they race with the search's last lines),
+#   - the protocol output and the log of a scripted UCI session (mates, stalemates,
+#     refused positions, ponder and infinite searches, depth and node limits, both
+#     searches), played paced by scripts/paced_uci_session.py, whose output leaves out
+#     the time and speed fields of the "info" lines.
 #
 # Usage: scripts/compare_builds.sh OLD_BUILD_DIR NEW_BUILD_DIR [RUNS]
 #   each BUILD_DIR holds the welkor and welkor-tool binaries; RUNS defaults to 5.
@@ -17,7 +21,7 @@
 set -u
 
 if [ $# -lt 2 ]; then
-  sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 old=$(cd "$1" && pwd)
@@ -25,6 +29,7 @@ new=$(cd "$2" && pwd)
 runs=${3:-5}
 script_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 input="$script_dir/data/transcript_game.txt"
+uci_input="$script_dir/data/transcript_uci.txt"
 for b in "$old" "$new"; do
   for exe in welkor welkor-tool; do
     [ -x "$b/$exe" ] || { echo "missing $b/$exe" >&2; exit 2; }
@@ -99,6 +104,25 @@ else
   diff "$work/old/out.txt" "$work/new/out.txt" | head -20
   diff "$work/old/log-unpaced.txt" "$work/new/log-unpaced.txt" | head -20
   echo "pacing pings logged: old $(cat "$work/old/pings.txt"), new $(cat "$work/new/pings.txt")"
+  status=1
+fi
+
+# Transcript of a scripted UCI session, in the same directory beside the same book.
+for side in old new; do
+  bin=$old
+  [ "$side" = new ] && bin=$new
+  rm -f "$work/run/Welkor.log"
+  (cd "$work/run" && timeout 300 "$script_dir/paced_uci_session.py" "$bin/welkor" "$uci_input" > uci-out.txt 2>&1)
+  installed="$(dirname "$(cd "$bin" && pwd -P)")/share/welkor/Welkor.book"
+  sed "s|$installed|INSTALLED_BOOK|g" "$work/run/Welkor.log" > "$work/$side/uci-log.txt"
+  mv "$work/run/uci-out.txt" "$work/$side/uci-out.txt"
+done
+if cmp -s "$work/old/uci-out.txt" "$work/new/uci-out.txt" && cmp -s "$work/old/uci-log.txt" "$work/new/uci-log.txt"; then
+  echo "UCI transcript: protocol output ($(wc -l < "$work/new/uci-out.txt") lines) and log ($(wc -l < "$work/new/uci-log.txt") lines) equal"
+else
+  echo "UCI TRANSCRIPTS DIFFER"
+  diff "$work/old/uci-out.txt" "$work/new/uci-out.txt" | head -20
+  diff "$work/old/uci-log.txt" "$work/new/uci-log.txt" | head -20
   status=1
 fi
 exit $status

@@ -12,11 +12,11 @@
 
 #include "board/tables.h"
 #include "book/book.h"
+#include "engine/log.h"
 #include "protocol/command_loop.h"
 #include "protocol/game.h"
 #include "protocol/input.h"
 #include "protocol/limits.h"
-#include "protocol/log.h"
 #include "protocol/uci.h"
 #include "search/threads.h"
 

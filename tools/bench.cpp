@@ -13,7 +13,7 @@
 
 #include "board/fen_file.h"
 #include "board/notation.h"
-#include "protocol/engine.h"
+#include "engine/engine_thread.h"
 #include "protocol/game.h"
 #include "search/search.h"
 #include "tools/commands.h"

@@ -22,8 +22,8 @@
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "book/book.h"
+#include "engine/setup.h"
 #include "movegen/legal.h"
-#include "protocol/setup.h"
 #include "tools/commands.h"
 
 namespace {
@@ -50,7 +50,7 @@ struct LineReader {
 GameState line_game;
 
 // Sets up the standard start position without a book.
-bool start_position() { return set_position(line_game, START_POSITION_FEN); }
+bool start_position() { return static_cast<bool>(set_position(line_game, START_POSITION_FEN)); }
 
 // Makes a move of the line on the board and appends it to `played`.
 void play_on_board(std::vector<Move>& played, Move move) {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "board/notation.h"
+#include "engine/engine_thread.h"
 #include "movegen/legal.h"
-#include "protocol/engine.h"
 #include "protocol/game.h"
 #include "search/search.h"
 #include "tools/commands.h"
@@ -119,7 +119,7 @@ void search_for_time(const Board& board, std::uint32_t ms, const SearchSettings&
   limits.settings = settings;
   engine_search(board, limits, quiet_observer);
   static_cast<void>(engine_wait(ms));
-  engine_end_thinking();
+  engine_end_thinking(ThinkPlan{});
 }
 
 int usage() {

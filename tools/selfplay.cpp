@@ -28,7 +28,7 @@
 #include "board/fen.h"
 #include "movegen/legal.h"
 #include "protocol/game.h"
-#include "protocol/setup.h"
+#include "engine/setup.h"
 #include "search/draw.h"
 #include "search/search.h"
 #include "search/tt.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "board/tables.h"
-#include "protocol/engine.h"
+#include "engine/engine_thread.h"
 #include "search/threads.h"
 #include "search/tt.h"
 #include "tools/commands.h"
@@ -68,7 +68,10 @@ bool take_threads_option(const char* tool, int& argc, char** argv, int& threads)
 }
 
 bool start_engine_threads(const char* tool, int threads) {
-  engine_start_thread();
+  if (!engine_start_thread()) {
+    std::fputs("tellusererror Engine thread could not be started\n", stdout);
+    std::exit(1);
+  }
   const int set = engine_set_threads(threads);
   if (set == threads) return true;
   // The engine searches with no more threads than the CPUs it may run on.

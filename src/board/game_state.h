@@ -28,4 +28,5 @@ struct GameState {
   Board board;
   std::vector<GameMove> moves;          // in the order they were played
   std::uint32_t first_move_number = 1;  // the move number of the set-up position (its FEN's sixth field)
+  bool left_book = false;               // the engine's last move so far came from its book (a setup keeps it)
 };

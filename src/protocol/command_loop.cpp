@@ -5,23 +5,24 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "board/notation.h"
+#include "engine/engine_thread.h"
+#include "engine/log.h"
 #include "movegen/legal.h"
 #include "movegen/movegen.h"
-#include "protocol/engine.h"
 #include "protocol/game.h"
 #include "protocol/input.h"
 #include "protocol/limits.h"
-#include "protocol/log.h"
-#include "protocol/setup.h"
+#include "engine/setup.h"
 #include "protocol/thinking_output.h"
-#include "protocol/timecontrol.h"
 #include "search/tt.h"
 
 namespace {
@@ -74,6 +75,10 @@ using Clock = std::chrono::steady_clock;
 enum class Task : std::uint8_t { None, Think, Ponder, Analyze };
 Task task = Task::None;
 ThinkClock think_clock;
+// The engine's settings and the game's clock.
+Engine engine;
+// What the engine does with the game.
+EngineMode engine_mode = EngineMode::AwaitMove;
 // Pondering ("hard" on, "easy" off), the reply the engine ponders on, and
 // the reply its last search expected (for "hint") with the game's key and
 // length it was expected in.
@@ -100,9 +105,14 @@ void answer_deferred_pongs() {
 // finishes when it is due.
 void start_engine_turn() {
   expected_move = 0;
-  if (!engine_begin_turn(game)) return;
+  const std::optional<ThinkPlan> plan = engine_begin_turn(game, engine);
+  if (!plan) {
+    engine_mode = EngineMode::AwaitMove;
+    return;
+  }
+  engine_mode = EngineMode::Think;
   task = Task::Think;
-  think_clock = think_clock_start(iteration_limit_ms(), move_limit_ms());
+  think_clock = think_clock_start(*plan);
 }
 
 // After the engine's move: a search of the position after the reply its
@@ -122,7 +132,7 @@ void start_ponder() {
   // The thinking lines start after the expected reply: it goes first.
   if (thinking_output.posting()) std::printf("Hint: %s\n", text);
   engine_clear_history();
-  engine_search_game(ahead->board, move_search_limits());
+  engine_search_game(ahead->board, move_search_limits(engine.settings));
   task = Task::Ponder;
   ponder_move = expected_move;
 }
@@ -131,6 +141,8 @@ void start_ponder() {
 void finish_engine_turn() {
   task = Task::None;
   const bool game_goes_on = engine_finish_turn(game);
+  // The GUI's move is next.
+  engine_mode = EngineMode::AwaitMove;
   answer_deferred_pongs();
   if (game_goes_on) start_ponder();
 }
@@ -140,6 +152,7 @@ void stop_engine_task() {
   switch (task) {
     case Task::Think:
       engine_abandon_turn();
+      engine_mode = EngineMode::AwaitMove;
       answer_deferred_pongs();
       break;
     case Task::Ponder:
@@ -167,8 +180,9 @@ void ponder_hit() {
   ponder_move = 0;
   engine_mode = EngineMode::Think;
   task = Task::Think;
-  set_move_number(game_move_number(game));
-  think_clock = think_clock_start(iteration_limit_ms(), move_limit_ms());
+  engine.clock.move_number = game_move_number(game);
+  engine.clock.rule = clock_rule(engine.settings.search);
+  think_clock = think_clock_start(plan_think(engine.clock));
 }
 
 // Analyses the game's position from scratch: an endless search that plays
@@ -182,7 +196,7 @@ void start_analysis() {
   analysis_started = Clock::now();
   if (analysis_moves == 0 || !position_playable(game.board)) return;
   SearchLimits limits{DEEPEST_ITERATION, 0};
-  limits.settings = search_settings;
+  limits.settings = engine.settings.search;
   engine_search_game(game.board, limits);
   task = Task::Analyze;
 }
@@ -209,7 +223,7 @@ Move hint_search_move() {
   if (generate_legal_moves(game.board, moves) == 0 || !position_playable(game.board)) return 0;
   static SearchObserver nobody;
   SearchLimits limits{DEEPEST_ITERATION, 0};
-  limits.settings = search_settings;
+  limits.settings = engine.settings.search;
   engine_search(game.board, limits, nobody);
   static_cast<void>(engine_wait(HINT_SEARCH_MS));
   engine_stop();
@@ -306,14 +320,14 @@ void skip_rest_of_line() {
 // "otim": the opponent's time, read and not used.
 void read_opponent_time() {
   int opponent = 0;
-  static_cast<void>(read_int_on_line(stdin, opponent));
+  if (read_int_on_line(stdin, opponent) == LineNumber::Read) set_other_time(engine.clock, opponent);
 }
 
 // "new" and "result": the start position, the book, the engine to answer.
 void start_new_game() {
   enter_force_mode();
   static_cast<void>(start_game(game, START_POSITION_FEN, true));
-  left_book = false;
+  game.left_book = false;
   engine_mode = EngineMode::AwaitMove;
 }
 
@@ -337,7 +351,7 @@ void read_time_command() {
     skip_rest_of_line();
     return argument_error("bad argument", "time", word);
   }
-  set_own_time(own);
+  set_own_time(engine.clock, own);
   if (!read_token(stdin, pending_token)) return;
   if (std::strcmp(pending_token, "otim") == 0)
     read_opponent_time();
@@ -355,8 +369,8 @@ void read_level_command() {
     return argument_error(check == LineNumber::Missing ? "missing argument" : "bad argument", "level", trimmed(line));
   const LevelFields fields = parse_level_fields(line);
   if (!fields.has_moves) return;
-  if (fields.has_base) set_level_base_ms(fields.base_ms);
-  set_level_ms(fields.moves, fields.has_increment ? fields.increment_ms : 0);
+  if (fields.has_base) engine.clock.level_base_ms = fields.base_ms;
+  set_level(engine.clock, fields.moves, fields.has_increment ? fields.increment_ms : 0);
 }
 
 // "setboard": the rest of the line is the position; a refused text leaves
@@ -368,7 +382,7 @@ void read_setboard_command() {
   const GameState kept = game;
   if (start_game(game, token, true) && position_playable(game.board)) {
     drop_stale_en_passant(game.board);
-    left_book = false;
+    game.left_book = false;
     return;
   }
   std::fputs("tellusererror Illegal position\n", stdout);
@@ -462,7 +476,7 @@ void read_option_command() {
   const std::size_t equals = text.find('=');
   const std::string name = trimmed(text.substr(0, equals));
   const std::string value = equals == std::string::npos ? "" : trimmed(text.substr(equals + 1));
-  SearchSettings wanted = search_settings;
+  SearchSettings wanted = engine.settings.search;
   if (name == LOG_OPTION) {
     if (equals == std::string::npos || (value != "0" && value != "1")) return option_error("bad argument", text);
     log_switch(value == "1");
@@ -475,12 +489,13 @@ void read_option_command() {
     std::string bad_word;
     if (equals == std::string::npos || !parse_search_parts(value, wanted, bad_word))
       return option_error("bad argument", text);
-    wanted.extended = search_settings.extended;
+    wanted.extended = engine.settings.search.extended;
   } else {
     return option_error("unknown option", text);
   }
   bool changed = false;
-  if (apply_search_settings(wanted, changed) != LimitReply::Done) return option_error("command not legal now", text);
+  if (apply_search_settings(engine.settings, wanted, changed) != LimitReply::Done)
+    return option_error("command not legal now", text);
 }
 
 // True when `command` is one of `list`.
@@ -570,7 +585,7 @@ bool dispatch() {
     start_engine_turn();
   } else if (std::strcmp(token, "new") == 0) {
     start_new_game();
-    reset_search_limits();
+    reset_search_limits(engine);
     resume_analysis(analysing);
   } else if (std::strcmp(token, "result") == 0) {
     // The score and the comment are not commands.
@@ -598,9 +613,9 @@ bool dispatch() {
   } else if (std::strcmp(token, "otim") == 0) {
     read_opponent_time();
   } else if (std::strcmp(token, "sd") == 0) {
-    read_limit_command("sd", apply_depth_limit);
+    read_limit_command("sd", [](const char* argument) { return apply_depth_limit(argument, engine.settings); });
   } else if (std::strcmp(token, "st") == 0) {
-    read_limit_command("st", apply_move_time);
+    read_limit_command("st", [](const char* argument) { return apply_move_time(argument, engine.clock); });
   } else if (std::strcmp(token, "memory") == 0) {
     // The table is replaced between searches: an analysis starts again.
     if (analysing) stop_engine_task();
@@ -655,8 +670,8 @@ bool dispatch() {
   } else if (std::strcmp(token, "test") == 0) {
     enter_force_mode();
     static_cast<void>(start_game(game, START_POSITION_FEN, true));
-    left_book = false;
-    set_test_budget();
+    game.left_book = false;
+    set_test_clock(engine.clock);
     enter_force_mode();
     start_engine_turn();
   } else if (looks_like_move(token)) {
@@ -673,7 +688,7 @@ bool dispatch() {
 
 bool handshake(const char* first_token) {
   // Step 1. Nothing played from the book yet; the new thread will idle.
-  left_book = false;
+  game.left_book = false;
   engine_mode = EngineMode::AwaitMove;
   // Step 2. Every line reaches the GUI at once (main has made both streams
   // unbuffered before it read the first token).
@@ -687,9 +702,13 @@ bool handshake(const char* first_token) {
     const bool extended_on = std::strcmp(feature.name, "option") == 0 && startup_defaults.extended;
     std::printf("feature %s=%s\n", feature.name, extended_on ? EXTENDED_OPTION_ON : feature.value);
   }
-  // Step 5. The engine thread, idle, with the command line's defaults.
-  engine_start_thread();
-  if (!apply_startup_defaults()) log_line("-M: the command line's table or threads could not be had");
+  // Step 5. The engine thread, idle, with the command line's defaults;
+  // without it the engine cannot play at all.
+  if (!engine_start_thread()) {
+    std::fputs("tellusererror Engine thread could not be started\n", stdout);
+    std::exit(1);
+  }
+  if (!apply_startup_defaults(engine.settings)) log_line("-M: the command line's table or threads could not be had");
   // Step 6. The transposition table and a game position to start from.
   tt_clear();
   static_cast<void>(start_game(game, START_POSITION_FEN, false));

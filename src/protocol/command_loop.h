@@ -3,5 +3,10 @@
 // in (nullptr at the end of the input).
 #pragma once
 
+// What the engine does with the xboard game: watch (Force), answer the next
+// move (AwaitMove), think about its own (Think), or analyse the game's
+// position without ever playing (Analyze).
+enum class EngineMode : int { Force = 0, Think = 1, AwaitMove = 3, Analyze = 5 };
+
 bool handshake(const char* first_token);
 void command_loop(const char* first_token);

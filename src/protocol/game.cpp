@@ -6,11 +6,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "board/fen.h"
 #include "board/makemove.h"
@@ -18,14 +15,14 @@
 #include "board/position.h"
 #include "board/zobrist.h"
 #include "book/book.h"
-#include "protocol/engine.h"
+#include "engine/engine_thread.h"
+#include "engine/game_end.h"
+#include "engine/log.h"
+#include "engine/setup.h"
 #include "protocol/limits.h"
-#include "protocol/log.h"
 #include "protocol/observer_pair.h"
 #include "protocol/search_log.h"
-#include "protocol/setup.h"
 #include "protocol/thinking_output.h"
-#include "protocol/timecontrol.h"
 #include "search/draw.h"
 #include "search/search.h"
 #include "search/stack.h"
@@ -38,22 +35,7 @@ constexpr int HISTORY_HEADROOM = PLY_STACK_SIZE + 16;
 // the fifty-move rule decides without looking at keys.
 constexpr int REPETITION_REACH = 100;
 
-EngineMode engine_mode = EngineMode::AwaitMove;
-bool left_book = false;
-
 namespace {
-
-// The book as the last setup loaded it: whether the table holds it, the
-// file it came from and the seed that chose the line written last, so that
-// the same entries can be written again.
-bool book_in_table = false;
-std::string book_path = BOOK_FILE_NAME;
-unsigned book_seed = 0;
-// The books tried after the working directory's, in order (beside the
-// program, then the installed one).
-std::vector<std::string> book_places;
-
-constexpr std::uint16_t ALL_RIGHTS = WhiteShort | WhiteLong | BlackShort | BlackLong;
 
 // The engine's own searches report to the log and to the thinking output.
 ObserverPair logged_and_posted(search_log, thinking_output);
@@ -121,12 +103,6 @@ void restore_key_history(Board& board, const std::vector<GameMove>& moves, std::
   board.history_top = board.key_history + depth;
 }
 
-// True when the side to move has no legal move and stands in check.
-bool side_to_move_mated(Board& board) {
-  MoveEntry legal_moves[MAX_MOVES];
-  return generate_legal_moves(board, legal_moves) == 0 && side_to_move_in_check(board);
-}
-
 // The move to play when the search's answer is not a legal move: the legal
 // entry of the root list with the best score, else the legal move the
 // generator orders first.  0 when there is no legal move.
@@ -162,73 +138,43 @@ const char* mates_text(unsigned side_to_move) {
 constexpr const char STALEMATE_TEXT[] = "1/2-1/2 {Draw by stalemate (1)}\n";
 constexpr const char DRAW_TEXT[] = "1/2-1/2 {Draw by ...(3)}\n";
 
-// The full path of a file of the working directory (the name itself when
-// the working directory cannot be found).
-std::string working_directory_path(const char* name) {
-  std::error_code error;
-  const std::filesystem::path full = std::filesystem::absolute(name, error);
-  return error ? std::string(name) : full.string();
-}
-
-// Loads the first book file found: the working directory's, else each of
-// book_places in turn while the ones before it are missing, with the line
-// written last drawn from book_seed.  On failure `tried` names each file
-// tried and why it did not load, and `told` says it shortly: the
-// directories without a book, and the file that did not load.
-bool load_game_book(const Board& board, std::string& tried, std::string& told) {
-  const auto choose = [](int line_count) { return book_line_for_seed(line_count, book_seed); };
-  std::vector<std::string> paths = {working_directory_path(BOOK_FILE_NAME)};
-  for (const std::string& place : book_places)
-    if (std::find(paths.begin(), paths.end(), place) == paths.end()) paths.push_back(place);
-  std::string missing_in;
-  for (const std::string& path : paths) {
-    const BookLoadResult result = load_book(board, path.c_str(), choose);
-    if (result.loaded()) {
-      book_path = path;
-      return true;
-    }
-    tried += (tried.empty() ? "" : "; ") + path + ": " + book_fault_text(result);
-    if (result.fault != BookFault::Missing) {
-      told = (missing_in.empty() ? "" : std::string(BOOK_FILE_NAME) + " missing in " + missing_in + "; ") + path +
-             ": " + book_fault_text(result);
-      return false;
-    }
-    const std::string directory = std::filesystem::path(path).parent_path().string();
-    missing_in += (missing_in.empty() ? "" : ", ") + directory;
+// The result line of a game that is over; none while it goes on.
+const char* result_text(const GameOutcome& outcome) {
+  switch (outcome.end) {
+    case GameEnd::Mated:
+      return mated_text(outcome.side_to_move);
+    case GameEnd::Mates:
+      return mates_text(outcome.side_to_move);
+    case GameEnd::Stalemate:
+      return STALEMATE_TEXT;
+    case GameEnd::DrawByRule:
+      return DRAW_TEXT;
+    case GameEnd::None:
+      break;
   }
-  told = std::string(BOOK_FILE_NAME) + " missing in " + missing_in;
-  return false;
+  return nullptr;
 }
 
 }  // namespace
 
-void set_book_places(const std::vector<std::string>& places) { book_places = places; }
-
 void prepare_tables_for_game(const GameState& game, bool load_book, const char* book_error) {
-  // An empty table.
-  tt_clear();
-  // The opening book serves games from the standard start position only.
-  const Position& position = game.board.position;
-  const bool standard_start =
-      position.key == START_POSITION_KEY && game.board.side_to_move == WHITE && position.castle_flags == ALL_RIGHTS;
-  book_in_table = false;
-  if (load_book && standard_start) {
-    // The line written last is drawn from the calendar time; the seed is
-    // kept to write the same entries again after a take-back.
-    book_seed = static_cast<unsigned>(std::time(nullptr));
-    std::string tried, told;
-    book_in_table = load_game_book(game.board, tried, told);
-    if (!book_in_table) {
-      std::printf("%s %s; playing without a book\n", book_error, told.c_str());
-      log_line("-\t", book_error, " (", tried, ")\n");
-    }
+  const std::optional<BookSetupFault> fault = prepare_game_tables(game, load_book);
+  if (fault) {
+    std::printf("%s %s; playing without a book\n", book_error, fault->told.c_str());
+    log_line("-\t", book_error, " (", fault->tried, ")\n");
   }
-  // Book entries keep generation 0; the search writes generation 1 on.
-  tt_generation = 1;
+}
+
+void print_setup_warning(const SetupResult& setup) {
+  if (setup.fault == SetupFault::UnreadableMove)
+    std::printf("Warning cannot recognize move: %s\r\n", setup.move.c_str());
 }
 
 bool start_game(GameState& game, const char* text, bool load_book) {
-  if (!set_position(game, text)) return false;
+  if (const SetupResult setup = set_position(game, text); !setup) {
+    print_setup_warning(setup);
+    return false;
+  }
   prepare_tables_for_game(game, load_book);
   engine_clear_history();
   return true;
@@ -292,7 +238,7 @@ bool play_game_move(GameState& game, Move move) {
   GameMove& played = game.moves.back();
   played.history_depth = history_depth;
   played.side = board.side_to_move;
-  played.left_book = left_book;
+  played.left_book = game.left_book;
   save_undo(board, played.undo);
   make(board, move, played.undo);
   played.from = board.history_top[-1];
@@ -333,34 +279,6 @@ Move expected_reply(GameState& game) {
   return 0;
 }
 
-std::vector<WeightedMove> weighted_book_moves_here(GameState& game) {
-  std::vector<WeightedMove> moves;
-  if (!book_in_table) return moves;
-  std::vector<Move> played;
-  played.reserve(game.moves.size());
-  for (const GameMove& move : game.moves) played.push_back(move.move);
-  std::vector<BookReply> replies = book_weighted_replies(book_path.c_str(), played);
-  std::erase_if(replies, [&game](const BookReply& r) { return !is_legal_move(game.board, r.move); });
-  int lines = 0;
-  for (const BookReply& reply : replies) lines += reply.lines;
-  std::stable_sort(replies.begin(), replies.end(),
-                   [](const BookReply& a, const BookReply& b) { return a.lines > b.lines; });
-  for (const BookReply& reply : replies)
-    moves.push_back(WeightedMove{reply.move, (200 * reply.lines + lines) / (2 * lines)});
-  return moves;
-}
-
-std::vector<Move> book_moves_here(GameState& game) {
-  std::vector<Move> replies;
-  if (!book_in_table) return replies;
-  std::vector<Move> played;
-  played.reserve(game.moves.size());
-  for (const GameMove& move : game.moves) played.push_back(move.move);
-  for (const Move move : book_replies(book_path.c_str(), played))
-    if (is_legal_move(game.board, move)) replies.push_back(move);
-  return replies;
-}
-
 bool take_back_plies(GameState& game, int plies) {
   if (plies < 1 || static_cast<std::size_t>(plies) > game.moves.size()) return false;
   Board& board = game.board;
@@ -387,7 +305,7 @@ bool take_back_plies(GameState& game, int plies) {
 
   // Step 4. The book: the engine's last move then, and the entries the
   // searches since may have overwritten.
-  left_book = kept > 0 && game.moves[kept - 1].left_book;
+  game.left_book = kept > 0 && game.moves[kept - 1].left_book;
   rewrite_book_entries();
 
   // Step 5. The search history starts afresh, as after a game move.
@@ -405,21 +323,6 @@ bool take_back_command(GameState& game, int plies, const char* command) {
   return take_back_plies(game, plies);
 }
 
-void rewrite_book_entries() {
-  if (!book_in_table) return;
-  auto start = std::make_unique<Board>();
-  EpdOperation operation;
-  if (fen_read(START_POSITION_FEN, *start, operation))
-    static_cast<void>(read_book_seeded(*start, book_path.c_str(), book_seed));
-}
-
-Move table_book_move(Board& board) {
-  const TableRead read = tt_read(board.position.key, board.side_to_move);
-  const Move move = tt_move(read.entry);
-  if (read.slot >= 0 && tt_entry_generation(read.entry) == 0 && move != 0 && is_legal_move(board, move)) return move;
-  return 0;
-}
-
 MoveEntry engine_answer(Board& board) {
   const SearchWorker& worker = engine_worker();
   MoveEntry answer = worker.root_moves()[0];
@@ -433,32 +336,31 @@ std::uint32_t game_move_number(const GameState& game) {
   return game.first_move_number + static_cast<std::uint32_t>((plies + (first_side == BLACK ? 1 : 0)) / 2);
 }
 
-bool engine_begin_turn(GameState& game) {
+std::optional<ThinkPlan> engine_begin_turn(GameState& game, Engine& engine) {
   Board& board = game.board;
   // Step 1. A book move is played without searching.
   if (const Move move = table_book_move(board); move != 0) {
     char text[6];
-    left_book = true;
+    game.left_book = true;
     apply_game_move(game, move);
     move_to_text(text, move);
     std::printf("move %s\n", text);
     log_line("-M: move(book): ", text);
-    engine_mode = EngineMode::AwaitMove;
-    return false;
+    return std::nullopt;
   }
 
   // Step 2. The budget for this move of the game (the moves-left rule counts
   // from it); the first search after the book gets more time.
-  set_move_number(game_move_number(game));
-  if (left_book) {
-    left_book = false;
-    apply_book_exit_bonus();
-  }
+  ClockState& clock = engine.clock;
+  clock.move_number = game_move_number(game);
+  clock.rule = clock_rule(engine.settings.search);
+  ClockState think = clock;
+  think.book_exit = game.left_book;
+  game.left_book = false;
 
   // Step 3. Search on the engine thread.
-  engine_mode = EngineMode::Think;
-  engine_search(board, move_search_limits(), logged_and_posted);
-  return true;
+  engine_search(board, move_search_limits(engine.settings), logged_and_posted);
+  return plan_think(think);
 }
 
 bool engine_finish_turn(GameState& game) {
@@ -470,36 +372,27 @@ bool engine_finish_turn(GameState& game) {
   const MoveEntry answer = engine_answer(board);
 
   // Step 2. Play and print it, or announce the end of the game.
-  const char* result = nullptr;
+  GameOutcome outcome;
   if (answer.move == 0) {
-    result = side_to_move_in_check(board) ? mated_text(board.side_to_move) : STALEMATE_TEXT;
+    outcome = outcome_without_move(board);
   } else {
     apply_game_move(game, answer.move);
     move_to_text(text, answer.move);
     std::printf("move %s\n", text);
     log_line("move ", text, "\tscore: ", static_cast<int>(answer.score));
-    // The claim goes with every mating move, whatever its score: a table
-    // entry of the same root can leave an older mate score on the move.
-    if (side_to_move_mated(board))
-      result = mates_text(board.side_to_move);
-    else if (draw_by_rule(board, 2))
-      result = DRAW_TEXT;
+    outcome = outcome_after_move(board);
   }
+  const char* result = result_text(outcome);
   if (result != nullptr) std::fputs(result, stdout);
-
-  // Step 3. The GUI's move is next.
-  engine_mode = EngineMode::AwaitMove;
   return result == nullptr;
 }
 
-void engine_abandon_turn() {
-  engine_stop();
-  engine_mode = EngineMode::AwaitMove;
-}
+void engine_abandon_turn() { engine_stop(); }
 
-void engine_turn(GameState& game) {
-  if (!engine_begin_turn(game)) return;
-  static_cast<void>(engine_wait(move_budget_ms));
-  engine_end_thinking();
-  static_cast<void>(engine_finish_turn(game));
+bool engine_turn(GameState& game, Engine& engine) {
+  const std::optional<ThinkPlan> plan = engine_begin_turn(game, engine);
+  if (!plan) return true;
+  static_cast<void>(engine_wait(plan->budget_ms));
+  engine_end_thinking(*plan);
+  return engine_finish_turn(game);
 }

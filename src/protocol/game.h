@@ -5,40 +5,34 @@
 // engine thread on a copy of the game's board.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "board/game_state.h"
 #include "board/types.h"
+#include "engine/book_state.h"
+#include "engine/clock.h"
+#include "engine/engine.h"
+#include "engine/setup.h"
 #include "movegen/legal.h"
 #include "search/search.h"
 
-// What the engine does with the game: watch (Force), answer the next move
-// (AwaitMove), think about its own (Think), or analyse the game's position
-// without ever playing (Analyze).
-enum class EngineMode : int { Force = 0, Think = 1, Ponder = 2, AwaitMove = 3, Quit = 4, Analyze = 5 };
-extern EngineMode engine_mode;
-
-extern bool left_book;
-
-// Where the opening book is looked for: "Welkor.book" in the working
-// directory, else each of `places` in turn (full paths of book files: the
-// one beside the program, then the installed one) while the ones before are
-// missing.  Set once at start-up, before the first game.
-void set_book_places(const std::vector<std::string>& places);
-
-// Prepares the shared tables for a game just set up: the transposition
-// table is emptied, the opening book loaded when `load_book` is set and the
-// game stands at the standard start position (a book that cannot be loaded
-// prints `book_error`, "tellusererror BOOK ERROR!" for xboard, with the
-// places tried in short and "; playing without a book", and logs `book_error`
-// with each file tried and why it did not load), and the search's
-// generation starts at 1 above the book's 0.
+// Prepares the shared tables for a game just set up (prepare_game_tables);
+// a book that cannot be loaded prints `book_error`, "tellusererror BOOK
+// ERROR!" for xboard, with the places tried in short and "; playing without
+// a book", and logs `book_error` with each file tried and why it did not
+// load.
 constexpr char XBOARD_BOOK_ERROR[] = "tellusererror BOOK ERROR!";
 void prepare_tables_for_game(const GameState& game, bool load_book, const char* book_error = XBOARD_BOOK_ERROR);
 // Sets a new game up from a FEN/EPD text (set_position) and, when the text
 // is accepted, prepares the tables for it and clears the engine's history.
+// A text whose EPD move cannot be read prints "Warning cannot recognize
+// move: MOVE" (print_setup_warning).
 [[nodiscard]] bool start_game(GameState& game, const char* text, bool load_book);
+// The warning line of a setup whose EPD move cannot be read; nothing for
+// any other result.
+void print_setup_warning(const SetupResult& setup);
 
 // The move a coordinate word names against the board's snapshot (the GUI's
 // view): four characters, or five whose last is the letter, in either case,
@@ -65,49 +59,34 @@ void engine_search_game(const Board& board, const SearchLimits& limits);
 // the move played, else the table's move for the position.  0 when there is
 // none or it is not legal.  The engine must be idle.
 [[nodiscard]] Move expected_reply(GameState& game);
-// The moves the opening book's lines play from the game's position, each
-// once, in the order of the lines; empty for a game that did not start at
-// the book's start position.
-[[nodiscard]] std::vector<Move> book_moves_here(GameState& game);
-// The same moves, each with its weight: the share of the book's lines from
-// the game's position that play it, in whole percent; heaviest first (ties
-// in the order of the lines).
-struct WeightedMove {
-  Move move;
-  int percent;
-};
-[[nodiscard]] std::vector<WeightedMove> weighted_book_moves_here(GameState& game);
-// Writes the book's entries into the table again, as the game's setup loaded
-// them (searches may have replaced some); nothing when the table holds no
-// book.  The engine must be idle.
-void rewrite_book_entries();
-// The book's move for the board: the table's generation-0 entry of the
-// position when its move is legal; 0 otherwise.
-[[nodiscard]] Move table_book_move(Board& board);
 // The answer of the engine's last search, for the board it searched: the
 // worker's best root move when it is legal, else the legal root move with
 // the best score, else the first legal move by ordering; move 0 when the
 // side to move has no legal move.  The engine must be idle.
 [[nodiscard]] MoveEntry engine_answer(Board& board);
 // Plays the engine's move: a book move, or a timed search on the engine
-// thread, waited for here (the budget, then any extra time for a fail low).
-void engine_turn(GameState& game);
+// thread with the engine's settings, waited for here (the budget of its
+// clock, then any extra time for a fail low).  False when the game is over
+// (its result line printed).
+bool engine_turn(GameState& game, Engine& engine);
 // The move number of the side to move's next move, counting from the move
 // number of the game's set-up position (a FEN's sixth field, 1 when absent;
 // a move of each side makes a move number).
 [[nodiscard]] std::uint32_t game_move_number(const GameState& game);
 // The engine's move in two halves, for a caller that reads commands while the
-// engine thinks: begin plays a book move (false) or starts the search (true);
+// engine thinks: begin plays a book move (no plan) or starts the search and
+// gives the plan of its think by the engine's clock (whose move number it
+// sets);
 // finish stops the search and plays its answer, with the result line when the
 // game is over (false then, true while the game goes on).  abandon stops the
 // search and plays nothing.
-[[nodiscard]] bool engine_begin_turn(GameState& game);
+[[nodiscard]] std::optional<ThinkPlan> engine_begin_turn(GameState& game, Engine& engine);
 bool engine_finish_turn(GameState& game);
 void engine_abandon_turn();
 
 // Takes back the last `plies` game moves and restores the game as it stood
 // before them: the position, the side to move, the key history (repetitions
-// and the fifty-move count), the GUI's view, `left_book` and, for a game
+// and the fifty-move count), the GUI's view, the game's `left_book` and, for a game
 // from the book's start, the book entries of the table.  False (and nothing
 // changes) when the game has fewer moves.  The engine must be idle.
 [[nodiscard]] bool take_back_plies(GameState& game, int plies);

@@ -7,15 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "protocol/engine.h"
+#include "engine/engine_thread.h"
+#include "engine/log.h"
 #include "protocol/game.h"
 #include "protocol/input.h"
-#include "protocol/log.h"
-#include "protocol/timecontrol.h"
 #include "search/tt.h"
 
-unsigned depth_limit = DEEPEST_ITERATION;
-SearchSettings search_settings;
 StartupDefaults startup_defaults;
 
 namespace {
@@ -86,21 +83,19 @@ bool parse_count(const char* text, std::uint64_t& value) {
   return true;
 }
 
-LimitReply apply_depth_limit(const char* argument) {
+LimitReply apply_depth_limit(const char* argument, EngineSettings& settings) {
   std::uint64_t depth = 0;
   const LimitReply reply = read_positive(argument, depth);
   if (reply != LimitReply::Done) return reply;
-  depth_limit = depth < FIRST_ITERATION     ? FIRST_ITERATION
-                : depth > DEEPEST_ITERATION ? DEEPEST_ITERATION
-                                            : static_cast<unsigned>(depth);
+  settings.depth_limit = depth_cap(depth);
   return LimitReply::Done;
 }
 
-LimitReply apply_move_time(const char* argument) {
+LimitReply apply_move_time(const char* argument, ClockState& clock) {
   std::uint64_t seconds = 0;
   const LimitReply reply = read_positive(argument, seconds);
   if (reply != LimitReply::Done) return reply;
-  set_fixed_move_time(seconds < UINT32_MAX ? static_cast<std::uint32_t>(seconds) : UINT32_MAX);
+  set_fixed_move_seconds(clock, seconds < UINT32_MAX ? static_cast<std::uint32_t>(seconds) : UINT32_MAX);
   return LimitReply::Done;
 }
 
@@ -141,14 +136,13 @@ LimitReply apply_cores(const char* argument) {
   return engine_set_threads(threads) == threads ? LimitReply::Done : LimitReply::NoMemory;
 }
 
-LimitReply apply_search_settings(const SearchSettings& settings, bool& changed) {
-  changed = !same_search(settings, search_settings);
+LimitReply apply_search_settings(EngineSettings& engine_settings, const SearchSettings& settings, bool& changed) {
+  changed = !same_search(settings, engine_settings.search);
   if (!engine_is_idle()) {
     changed = false;
     return LimitReply::NotNow;
   }
-  search_settings = settings;
-  set_moves_left_rule(settings.extended && settings.clock);
+  engine_settings.search = settings;
   log_line("-M: ",
            settings.extended ? "extended search (" + search_parts_text(settings) + ")" : std::string("plain search"));
   if (changed) {
@@ -158,28 +152,21 @@ LimitReply apply_search_settings(const SearchSettings& settings, bool& changed) 
   return LimitReply::Done;
 }
 
-bool apply_startup_defaults() {
+bool apply_startup_defaults(EngineSettings& engine_settings) {
   bool had = apply_memory(std::to_string(startup_defaults.hash_megabytes).c_str()) == LimitReply::Done;
   had = apply_cores(std::to_string(startup_defaults.threads).c_str()) == LimitReply::Done && had;
   if (startup_defaults.extended) {
-    SearchSettings settings = search_settings;
+    SearchSettings settings = engine_settings.search;
     settings.extended = true;
     bool changed = false;
-    had = apply_search_settings(settings, changed) == LimitReply::Done && had;
+    had = apply_search_settings(engine_settings, settings, changed) == LimitReply::Done && had;
   }
   return had;
 }
 
-void reset_search_limits() {
-  depth_limit = DEEPEST_ITERATION;
-  clear_fixed_move_time();
-  use_level_clock();
-}
-
-SearchLimits move_search_limits() {
-  SearchLimits limits{depth_limit, 0};
-  limits.settings = search_settings;
-  return limits;
+void reset_search_limits(Engine& engine) {
+  engine.settings.depth_limit = DEEPEST_ITERATION;
+  use_level_clock(engine.clock);
 }
 
 void read_limit_command(const char* command, LimitReply (*apply)(const char*)) {

@@ -3,7 +3,7 @@
 //
 // "sd DEPTH" caps the iterations of the engine's own searches until "new";
 // "st SECONDS" gives every move a fixed time until the next "level" or "new"
-// (the clock keeps it: protocol/timecontrol.h); "memory MIB" sizes the
+// (the clock keeps it: engine/clock.h); "memory MIB" sizes the
 // transposition table before a game; "cores N" sets the search threads.  Each reads the rest of its line as
 // its argument; a missing or bad argument is answered with the protocol's
 // error line and changes nothing.
@@ -11,15 +11,10 @@
 
 #include <cstdint>
 
+#include "engine/clock.h"
+#include "engine/engine.h"
 #include "search/search.h"
 #include "search/tt.h"
-
-// The deepest iteration of the engine's own searches: DEEPEST_ITERATION
-// unless "sd" has set another.
-extern unsigned depth_limit;
-// The settings of the engine's own searches (its moves, ponders and
-// analyses): the plain search until an option switches the extended one on.
-extern SearchSettings search_settings;
 
 // The start-up defaults the engine's command line gives ("--extended",
 // "--threads N", "--hash MIB"): in place from the start of either protocol,
@@ -40,9 +35,9 @@ enum class LimitReply : std::uint8_t { Done, MissingArgument, BadArgument, NotNo
 
 // "sd": a depth of at least 1; the cap is kept between FIRST_ITERATION (the
 // shortest search the engine makes) and DEEPEST_ITERATION.
-[[nodiscard]] LimitReply apply_depth_limit(const char* argument);
-// "st": at least 1 second per move.
-[[nodiscard]] LimitReply apply_move_time(const char* argument);
+[[nodiscard]] LimitReply apply_depth_limit(const char* argument, EngineSettings& settings);
+// "st": at least 1 second per move, on `clock`.
+[[nodiscard]] LimitReply apply_move_time(const char* argument, ClockState& clock);
 // "memory": at least 1 MiB; the table becomes the size tt_megabytes_for
 // gives, emptied.  Refused while a search runs and when the size exceeds
 // the machine's memory or cannot be allocated (the old table stays).
@@ -54,27 +49,24 @@ enum class LimitReply : std::uint8_t { Done, MissingArgument, BadArgument, NotNo
 // search runs.
 [[nodiscard]] LimitReply apply_cores(const char* argument);
 
-// Puts new search settings in place from the next search on, with the
-// clock rule that goes with them (the moves-left rule for the extended
-// search with its "time" part).  Another search (plain for extended or
+// Puts new search settings in place in `settings` from the next search on,
+// and with them the clock rule of clock_rule.  Another search (plain for extended or
 // back, or other parts) empties the transposition table, whose entries the
 // two searches read differently, and writes the book's entries into it
 // again; `changed` tells whether it did.  The log tells the search set
 // ("-M: plain search", "-M: extended search (PARTS)").  Refused while a
 // search runs.
-[[nodiscard]] LimitReply apply_search_settings(const SearchSettings& settings, bool& changed);
+[[nodiscard]] LimitReply apply_search_settings(EngineSettings& settings, const SearchSettings& wanted, bool& changed);
 
 // Puts the start-up defaults in place: the table's size, the search threads
 // and the extended search.  The engine thread must be running and idle.
 // False, with the defaults that could not be had left as they were, when
 // the table or the threads cannot be had.
-[[nodiscard]] bool apply_startup_defaults();
+[[nodiscard]] bool apply_startup_defaults(EngineSettings& settings);
 
 // "new": no depth cap, and the clock instead of a fixed time per move: the
 // level's base time until a "time" command gives the clock.
-void reset_search_limits();
-// The limits of the search of the engine's move.
-[[nodiscard]] SearchLimits move_search_limits();
+void reset_search_limits(Engine& engine);
 
 // Reads the argument of `command` to the end of its line and applies it;
 // prints and logs "Error (REASON): COMMAND ARGUMENT" when it fails.

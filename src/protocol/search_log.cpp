@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "protocol/log.h"
+#include "engine/log.h"
 
 namespace {
 

@@ -13,23 +13,25 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "board/fen.h"
 #include "board/game_state.h"
 #include "board/notation.h"
+#include "engine/engine.h"
+#include "engine/engine_thread.h"
+#include "engine/log.h"
+#include "engine/setup.h"
 #include "movegen/legal.h"
-#include "protocol/engine.h"
 #include "protocol/game.h"
 #include "protocol/input.h"
 #include "protocol/limits.h"
-#include "protocol/log.h"
 #include "protocol/observer_pair.h"
 #include "protocol/search_log.h"
-#include "protocol/setup.h"
-#include "protocol/timecontrol.h"
 #include "protocol/uci_command.h"
 #include "protocol/uci_info.h"
 #include "search/tt.h"
@@ -77,6 +79,11 @@ std::uint32_t move_overhead_ms = 0;
 // The game the GUI has set up, the text of its first position, whether a
 // "position" has set it, and whether the next position starts a new game.
 std::unique_ptr<GameState> game;
+// The engine's settings (a go brings its own clock).
+Engine engine;
+// The engine's last move came from its book: the next timed go is the
+// first search after it.
+bool left_book = false;
 std::string game_base;
 bool game_set = false;
 bool new_game_due = true;
@@ -102,6 +109,8 @@ struct GoTask {
   bool timed = false;
   bool clock_running = false;
   ThinkClock clock;
+  // The think of a timed go, planned when it starts.
+  ThinkPlan plan;
   // The position has no legal move: "bestmove 0000".
   bool no_moves = false;
   // "infinite", and an analysis (infinite, mate or searchmoves).
@@ -246,7 +255,8 @@ void set_game_position(const UciWords& words, std::size_t first, const std::stri
   if (!request.error.empty()) return refuse(request.error);
   // Step 2. The first position, on a game of its own.
   auto candidate = std::make_unique<GameState>();
-  if (!set_position(*candidate, request.fen.c_str())) {
+  if (const SetupResult setup = set_position(*candidate, request.fen.c_str()); !setup) {
+    print_setup_warning(setup);
     const FenFault fault = fen_check(request.fen.c_str());
     const std::string reason = fault == FenFault::None ? "" : std::string(" (") + fen_fault_text(fault) + ")";
     return refuse("bad FEN" + reason + ": " + request.fen);
@@ -381,18 +391,25 @@ void start_go(const UciWords& words, std::size_t first) {
   if (go_task.plays && play_book_move()) return;
 
   // Step 4. The clock and the limits.
-  go_task.timed = !request.infinite && uci_set_clock(request, board.side_to_move == WHITE, move_overhead_ms, left_book);
-  if (go_task.timed) left_book = false;
+  const std::optional<ClockState> clock = request.infinite
+                                              ? std::nullopt
+                                              : uci_clock(request, board.side_to_move == WHITE, move_overhead_ms,
+                                                          left_book, clock_rule(engine.settings.search));
+  go_task.timed = clock.has_value();
+  if (go_task.timed) {
+    left_book = false;
+    go_task.plan = plan_think(*clock);
+  }
   SearchLimits limits;
   set_search_limits(request, limits);
-  limits.settings = search_settings;
+  limits.settings = engine.settings.search;
   if (!request.searchmoves.empty()) restrict_root(board, request.searchmoves, limits);
 
   // Step 5. The search; its clock runs from now unless it ponders.
   engine_search(board, limits, logged_and_shown);
   go_task.state = GoState::Searching;
   if (go_task.timed && !go_task.pondering) {
-    go_task.clock = think_clock_start(iteration_limit_ms(), move_limit_ms());
+    go_task.clock = think_clock_start(go_task.plan);
     go_task.clock_running = true;
   }
 }
@@ -420,7 +437,7 @@ void ponder_hit() {
     return;
   }
   if (go_task.timed) {
-    go_task.clock = think_clock_start(iteration_limit_ms(), move_limit_ms());
+    go_task.clock = think_clock_start(go_task.plan);
     go_task.clock_running = true;
   }
 }
@@ -446,7 +463,7 @@ void change_search(const SearchSettings& wanted, const std::string& name) {
     return;
   }
   bool changed = false;
-  if (apply_search_settings(wanted, changed) != LimitReply::Done) {
+  if (apply_search_settings(engine.settings, wanted, changed) != LimitReply::Done) {
     info_string(name + " cannot change while the engine searches");
     return;
   }
@@ -457,14 +474,14 @@ void change_search(const SearchSettings& wanted, const std::string& name) {
 void set_option(const UciWords& words, std::size_t first) {
   const UciSetOption request = uci_parse_setoption(words, first);
   if (uci_same_name(request.name, PARTS_OPTION)) {
-    SearchSettings wanted = search_settings;
+    SearchSettings wanted = engine.settings.search;
     std::string bad_word;
     if (!request.has_value || !parse_search_parts(request.value, wanted, bad_word)) {
       const std::string what = request.has_value ? "'" + bad_word + "' names no part" : "needs a value";
       info_string(std::string("option ") + PARTS_OPTION + ": " + what + " (" + SEARCH_PART_NAMES + ", all)");
       return;
     }
-    wanted.extended = search_settings.extended;
+    wanted.extended = engine.settings.search.extended;
     change_search(wanted, PARTS_OPTION);
     return;
   }
@@ -521,7 +538,7 @@ void set_option(const UciWords& words, std::size_t first) {
   } else if (name == "Log") {
     log_switch(on);
   } else if (name == "Extended Search") {
-    SearchSettings wanted = search_settings;
+    SearchSettings wanted = engine.settings.search;
     wanted.extended = on;
     change_search(wanted, name);
   }
@@ -603,9 +620,11 @@ void uci_loop() {
   log_line("::cmd:: uci");
   // Step 2. The engine thread, the table and the start position.
   left_book = false;
-  engine_mode = EngineMode::Force;
-  engine_start_thread();
-  if (!apply_startup_defaults()) log_line("-M: the command line's table or threads could not be had");
+  if (!engine_start_thread()) {
+    std::fputs("tellusererror Engine thread could not be started\n", stdout);
+    std::exit(1);
+  }
+  if (!apply_startup_defaults(engine.settings)) log_line("-M: the command line's table or threads could not be had");
   tt_clear();
   game = std::make_unique<GameState>();
   static_cast<void>(start_game(*game, START_POSITION_FEN, false));

@@ -4,7 +4,6 @@
 #include <initializer_list>
 
 #include "board/fen.h"
-#include "protocol/timecontrol.h"
 
 namespace {
 
@@ -175,25 +174,31 @@ UciPosition uci_parse_position(const UciWords& words, std::size_t first) {
   return position;
 }
 
-bool uci_set_clock(const UciGo& go, bool white_to_move, std::uint32_t overhead_ms, bool leaving_book) {
+std::optional<ClockState> uci_clock(const UciGo& go, bool white_to_move, std::uint32_t overhead_ms, bool leaving_book,
+                                    ClockRule rule) {
+  ClockState clock;
+  clock.rule = rule;
   // Step 1. A fixed time per move.
   if (go.has_movetime) {
     const std::uint32_t time = clamp_u32(go.movetime < LONGEST_MOVETIME_MS ? go.movetime : LONGEST_MOVETIME_MS);
-    set_fixed_move_time_ms(time > overhead_ms ? time - overhead_ms : 1);
-    return true;
+    set_fixed_move_ms(clock, time > overhead_ms ? time - overhead_ms : 1);
+    return clock;
   }
   // Step 2. The side's clock, by the engine's rule (in centiseconds); a
   // clock given for the other side only leaves the side to move no time.
-  if (!go.has_wtime && !go.has_btime) return false;
+  if (!go.has_wtime && !go.has_btime) return std::nullopt;
   const std::int64_t own = white_to_move ? go.wtime : go.btime;
+  const std::int64_t other = white_to_move ? go.btime : go.wtime;
   const std::int64_t centiseconds = own > 0 ? own / 10 : 0;
+  const std::int64_t other_centiseconds = other > 0 ? other / 10 : 0;
   const std::int64_t moves = go.movestogo > 0 && go.movestogo <= LONGEST_PERIOD ? go.movestogo : 0;
-  set_level_ms(static_cast<int>(moves), clamp_u32(white_to_move ? go.winc : go.binc));
+  set_level(clock, static_cast<int>(moves), clamp_u32(white_to_move ? go.winc : go.binc));
   // "movestogo" counts the moves left from this one.
-  set_move_number(1);
-  set_own_time(centiseconds > INT32_MAX ? INT32_MAX : static_cast<int>(centiseconds));
+  clock.move_number = 1;
+  set_own_time(clock, centiseconds > INT32_MAX ? INT32_MAX : static_cast<int>(centiseconds));
+  set_other_time(clock, other_centiseconds > INT32_MAX ? INT32_MAX : static_cast<int>(other_centiseconds));
   // Step 3. The first search after the book, then the GUI's overhead.
-  if (leaving_book) apply_book_exit_bonus();
-  move_budget_ms = move_budget_ms > overhead_ms ? move_budget_ms - overhead_ms : 1;
-  return true;
+  clock.book_exit = leaving_book;
+  clock.overhead_ms = overhead_ms;
+  return clock;
 }

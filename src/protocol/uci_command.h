@@ -8,8 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/clock.h"
 
 using UciWords = std::vector<std::string>;
 
@@ -73,7 +76,8 @@ struct UciPosition {
 // for zero or below: 1 ms); otherwise the side's clock (none when only the
 // other side's is given) with "movestogo" as the moves of the period (40
 // when absent) and its increment, with the book bonus when `leaving_book`.
-// `overhead_ms` is taken off the budget (which stays at least 1 ms).  Sets
-// the clock of protocol/timecontrol.h; false (and the clock untouched) when
-// the go gives neither a movetime nor a clock.
-[[nodiscard]] bool uci_set_clock(const UciGo& go, bool white_to_move, std::uint32_t overhead_ms, bool leaving_book);
+// `overhead_ms` is taken off the budget (which stays at least 1 ms).  The
+// clock follows `rule`; none when the go gives neither a movetime nor a
+// clock.
+[[nodiscard]] std::optional<ClockState> uci_clock(const UciGo& go, bool white_to_move, std::uint32_t overhead_ms,
+                                                  bool leaving_book, ClockRule rule);

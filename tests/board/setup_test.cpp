@@ -1,6 +1,6 @@
 // Setting a game up from FEN and EPD text (set_position), and a new game
 // on top of it (start_game: the table, the book and the generation).
-#include "protocol/setup.h"
+#include "engine/setup.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,9 +14,9 @@
 #include <string>
 
 #include "board_helpers.h"
+#include "engine/log.h"
 #include "protocol/chess_oracle.h"
 #include "protocol/game.h"
-#include "protocol/log.h"
 #include "search/tt.h"
 
 namespace {
@@ -223,8 +223,14 @@ TEST_F(SetupTest, RejectedTextsKeepThePreviousGame) {
     // Only the unreadable move is reported.
     const std::string warning = unreadable ? "Warning cannot recognize move: Zz9\r\n" : "";
 
+    // The setup itself prints nothing: it says why it refused.
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(set_position(game, text));
+    const SetupResult setup = set_position(game, text);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(setup);
+    EXPECT_EQ(setup.fault, unreadable ? SetupFault::UnreadableMove : SetupFault::Refused);
+    testing::internal::CaptureStdout();
+    print_setup_warning(setup);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), warning);
     expect_same_game(before, game, "set_position");
 
@@ -295,7 +301,11 @@ TEST_F(SetupTest, EpdMoveOperations) {
     set("4k3/8/8/8/8/8/8/4K3 b - -");
     const GameState before = game;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(set_position(game, text.c_str()), c.accepted);
+    const SetupResult setup = set_position(game, text.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(static_cast<bool>(setup), c.accepted);
+    testing::internal::CaptureStdout();
+    print_setup_warning(setup);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
     if (c.accepted) {
       EXPECT_EQ(position.key, START_POSITION_KEY);

@@ -14,9 +14,9 @@
 
 #include "board/board_helpers.h"
 #include "board/notation.h"
+#include "engine/log.h"
 #include "protocol/game.h"
-#include "protocol/log.h"
-#include "protocol/setup.h"
+#include "engine/setup.h"
 
 namespace kit {
 

@@ -1,6 +1,8 @@
 // Engine control in the test process: the start and stop hand-over, the
 // depth and node limits, a search that ends by itself, a stop that follows a
 // start at once, what the observer hears and the fail-low extra-time line.
+#include "engine/engine_thread.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,10 +16,9 @@
 #include <vector>
 
 #include "chess_oracle.h"
-#include "protocol/engine.h"
+#include "engine/clock.h"
+#include "engine/log.h"
 #include "protocol/game.h"
-#include "protocol/log.h"
-#include "protocol/timecontrol.h"
 #include "search/search.h"
 #include "search/search_helpers.h"
 #include "search/stack.h"
@@ -57,8 +58,7 @@ void within_minutes(const char* what, Body body) {
 // Starts the engine thread the way the handshake does.
 void start_idle_engine() {
   kit::prepare();
-  engine_mode = EngineMode::Force;
-  engine_start_thread();
+  ASSERT_TRUE(engine_start_thread());
 }
 
 // True when the engine's worker has its search stack at the base record.
@@ -83,8 +83,7 @@ TEST(EngineThread, SearchThatEndsByItselfLeavesTheAnswer) {
   // A mate in one ends the search after its first iteration.
   engine_search(game.board, SearchLimits{}, recorder);
   engine_wait_idle();
-  move_budget_ms = 0;
-  engine_end_thinking();
+  engine_end_thinking(ThinkPlan{});
   const SearchWorker& worker = engine_worker();
   EXPECT_EQ(kit::move_text(worker.root_moves()[0].move), "a1a8");
   EXPECT_EQ(worker.root_moves()[0].score, 8099);
@@ -177,8 +176,7 @@ TEST(EngineThread, BudgetRunsOutAndTheSearchIsStopped) {
   // Whether or not the search is still running, engine_end_thinking leaves
   // the engine idle with a legal move chosen.
   static_cast<void>(engine_wait(20));
-  move_budget_ms = 20;
-  engine_end_thinking();
+  engine_end_thinking(plan_for_budget(ClockState{}, 20));
   EXPECT_TRUE(engine_wait(0));
   // A search cut short before its first iteration may leave no move, never
   // an illegal one.
@@ -197,7 +195,10 @@ TEST(EngineThread, ThinkClockStopsStartingIterations) {
   Recorder recorder;
   within_minutes("a think that starts no new iteration", [&] {
     engine_search(game.board, SearchLimits{}, recorder);
-    ThinkClock clock = think_clock_start(0, 3600u * 1000u);
+    ThinkPlan plan;
+    plan.iteration_ms = 0;
+    plan.limit_ms = 3600u * 1000u;
+    ThinkClock clock = think_clock_start(plan);
     engine_run_think_clock(clock);
     engine_wait_idle();
   });
@@ -233,11 +234,13 @@ TEST(EngineThread, BackToBackTurnsKeepTheHandOverInStep) {
   GameState game;
   ASSERT_TRUE(kit::start(game, "6k1/8/8/8/8/8/5PPP/r5K1 w - -"));
   const GameState before = game;
-  move_budget_ms = 60000;  // the mate ends every search by itself
+  Engine engine;
+  set_fixed_move_ms(engine.clock, 60000);  // the mate ends every search by itself
   constexpr int TURNS = 400;
   testing::internal::CaptureStdout();
-  auto turns = std::async(std::launch::async, [&game] {
-    for (int i = 0; i < TURNS; ++i) engine_turn(game);
+  int over = 0;
+  auto turns = std::async(std::launch::async, [&game, &engine, &over] {
+    for (int i = 0; i < TURNS; ++i) over += engine_turn(game, engine) ? 0 : 1;
   });
   if (turns.wait_for(std::chrono::seconds(300)) != std::future_status::ready) {
     std::fprintf(stderr, "engine turns stalled: the two threads lost step\n");
@@ -248,7 +251,8 @@ TEST(EngineThread, BackToBackTurnsKeepTheHandOverInStep) {
   std::string expected;
   for (int i = 0; i < TURNS; ++i) expected += "0-1 {Welkor mated 0}\n";
   EXPECT_EQ(output, expected);
-  EXPECT_EQ(engine_mode, EngineMode::AwaitMove);
+  // Every turn ends the game.
+  EXPECT_EQ(over, TURNS);
   // A mated engine plays nothing: the game is as it was.
   kit::expect_same_game(before, game, "the game after the turns");
   engine_quit();
@@ -261,7 +265,8 @@ TEST(EngineThread, BackToBackTurnsKeepTheHandOverInStep) {
 // and a node limit stops the search inside the re-search that follows.
 TEST(EngineThread, FailLowExtraTimeIsLogged) {
   start_idle_engine();
-  set_level(40, 0);
+  ClockState clock;
+  set_level(clock, 40, 0);
   GameState game;
   ASSERT_TRUE(kit::start(game, START_POSITION_FEN));
   const Move planted = parse_coordinate_move(game.board, "a2a3");
@@ -291,16 +296,13 @@ TEST(EngineThread, FailLowExtraTimeIsLogged) {
   log_open(log_path.c_str());
   std::vector<std::string> expected;
   // The engine is idle: the extra wait ends at once.
-  move_budget_ms = 2001;
-  engine_end_thinking();
+  engine_end_thinking(plan_for_budget(clock, 2001));
   expected.push_back("-M: FL - Extra time");
-  move_budget_ms = 2000;
-  engine_end_thinking();
+  engine_end_thinking(plan_for_budget(clock, 2000));
   // A search that completes its iteration is no longer failing low.
   static_cast<void>(search(0));
   ASSERT_FALSE(failing_low());
-  move_budget_ms = 30000;
-  engine_end_thinking();
+  engine_end_thinking(plan_for_budget(clock, 30000));
   engine_quit();
   EXPECT_EQ(kit::take_log_lines(log_path), expected);
 }

@@ -30,9 +30,10 @@
 #include "board/notation.h"
 #include "chess_oracle.h"
 #include "engine_process.h"
+#include "protocol/command_loop.h"
 #include "protocol/game.h"
 #include "protocol/input.h"
-#include "protocol/setup.h"
+#include "engine/setup.h"
 #include "search/draw.h"
 
 namespace fuzz {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "chess_oracle.h"
-#include "protocol/log.h"
+#include "engine/log.h"
 #include "search/draw.h"
 #include "search/search.h"
 #include "search/stack.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "chess_oracle.h"
-#include "protocol/engine.h"
-#include "protocol/timecontrol.h"
+#include "engine/clock.h"
+#include "engine/engine_thread.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -30,19 +30,22 @@ const struct {
     {"0x10", BAD}, {"- 3", BAD},       {"three", BAD},  {"1e3", BAD},  {"\x01", BAD}, {"9-", BAD},
 };
 
-// Puts the clock and the limits back as a new game has them.
+// Puts the limits back as a new game has them; each test has a clock of
+// its own.
 class LimitsTest : public ::testing::Test {
  protected:
   void SetUp() override { restore(); }
   void TearDown() override { restore(); }
-  static void restore() {
-    reset_search_limits();
-    set_level(40, 0);
-    set_own_time(0);
+  void restore() {
+    reset_search_limits(engine);
+    set_level(clock, 40, 0);
+    set_own_time(clock, 0);
     if (tt_megabytes() != TT_DEFAULT_MEGABYTES) {
       ASSERT_TRUE(tt_resize(TT_DEFAULT_MEGABYTES));
     }
   }
+  Engine engine;
+  ClockState& clock = engine.clock;
 };
 
 TEST(ParseCount, WholeDecimalCountsOnly) {
@@ -79,9 +82,9 @@ TEST(ParseCount, WholeDecimalCountsOnly) {
 // "sd": the cap between the shortest and the deepest search, until "new".
 TEST_F(LimitsTest, DepthLimit) {
   // Without "sd" the engine's search has the search's own default limits.
-  EXPECT_EQ(depth_limit, DEEPEST_ITERATION);
-  EXPECT_EQ(move_search_limits().depth, SearchLimits{}.depth);
-  EXPECT_EQ(move_search_limits().nodes, SearchLimits{}.nodes);
+  EXPECT_EQ(engine.settings.depth_limit, DEEPEST_ITERATION);
+  EXPECT_EQ(move_search_limits(engine.settings).depth, SearchLimits{}.depth);
+  EXPECT_EQ(move_search_limits(engine.settings).nodes, SearchLimits{}.nodes);
   const struct {
     const char* argument;
     unsigned depth;
@@ -97,32 +100,33 @@ TEST_F(LimitsTest, DepthLimit) {
       {"99999999999999999999999", 63},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(apply_depth_limit(c.argument), DONE) << c.argument;
-    EXPECT_EQ(depth_limit, c.depth) << c.argument;
-    EXPECT_EQ(move_search_limits().depth, c.depth) << c.argument;
-    EXPECT_EQ(move_search_limits().nodes, 0u) << c.argument;
+    ASSERT_EQ(apply_depth_limit(c.argument, engine.settings), DONE) << c.argument;
+    EXPECT_EQ(engine.settings.depth_limit, c.depth) << c.argument;
+    EXPECT_EQ(move_search_limits(engine.settings).depth, c.depth) << c.argument;
+    EXPECT_EQ(move_search_limits(engine.settings).nodes, 0u) << c.argument;
   }
   // A refused argument keeps the cap.
-  ASSERT_EQ(apply_depth_limit("5"), DONE);
+  ASSERT_EQ(apply_depth_limit("5", engine.settings), DONE);
   for (const auto& r : REFUSED) {
-    EXPECT_EQ(apply_depth_limit(r.argument), r.reply) << "[" << r.argument << "]";
-    EXPECT_EQ(depth_limit, 5u) << "[" << r.argument << "]";
+    EXPECT_EQ(apply_depth_limit(r.argument, engine.settings), r.reply) << "[" << r.argument << "]";
+    EXPECT_EQ(engine.settings.depth_limit, 5u) << "[" << r.argument << "]";
   }
   // A level does not touch it; a new game lifts it.
-  set_level(40, 0);
-  EXPECT_EQ(depth_limit, 5u);
-  reset_search_limits();
-  EXPECT_EQ(depth_limit, DEEPEST_ITERATION);
+  set_level(clock, 40, 0);
+  EXPECT_EQ(engine.settings.depth_limit, 5u);
+  reset_search_limits(engine);
+  EXPECT_EQ(engine.settings.depth_limit, DEEPEST_ITERATION);
 }
 
 // "st": a fixed time per move, less the margin, whatever the clock says,
 // with no bonus and no extra time; a level or a new game ends it and the
 // budget comes from the last clock again.
 TEST_F(LimitsTest, FixedTimePerMove) {
-  set_level(40, 0);
-  set_own_time(30000);
-  const std::uint32_t clock_budget = move_budget_ms;
+  set_level(clock, 40, 0);
+  set_own_time(clock, 30000);
+  const std::uint32_t clock_budget = clock_budget_ms(clock);
   ASSERT_EQ(clock_budget, 7470u);  // (29900 / 40) x 10
+  const auto st = [this](const char* argument) { return apply_move_time(argument, clock); };
 
   const struct {
     const char* argument;
@@ -136,68 +140,66 @@ TEST_F(LimitsTest, FixedTimePerMove) {
       {"999999999999", UINT32_MAX},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(apply_move_time(c.argument), DONE) << c.argument;
-    EXPECT_EQ(fixed_move_ms, c.budget) << c.argument;
-    EXPECT_EQ(move_budget_ms, c.budget) << c.argument;
+    ASSERT_EQ(st(c.argument), DONE) << c.argument;
+    EXPECT_EQ(clock.fixed_move_ms, c.budget) << c.argument;
+    EXPECT_EQ(clock_budget_ms(clock), c.budget) << c.argument;
     // The clock's readings change nothing, but are kept.
-    set_own_time(100);
-    EXPECT_EQ(move_budget_ms, c.budget) << c.argument;
-    EXPECT_EQ(own_clock_ms, 1000u) << c.argument;
-    set_own_time(30000);
-    EXPECT_EQ(move_budget_ms, c.budget) << c.argument;
-    apply_book_exit_bonus();
-    EXPECT_EQ(move_budget_ms, c.budget) << c.argument;
-    EXPECT_FALSE(extra_time_due(true)) << c.argument;
-    EXPECT_EQ(fail_low_extra_ms(true), 0u) << c.argument;
+    set_own_time(clock, 100);
+    EXPECT_EQ(clock_budget_ms(clock), c.budget) << c.argument;
+    EXPECT_EQ(own_clock_ms(clock), 1000u) << c.argument;
+    set_own_time(clock, 30000);
+    EXPECT_EQ(clock_budget_ms(clock), c.budget) << c.argument;
+    EXPECT_EQ(book_exit_budget(clock, c.budget), c.budget) << c.argument;
+    EXPECT_FALSE(extra_time_due(clock, c.budget, true)) << c.argument;
+    EXPECT_EQ(fail_low_extra_ms(clock, c.budget, true), 0u) << c.argument;
   }
 
   // A refused argument keeps the fixed time.
-  ASSERT_EQ(apply_move_time("2"), DONE);
+  ASSERT_EQ(st("2"), DONE);
   for (const auto& r : REFUSED) {
-    EXPECT_EQ(apply_move_time(r.argument), r.reply) << "[" << r.argument << "]";
-    EXPECT_EQ(fixed_move_ms, 1950u) << "[" << r.argument << "]";
-    EXPECT_EQ(move_budget_ms, 1950u) << "[" << r.argument << "]";
+    EXPECT_EQ(st(r.argument), r.reply) << "[" << r.argument << "]";
+    EXPECT_EQ(clock.fixed_move_ms, 1950u) << "[" << r.argument << "]";
+    EXPECT_EQ(clock_budget_ms(clock), 1950u) << "[" << r.argument << "]";
   }
 
   // A level replaces it: the budget of the last clock by the new level.
-  set_level(20, 0);
-  EXPECT_EQ(fixed_move_ms, 0u);
-  EXPECT_EQ(move_budget_ms, 14950u);  // (29900 / 20) x 10
-  set_own_time(30000);
-  EXPECT_EQ(move_budget_ms, 14950u);
+  set_level(clock, 20, 0);
+  EXPECT_EQ(clock.fixed_move_ms, 0u);
+  EXPECT_EQ(clock_budget_ms(clock), 14950u);  // (29900 / 20) x 10
+  set_own_time(clock, 30000);
+  EXPECT_EQ(clock_budget_ms(clock), 14950u);
 
   // A new game ends it too; the depth cap goes with it.
-  ASSERT_EQ(apply_move_time("3"), DONE);
-  ASSERT_EQ(apply_depth_limit("4"), DONE);
-  reset_search_limits();
-  EXPECT_EQ(fixed_move_ms, 0u);
-  EXPECT_EQ(move_budget_ms, 14950u);
-  EXPECT_EQ(depth_limit, DEEPEST_ITERATION);
+  ASSERT_EQ(st("3"), DONE);
+  ASSERT_EQ(apply_depth_limit("4", engine.settings), DONE);
+  reset_search_limits(engine);
+  EXPECT_EQ(clock.fixed_move_ms, 0u);
+  EXPECT_EQ(clock_budget_ms(clock), 14950u);
+  EXPECT_EQ(engine.settings.depth_limit, DEEPEST_ITERATION);
 
   // "st" and "sd" are independent of each other.
-  ASSERT_EQ(apply_depth_limit("6"), DONE);
-  ASSERT_EQ(apply_move_time("1"), DONE);
-  EXPECT_EQ(depth_limit, 6u);
-  ASSERT_EQ(apply_depth_limit("7"), DONE);
-  EXPECT_EQ(move_budget_ms, 950u);
+  ASSERT_EQ(apply_depth_limit("6", engine.settings), DONE);
+  ASSERT_EQ(st("1"), DONE);
+  EXPECT_EQ(engine.settings.depth_limit, 6u);
+  ASSERT_EQ(apply_depth_limit("7", engine.settings), DONE);
+  EXPECT_EQ(clock_budget_ms(clock), 950u);
 }
 
 // Without "st" the clock rules exactly as before: a level and a new game
 // leave the budget where "time" put it.
 TEST_F(LimitsTest, WithoutFixedTimeTheClockRules) {
-  set_level(40, 0);
-  set_own_time(30000);
-  reset_search_limits();
-  EXPECT_EQ(move_budget_ms, 7470u);
+  set_level(clock, 40, 0);
+  set_own_time(clock, 30000);
+  reset_search_limits(engine);
+  EXPECT_EQ(clock_budget_ms(clock), 7470u);
   // Until a "time" comes the clock is the level's base time, 5 minutes.
-  set_level(20, 2);
-  EXPECT_EQ(move_budget_ms, 16950u);
-  set_own_time(20000);
-  EXPECT_EQ(move_budget_ms, 11950u);  // 2000 + (19900 / 20) x 10
-  set_own_time(30000);
-  EXPECT_EQ(move_budget_ms, 16950u);  // 2000 + (29900 / 20) x 10
-  apply_book_exit_bonus();
-  EXPECT_EQ(move_budget_ms, 33900u);  // min(3 x 16950, 20 x 16950 / 10)
+  set_level(clock, 20, 2000);
+  EXPECT_EQ(clock_budget_ms(clock), 16950u);
+  set_own_time(clock, 20000);
+  EXPECT_EQ(clock_budget_ms(clock), 11950u);  // 2000 + (19900 / 20) x 10
+  set_own_time(clock, 30000);
+  EXPECT_EQ(clock_budget_ms(clock), 16950u);          // 2000 + (29900 / 20) x 10
+  EXPECT_EQ(book_exit_budget(clock, 16950), 33900u);  // min(3 x 16950, 20 x 16950 / 10)
 }
 
 // "memory": the table takes the size tt_megabytes_for gives, empty, and
@@ -242,8 +244,7 @@ TEST_F(LimitsTest, MemorySizesTheTable) {
 // refused and the table the search uses stays.
 TEST_F(LimitsTest, MemoryWaitsForTheSearchToEnd) {
   kit::prepare();
-  engine_mode = EngineMode::Force;
-  engine_start_thread();
+  ASSERT_TRUE(engine_start_thread());
   GameState game;
   ASSERT_TRUE(kit::start(game, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
   SearchObserver quiet;

@@ -73,7 +73,7 @@ TEST(TakeBack, EveryStepEqualsAFreshSetupOfTheMovesLeft) {
   for (const Script& script : scripts) {
     GameState game;
     ASSERT_TRUE(kit::start(game, script.fen)) << script.name;
-    left_book = false;
+    game.left_book = false;
     std::vector<std::string> moves;
     for (std::size_t i = 0; i < script.steps.size(); ++i) {
       const std::string& step = script.steps[i];
@@ -88,7 +88,7 @@ TEST(TakeBack, EveryStepEqualsAFreshSetupOfTheMovesLeft) {
         moves.push_back(step);
       }
       expect_fresh(game, script.fen, moves, what);
-      EXPECT_FALSE(left_book) << what;
+      EXPECT_FALSE(game.left_book) << what;
     }
   }
 }
@@ -222,7 +222,7 @@ TEST(TakeBack, LongGameBeyondTheKeyHistory) {
   // The oracle: the key of every position and the last irreversible ply.
   GameState game;
   ASSERT_TRUE(kit::start(game, START_POSITION_FEN));
-  left_book = false;
+  game.left_book = false;
   std::vector<std::uint64_t> keys = {game.board.position.key};
   std::vector<int> reset_at = {0};
   for (const std::string& text : moves) {
@@ -309,8 +309,9 @@ bool book_move_in_table(const GameState& game) {
 // move: a search needs the engine thread).
 std::string engine_book_turn(GameState& game) {
   if (!book_move_in_table(game)) return "no book move";
+  Engine engine;
   testing::internal::CaptureStdout();
-  engine_turn(game);
+  engine_turn(game, engine);
   return testing::internal::GetCapturedStdout();
 }
 
@@ -331,36 +332,36 @@ TEST(TakeBack, BookAppliesAgainAfterTakingBackIntoIt) {
   testing::internal::CaptureStdout();
   const bool started = start_game(game, START_POSITION_FEN, true);
   const std::string load_output = testing::internal::GetCapturedStdout();
-  left_book = false;
+  game.left_book = false;
   ASSERT_TRUE(started);
   EXPECT_EQ(load_output, "");
   ASSERT_TRUE(play_text(game, "e2e4"));
   const std::string reply = engine_book_turn(game);
   ASSERT_TRUE(reply == "move e7e5\n" || reply == "move c7c5\n") << reply;
-  EXPECT_TRUE(left_book);
+  EXPECT_TRUE(game.left_book);
   ASSERT_TRUE(play_text(game, "g1f3"));
   const std::string second = engine_book_turn(game);
   ASSERT_EQ(second, reply == "move e7e5\n" ? "move b8c6\n" : "move d7d6\n");
-  EXPECT_TRUE(left_book);
+  EXPECT_TRUE(game.left_book);
   // Out of the book: a search's move, after which no book entry is left.
   ASSERT_TRUE(play_text(game, "a2a3"));
-  left_book = false;
+  game.left_book = false;
   ASSERT_TRUE(play_text(game, "h7h6"));
   tt_clear();
   tt_generation = 1;
 
   // "remove": the engine's last move then was a book move.
   ASSERT_TRUE(take_back_plies(game, 2));
-  EXPECT_TRUE(left_book);
+  EXPECT_TRUE(game.left_book);
   // "undo" three times: Black to move after 1 e4, its book reply as before.
   ASSERT_TRUE(take_back_plies(game, 1));
-  EXPECT_TRUE(left_book);
+  EXPECT_TRUE(game.left_book);
   ASSERT_TRUE(take_back_plies(game, 1));
-  EXPECT_TRUE(left_book);
+  EXPECT_TRUE(game.left_book);
   ASSERT_TRUE(take_back_plies(game, 1));
-  EXPECT_FALSE(left_book);
+  EXPECT_FALSE(game.left_book);
   EXPECT_EQ(engine_book_turn(game), reply);
-  EXPECT_TRUE(left_book);
+  EXPECT_TRUE(game.left_book);
   ASSERT_TRUE(play_text(game, "g1f3"));
   EXPECT_EQ(engine_book_turn(game), second);
   EXPECT_EQ(tt_generation, 1);
@@ -379,7 +380,7 @@ TEST(TakeBack, BookAppliesAgainAfterTakingBackIntoIt) {
 
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(dir);
-  left_book = false;
+  game.left_book = false;
 }
 
 }  // namespace

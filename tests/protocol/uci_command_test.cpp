@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "board/fen.h"
+#include "engine/clock.h"
 #include "protocol/input.h"
-#include "protocol/timecontrol.h"
 #include "protocol/uci_info.h"
 #include "search/search.h"
 
@@ -159,14 +161,37 @@ TEST(UciCommand, ClockFollowsTheEngineRule) {
       {"go winc 500 movestogo 5", true, 0, false, false, 0},
   };
   for (const Case& c : cases) {
-    move_budget_ms = 0;
     const UciGo go = uci_parse_go(uci_split(c.go), 1);
-    EXPECT_EQ(uci_set_clock(go, c.white, c.overhead, c.leaving_book), c.timed) << c.go;
-    if (c.timed) {
-      EXPECT_EQ(move_budget_ms, c.budget) << c.go;
+    const std::optional<ClockState> clock = uci_clock(go, c.white, c.overhead, c.leaving_book, ClockRule::Standard);
+    EXPECT_EQ(clock.has_value(), c.timed) << c.go;
+    if (c.timed && clock) {
+      EXPECT_EQ(plan_think(*clock).budget_ms, c.budget) << c.go;
     }
   }
-  set_level_ms(0, 0);
+}
+
+// Under the moves-left rule "movestogo" is the moves left, counted from the
+// move itself.
+TEST(UciCommand, MovesToGoIsTheMovesLeft) {
+  const struct {
+    std::int64_t movestogo;
+    std::uint32_t budget_ms;
+  } cases[] = {
+      {5, 57000 / 5},  // 60 s less the 3 s reserve over five moves
+      {1, 57000},
+      {0, 57000 / 30},  // none given: a clock for the whole game
+      {40, 57000 / 40},
+  };
+  for (const auto& c : cases) {
+    UciGo go;
+    go.has_wtime = go.has_btime = true;
+    go.wtime = 60000;
+    go.btime = 1000;
+    go.movestogo = c.movestogo;
+    const std::optional<ClockState> clock = uci_clock(go, true, 0, false, ClockRule::MovesLeft);
+    ASSERT_TRUE(clock.has_value());
+    EXPECT_EQ(clock_budget_ms(*clock), c.budget_ms) << c.movestogo;
+  }
 }
 
 TEST(UciInfo, ScoresAndLines) {

@@ -2,32 +2,29 @@
 //
 // The text is read into a spare board; only an accepted text replaces the
 // game, so a rejected "setboard" leaves the game as it was.
-#include "protocol/setup.h"
+#include "engine/setup.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "board/notation.h"
 #include "movegen/movegen.h"
 
-bool set_position(GameState& game, const char* text) {
+SetupResult set_position(GameState& game, const char* text) {
   // The text into a board of its own.
   auto board = std::make_unique<Board>();
   EpdOperation operation;
   const FenResult read = fen_read(text, *board, operation);
-  if (!read) return false;
+  if (!read) return SetupResult{SetupFault::Refused, ""};
 
   // The move of an EPD operation must be readable.
-  if (operation.found && parse_san_move(*board, operation.text) == 0) {
-    std::printf("Warning cannot recognize move: %s\r\n", operation.text);
-    return false;
-  }
+  if (operation.found && parse_san_move(*board, operation.text) == 0)
+    return SetupResult{SetupFault::UnreadableMove, operation.text};
 
   // The game takes the position, with no moves played.
   game.board = *board;
   game.moves.clear();
   game.first_move_number = read.move_number;
-  return true;
+  return SetupResult{};
 }
 
 bool position_playable(Board& board) {

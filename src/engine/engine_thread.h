@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "engine/clock.h"
 #include "search/search.h"
 #include "search/threads.h"
 
@@ -25,11 +26,14 @@ struct ThinkClock {
   std::chrono::steady_clock::time_point last_iteration{};
   bool extra_time = false;
   bool last_iteration_due = false;
+  // What a fail low at the deadline may add.
+  bool extra_on_fail_low = false;
+  std::uint32_t extra_ms = 0;
 };
 
-// Starts the engine thread, idle, with its search worker.  Ends the program
-// when no thread can be made.
-void engine_start_thread();
+// Starts the engine thread, idle, with its search worker.  False (and a
+// note in the log) when no thread can be made: the engine cannot play.
+[[nodiscard]] bool engine_start_thread();
 // Hands a search of `board` (copied into the worker) to the engine thread
 // and returns at once.  The engine must be idle (engine_stop or a completed
 // wait first).
@@ -43,11 +47,10 @@ void engine_wait_idle();
 // Ends the search at once (keeping its answer) and waits until the engine
 // thread is idle; does nothing when it already is.
 void engine_stop();
-// A think clock whose budget of `budget_ms` starts now.
-[[nodiscard]] ThinkClock think_clock_start(std::uint32_t budget_ms);
-// A think clock that starts no iteration after `iteration_ms` and ends at
-// `limit_ms` (at least iteration_ms), both from now.
-[[nodiscard]] ThinkClock think_clock_start(std::uint32_t iteration_ms, std::uint32_t limit_ms);
+// A think clock that starts no iteration after the plan's iteration time
+// and ends at its limit (at least the iteration time), both from now, with
+// the plan's extra time for a fail low.
+[[nodiscard]] ThinkClock think_clock_start(const ThinkPlan& plan);
 // Advances a think on the engine's move.  At the budget the current
 // iteration may complete, and a fail low gets its extra time ("-M: FL - Extra
 // time" to the log).  Returns the milliseconds to wait (for input or the end
@@ -58,8 +61,9 @@ void engine_stop();
 // Runs a think clock to its end, waiting for the search alone.
 void engine_run_think_clock(ThinkClock& clock);
 // Ends the search of the engine's move at once: the current iteration may
-// complete, a fail low gets its extra time, then the search is stopped.
-void engine_end_thinking();
+// complete, a fail low gets the extra time of `plan`, then the search is
+// stopped.
+void engine_end_thinking(const ThinkPlan& plan);
 // Stops any search and ends the engine thread.
 void engine_quit();
 

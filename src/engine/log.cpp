@@ -1,5 +1,5 @@
 // The log file.
-#include "protocol/log.h"
+#include "engine/log.h"
 
 std::ofstream log_stream;
 std::mutex log_mutex;

@@ -1,21 +1,18 @@
 // The engine thread and its hand-over with the main thread: one mutex, one
 // condition variable and a state that says whether a search is running.
-#include "protocol/engine.h"
+#include "engine/engine_thread.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
-#include "protocol/log.h"
-#include "protocol/timecontrol.h"
+#include "engine/log.h"
 #include "search/ext_search.h"
 #include "search/threads.h"
 
@@ -75,7 +72,7 @@ bool wait_idle(bool limited, std::uint32_t ms) {
 
 }  // namespace
 
-void engine_start_thread() {
+bool engine_start_thread() {
   if (!worker) worker = std::make_unique<SearchWorker>();
   if (done_pipe[0] < 0 && pipe(done_pipe) == 0) {
     for (int fd : done_pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -89,9 +86,9 @@ void engine_start_thread() {
   } catch (const std::system_error&) {
     // Without its engine thread the engine cannot play at all.
     log_line("-M: the engine thread could not be started");
-    std::fputs("tellusererror Engine thread could not be started\n", stdout);
-    std::exit(1);
+    return false;
   }
+  return true;
 }
 
 void engine_search(const Board& board, const SearchLimits& limits, SearchObserver& observer) {
@@ -122,13 +119,15 @@ void engine_stop() {
   engine_wait_idle();
 }
 
-ThinkClock think_clock_start(std::uint32_t budget_ms) { return think_clock_start(budget_ms, budget_ms); }
-
-ThinkClock think_clock_start(std::uint32_t iteration_ms, std::uint32_t limit_ms) {
+ThinkClock think_clock_start(const ThinkPlan& plan) {
   const auto now = std::chrono::steady_clock::now();
-  const std::uint32_t limit = limit_ms > iteration_ms ? limit_ms : iteration_ms;
-  return ThinkClock{now + std::chrono::milliseconds(limit), now + std::chrono::milliseconds(iteration_ms), false,
-                    false};
+  const std::uint32_t limit = plan.limit_ms > plan.iteration_ms ? plan.limit_ms : plan.iteration_ms;
+  return ThinkClock{now + std::chrono::milliseconds(limit),
+                    now + std::chrono::milliseconds(plan.iteration_ms),
+                    false,
+                    false,
+                    plan.extra_on_fail_low,
+                    plan.extra_ms};
 }
 
 int think_clock_step(ThinkClock& clock) {
@@ -140,10 +139,10 @@ int think_clock_step(ThinkClock& clock) {
   if (now >= clock.deadline) {
     if (clock.extra_time) return -1;
     worker->signals.finish_iteration.store(true);
-    if (!extra_time_due(worker->signals.failing_low.load())) return -1;
+    if (!clock.extra_on_fail_low || !worker->signals.failing_low.load()) return -1;
     log_line("-M: FL - Extra time");
     clock.extra_time = true;
-    clock.deadline = now + std::chrono::milliseconds(extra_time_ms());
+    clock.deadline = now + std::chrono::milliseconds(clock.extra_ms);
   }
   if (engine_is_idle()) return -1;
   const auto next =
@@ -156,8 +155,11 @@ void engine_run_think_clock(ThinkClock& clock) {
     static_cast<void>(engine_wait(static_cast<std::uint32_t>(ms)));
 }
 
-void engine_end_thinking() {
-  ThinkClock clock = think_clock_start(0);
+void engine_end_thinking(const ThinkPlan& plan) {
+  ThinkPlan now = plan;
+  now.iteration_ms = 0;
+  now.limit_ms = 0;
+  ThinkClock clock = think_clock_start(now);
   engine_run_think_clock(clock);
   engine_stop();
 }

@@ -1,18 +1,21 @@
-// The thinking budget from "level" and "time", the "test" budget, the book
-// exit bonus and the fail-low extra time: unsigned 32-bit arithmetic; the
-// moves-left rule of the extended search beside the standard rule.
-#include "protocol/timecontrol.h"
+// The thinking budget from the level and the clock, the "test" budget, the
+// book exit bonus and the fail-low extra time: unsigned 32-bit arithmetic;
+// the moves-left rule of the extended search beside the standard rule.
+#include "engine/clock.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "protocol/input.h"
-#include "protocol/uci_command.h"
-
 namespace {
+
+// A level as xboard gives it: moves per period and the increment in seconds.
+void set_level_seconds(ClockState& clock, int moves, int increment_seconds) {
+  set_level(clock, moves, increment_seconds > 0 ? static_cast<std::uint32_t>(increment_seconds) * 1000u : 0);
+}
 
 struct BudgetCase {
   int moves;
@@ -40,35 +43,42 @@ TEST(TimeControl, BudgetFromLevelAndTime) {
       {40, 2, -1, 2000},      // ... which is the increment
       {40, 0, INT32_MAX, 536870880},
   };
+  ClockState clock;
   for (const BudgetCase& c : cases) {
-    set_level(c.moves, c.increment_seconds);
-    set_own_time(c.own_centiseconds);
-    EXPECT_EQ(move_budget_ms, c.budget_ms) << c.moves << " " << c.increment_seconds << " " << c.own_centiseconds;
+    set_level_seconds(clock, c.moves, c.increment_seconds);
+    set_own_time(clock, c.own_centiseconds);
+    EXPECT_EQ(clock_budget_ms(clock), c.budget_ms)
+        << c.moves << " " << c.increment_seconds << " " << c.own_centiseconds;
   }
 }
 
 TEST(TimeControl, LevelDefaultsAndIncrement) {
-  set_level(0, 12);
-  EXPECT_EQ(moves_per_control, 40u);
-  EXPECT_EQ(increment_ms, 12000u);
-  set_level(-3, -1);
-  EXPECT_EQ(moves_per_control, 40u);
-  EXPECT_EQ(increment_ms, 0u);
-  set_level(25, 0);
-  EXPECT_EQ(moves_per_control, 25u);
-  EXPECT_EQ(increment_ms, 0u);
+  ClockState clock;
+  set_level_seconds(clock, 0, 12);
+  EXPECT_EQ(moves_per_period(clock), 40u);
+  EXPECT_EQ(clock.increment_ms, 12000u);
+  set_level_seconds(clock, -3, -1);
+  EXPECT_EQ(moves_per_period(clock), 40u);
+  EXPECT_EQ(clock.increment_ms, 0u);
+  set_level_seconds(clock, 25, 0);
+  EXPECT_EQ(moves_per_period(clock), 25u);
+  EXPECT_EQ(clock.increment_ms, 0u);
 }
 
 TEST(TimeControl, TestBudgetIsPracticallyUnlimited) {
-  set_level(40, 0);
-  set_test_budget();
-  EXPECT_EQ(move_budget_ms, 1030864170u);
-  set_level(40, 5);
-  set_test_budget();
-  EXPECT_EQ(move_budget_ms, 1030869170u);
-  set_level(7, 0);
-  set_test_budget();
-  EXPECT_EQ(move_budget_ms, (4123456689u / 7u) * 10u);
+  ClockState clock;
+  set_level_seconds(clock, 40, 0);
+  set_test_clock(clock);
+  EXPECT_EQ(clock_budget_ms(clock), 1030864170u);
+  set_level_seconds(clock, 40, 5);
+  set_test_clock(clock);
+  EXPECT_EQ(clock_budget_ms(clock), 1030869170u);
+  set_level_seconds(clock, 7, 0);
+  set_test_clock(clock);
+  EXPECT_EQ(clock_budget_ms(clock), (4123456689u / 7u) * 10u);
+  // The next clock given ends it.
+  set_own_time(clock, 30000);
+  EXPECT_EQ(clock_budget_ms(clock), (29900u / 7u) * 10u);
 }
 
 TEST(TimeControl, BookExitBonus) {
@@ -84,33 +94,30 @@ TEST(TimeControl, BookExitBonus) {
       {5, 7470, 3735},    // below 10 periods the bonus is a cut
       {40, 0, 0},
   };
-  set_own_time(INT32_MAX);  // a clock that caps nothing here
+  ClockState clock;
+  set_own_time(clock, INT32_MAX);  // a clock that caps nothing here
   for (const Case& c : cases) {
-    set_level(c.moves, 0);
-    move_budget_ms = c.budget;
-    apply_book_exit_bonus();
-    EXPECT_EQ(move_budget_ms, c.bonus) << c.moves << " " << c.budget;
+    set_level_seconds(clock, c.moves, 0);
+    EXPECT_EQ(book_exit_budget(clock, c.budget), c.bonus) << c.moves << " " << c.budget;
   }
 }
 
 TEST(TimeControl, FailLowExtraTime) {
-  set_level(40, 0);
-  set_own_time(INT32_MAX);  // a clock that caps nothing here
-  move_budget_ms = 2000;
-  EXPECT_FALSE(extra_time_due(true));
-  EXPECT_EQ(fail_low_extra_ms(true), 0u);
-  move_budget_ms = 2001;
-  EXPECT_TRUE(extra_time_due(true));
-  EXPECT_EQ(extra_time_ms(), 40020u);
-  EXPECT_EQ(fail_low_extra_ms(true), 40020u);
-  EXPECT_FALSE(extra_time_due(false));
-  EXPECT_EQ(fail_low_extra_ms(false), 0u);
+  ClockState clock;
+  set_level_seconds(clock, 40, 0);
+  set_own_time(clock, INT32_MAX);  // a clock that caps nothing here
+  EXPECT_FALSE(extra_time_due(clock, 2000, true));
+  EXPECT_EQ(fail_low_extra_ms(clock, 2000, true), 0u);
+  EXPECT_TRUE(extra_time_due(clock, 2001, true));
+  EXPECT_EQ(extra_time_ms(clock, 2001), 40020u);
+  EXPECT_EQ(fail_low_extra_ms(clock, 2001, true), 40020u);
+  EXPECT_FALSE(extra_time_due(clock, 2001, false));
+  EXPECT_EQ(fail_low_extra_ms(clock, 2001, false), 0u);
   // The product does not wrap: it is capped by the clock, then by the
   // largest wait there is.
-  move_budget_ms = 0x80000000u;
-  EXPECT_EQ(extra_time_ms(), UINT32_MAX);
-  EXPECT_EQ(fail_low_extra_ms(true), UINT32_MAX);
-  EXPECT_EQ(fail_low_extra_ms(false), 0u);
+  EXPECT_EQ(extra_time_ms(clock, 0x80000000u), UINT32_MAX);
+  EXPECT_EQ(fail_low_extra_ms(clock, 0x80000000u, true), UINT32_MAX);
+  EXPECT_EQ(fail_low_extra_ms(clock, 0x80000000u, false), 0u);
 }
 
 // Every extra grant stays inside the clock: the budget, the fail-low time and
@@ -142,140 +149,107 @@ TEST(TimeControl, ExtraTimeAndBookBonusStayInsideTheClock) {
       // no extra time is due.
       {"1+2 at 2 s", 0, 2, 200, 1000, 0, 666},
   };
+  ClockState clock;
   for (const Case& c : cases) {
-    set_level(c.moves, c.increment_seconds);
-    set_own_time(c.own_centiseconds);
-    ASSERT_EQ(move_budget_ms, c.budget_ms) << c.what;
-    move_budget_ms = c.budget_ms;
-    EXPECT_EQ(fail_low_extra_ms(true), c.extra_ms) << c.what;
-    EXPECT_EQ(fail_low_extra_ms(false), 0u) << c.what;
+    set_level_seconds(clock, c.moves, c.increment_seconds);
+    set_own_time(clock, c.own_centiseconds);
+    const std::uint32_t budget = clock_budget_ms(clock);
+    ASSERT_EQ(budget, c.budget_ms) << c.what;
+    EXPECT_EQ(fail_low_extra_ms(clock, budget, true), c.extra_ms) << c.what;
+    EXPECT_EQ(fail_low_extra_ms(clock, budget, false), 0u) << c.what;
     if (c.extra_ms > 0) {
-      EXPECT_LE(std::uint64_t{move_budget_ms} + fail_low_extra_ms(true) + 1000, own_clock_ms) << c.what;
+      EXPECT_LE(std::uint64_t{budget} + fail_low_extra_ms(clock, budget, true) + 1000, own_clock_ms(clock)) << c.what;
     }
-    apply_book_exit_bonus();
-    EXPECT_EQ(move_budget_ms, c.bonus_budget_ms) << c.what;
-    EXPECT_LE(move_budget_ms, own_clock_ms / 3) << c.what;
-  }
-}
-
-TEST(TimeControl, LevelLinesReadWhole) {
-  struct Case {
-    const char* text;
-    bool has_moves;
-    int moves;
-    bool has_increment;
-    std::uint32_t increment_ms;
-  };
-  const Case cases[] = {
-      {" 40 5 0\n", true, 40, true, 0},     {" 40 5:30 0\n", true, 40, true, 0},
-      {" 0 0:20 1\n", true, 0, true, 1000}, {" 0 2 12\n", true, 0, true, 12000},
-      {" 0 1 0.5\n", true, 0, true, 500},   {" 0 1 2.125\n", true, 0, true, 2125},
-      {" 40 5\n", true, 40, false, 0},      {" 40\n", true, 40, false, 0},
-      {" x 5 0\n", false, 0, false, 0},     {"\n", false, 0, false, 0},
-      {" 40 5 -3\n", true, 40, true, 0},    {" 40 5 99999999999\n", true, 40, true, UINT32_MAX},
-  };
-  for (const Case& c : cases) {
-    const LevelFields f = parse_level_fields(c.text);
-    EXPECT_EQ(f.has_moves, c.has_moves) << c.text;
-    if (c.has_moves) {
-      EXPECT_EQ(f.moves, c.moves) << c.text;
-    }
-    EXPECT_EQ(f.has_increment, c.has_increment) << c.text;
-    if (c.has_increment) {
-      EXPECT_EQ(f.increment_ms, c.increment_ms) << c.text;
-    }
-  }
-}
-
-TEST(TimeControl, LevelBaseTimes) {
-  const struct {
-    const char* text;
-    bool has_base;
-    std::uint32_t base_ms;
-  } cases[] = {
-      {" 40 5 0\n", true, 300000},
-      {" 40 5:30 0\n", true, 330000},
-      {" 0 0:20 1\n", true, 20000},
-      {" 0 2 12\n", true, 120000},
-      {" 40 5\n", true, 300000},
-      {" 40\n", false, 0},
-      {" 40 x 0\n", false, 0},
-      {" 40 1:99 0\n", false, 0},
-      {" 40 1: 0\n", false, 0},
-      {" 40 -5 0\n", false, 0},
-      {" 40 99999999999 0\n", true, UINT32_MAX},
-  };
-  for (const auto& c : cases) {
-    const LevelFields f = parse_level_fields(c.text);
-    EXPECT_EQ(f.has_base, c.has_base) << c.text;
-    if (c.has_base) {
-      EXPECT_EQ(f.base_ms, c.base_ms) << c.text;
-    }
+    const std::uint32_t bonus = book_exit_budget(clock, budget);
+    EXPECT_EQ(bonus, c.bonus_budget_ms) << c.what;
+    EXPECT_LE(bonus, own_clock_ms(clock) / 3) << c.what;
   }
 }
 
 // Until a "time" command gives the clock, every move is budgeted as the
 // first move of a period on a clock showing the level's base time.
 TEST(TimeControl, TheLevelsBaseTimeIsTheClockUntilTimeComes) {
-  set_level_base_ms(300000);
-  set_level(40, 0);
-  use_level_clock();
+  ClockState clock;
+  clock.level_base_ms = 300000;
+  set_level_seconds(clock, 40, 0);
+  use_level_clock(clock);
   for (const std::uint32_t number : {1u, 20u, 40u}) {
-    set_move_number(number);
-    EXPECT_EQ(move_budget_ms, 7470u) << number;  // (29900 / 40) x 10
+    clock.move_number = number;
+    EXPECT_EQ(clock_budget_ms(clock), 7470u) << number;  // (29900 / 40) x 10
   }
   // The moves-left rule shares the base time among the whole period, at
   // every move number, and thinks to the budget.
-  set_moves_left_rule(true);
+  clock.rule = ClockRule::MovesLeft;
   for (const std::uint32_t number : {1u, 39u, 40u}) {
-    set_move_number(number);
-    EXPECT_EQ(move_budget_ms, 285000u / 40u) << number;
-    EXPECT_EQ(iteration_limit_ms(), move_budget_ms) << number;
-    EXPECT_EQ(move_limit_ms(), move_budget_ms) << number;
+    clock.move_number = number;
+    const std::uint32_t budget = clock_budget_ms(clock);
+    EXPECT_EQ(budget, 285000u / 40u) << number;
+    EXPECT_EQ(iteration_limit_ms(clock, budget), budget) << number;
+    EXPECT_EQ(move_limit_ms(clock, budget), budget) << number;
   }
-  set_moves_left_rule(false);
+  clock.rule = ClockRule::Standard;
   // A level sets its base time and increment on the clock at once.
-  set_level_base_ms(120000);
-  set_level(0, 12);
-  EXPECT_EQ(move_budget_ms, 12000u + (11900u / 40u) * 10u);
+  clock.level_base_ms = 120000;
+  set_level_seconds(clock, 0, 12);
+  EXPECT_EQ(clock_budget_ms(clock), 12000u + (11900u / 40u) * 10u);
   // "time" gives the clock; "new" puts the base time back.
-  set_own_time(1000);
-  set_move_number(3);
-  EXPECT_EQ(move_budget_ms, 10000u - 1000u);  // the increment capped, a second in hand
-  use_level_clock();
-  EXPECT_EQ(move_budget_ms, 12000u + (11900u / 40u) * 10u);
+  set_own_time(clock, 1000);
+  clock.move_number = 3;
+  EXPECT_EQ(clock_budget_ms(clock), 10000u - 1000u);  // the increment capped, a second in hand
+  use_level_clock(clock);
+  EXPECT_EQ(clock_budget_ms(clock), 12000u + (11900u / 40u) * 10u);
   // A fixed time per move stays fixed, and its end gives the base time again.
-  set_fixed_move_time(2);
-  set_move_number(4);
-  EXPECT_EQ(move_budget_ms, 1950u);
-  clear_fixed_move_time();
-  EXPECT_EQ(move_budget_ms, 12000u + (11900u / 40u) * 10u);
-  set_level_base_ms(300000);
-  set_own_time(30000);
+  set_fixed_move_seconds(clock, 2);
+  clock.move_number = 4;
+  EXPECT_EQ(clock_budget_ms(clock), 1950u);
+  clock.fixed_move_ms = 0;
+  EXPECT_EQ(clock_budget_ms(clock), 12000u + (11900u / 40u) * 10u);
 }
 
-TEST(TimeControl, MinuteSecondLevelKeepsItsIncrementInTheBudget) {
-  const LevelFields f = parse_level_fields(" 0 0:20 1\n");
-  ASSERT_TRUE(f.has_moves && f.has_increment);
-  set_level_ms(f.moves, f.increment_ms);
-  set_own_time(2000);
-  EXPECT_EQ(move_budget_ms, 1000u + (1900u / 40u) * 10u);
+// The whole think: the book bonus on the clock's budget, then the overhead,
+// and the limits and the extra time from what is left; a fixed time per
+// move keeps its time.
+TEST(TimeControl, PlanTakesBonusThenOverhead) {
+  const struct {
+    const char* what;
+    ClockRule rule;
+    std::uint32_t fixed_ms;
+    bool book_exit;
+    std::optional<std::uint32_t> overhead;
+    std::uint32_t budget;
+    std::uint32_t iteration;
+    std::uint32_t limit;
+    bool extra_due;
+  } cases[] = {
+      {"clock", ClockRule::Standard, 0, false, std::nullopt, 7470, 7470, 7470, true},
+      {"after the book", ClockRule::Standard, 0, true, std::nullopt, 22410, 22410, 22410, true},
+      {"after the book, less the overhead", ClockRule::Standard, 0, true, 410, 22000, 22000, 22000, true},
+      {"no time left for the overhead", ClockRule::Standard, 0, false, 9000, 1, 1, 1, false},
+      {"moves left, after the book", ClockRule::MovesLeft, 0, true, 375, 21000, 10500, 42000, true},
+      {"fixed time", ClockRule::MovesLeft, 1000, true, 375, 1000, 1000, 1000, false},
+  };
+  for (const auto& c : cases) {
+    ClockState clock;
+    clock.rule = c.rule;
+    set_level_seconds(clock, 40, 0);
+    set_own_time(clock, 30000);
+    clock.fixed_move_ms = c.fixed_ms;
+    clock.book_exit = c.book_exit;
+    clock.overhead_ms = c.overhead;
+    const ThinkPlan plan = plan_think(clock);
+    EXPECT_EQ(plan.budget_ms, c.budget) << c.what;
+    EXPECT_EQ(plan.iteration_ms, c.iteration) << c.what;
+    EXPECT_EQ(plan.limit_ms, c.limit) << c.what;
+    EXPECT_EQ(plan.extra_on_fail_low, c.extra_due) << c.what;
+    EXPECT_EQ(plan.extra_ms, extra_time_ms(clock, c.budget)) << c.what;
+  }
 }
 
-// Puts the moves-left rule in place for one test and the standard rule back
-// afterwards (the clock is the process's).
+// The moves-left rule for one test.
 class MovesLeftRule : public ::testing::Test {
  protected:
-  void SetUp() override {
-    clear_fixed_move_time();
-    set_moves_left_rule(true);
-    set_move_number(1);
-  }
-  void TearDown() override {
-    set_moves_left_rule(false);
-    set_move_number(1);
-    clear_fixed_move_time();
-  }
+  void SetUp() override { clock.rule = ClockRule::MovesLeft; }
+  ClockState clock;
 };
 
 TEST_F(MovesLeftRule, BudgetCountsTheMovesLeftToTheTimeControl) {
@@ -310,74 +284,50 @@ TEST_F(MovesLeftRule, BudgetCountsTheMovesLeftToTheTimeControl) {
       {"the largest clock", 1, 0, INT32_MAX, 1, 1, UINT32_MAX},
   };
   for (const Case& c : cases) {
-    set_level(c.moves, c.increment_seconds);
-    set_own_time(c.own_centiseconds);
-    set_move_number(c.move_number);
-    EXPECT_EQ(moves_left(), c.moves_left) << c.what;
-    EXPECT_EQ(move_budget_ms, c.budget_ms) << c.what;
+    set_level_seconds(clock, c.moves, c.increment_seconds);
+    set_own_time(clock, c.own_centiseconds);
+    clock.move_number = c.move_number;
+    EXPECT_EQ(moves_left(clock), c.moves_left) << c.what;
+    EXPECT_EQ(clock_budget_ms(clock), c.budget_ms) << c.what;
     // The move number is read again whenever it comes, the clock kept.
-    set_move_number(1);
-    set_move_number(c.move_number);
-    EXPECT_EQ(move_budget_ms, c.budget_ms) << c.what << " again";
+    clock.move_number = 1;
+    clock.move_number = c.move_number;
+    EXPECT_EQ(clock_budget_ms(clock), c.budget_ms) << c.what << " again";
   }
 }
 
 TEST_F(MovesLeftRule, FixedTimeAndTheStandardRuleKeepTheirBudgets) {
   // "st" is a fixed time whatever the move number.
-  set_level(40, 0);
-  set_own_time(30000);
-  set_fixed_move_time(5);
-  set_move_number(40);
-  EXPECT_EQ(move_budget_ms, 4950u);
-  clear_fixed_move_time();
-  EXPECT_EQ(move_budget_ms, 28500u);  // the clock again, at move 40
+  set_level_seconds(clock, 40, 0);
+  set_own_time(clock, 30000);
+  set_fixed_move_seconds(clock, 5);
+  clock.move_number = 40;
+  EXPECT_EQ(clock_budget_ms(clock), 4950u);
+  clock.fixed_move_ms = 0;
+  EXPECT_EQ(clock_budget_ms(clock), 28500u);  // the clock again, at move 40
   // The standard rule reads no move number: (299 s / 40) at every move.
-  set_moves_left_rule(false);
-  set_own_time(30000);
+  clock.rule = ClockRule::Standard;
+  set_own_time(clock, 30000);
   for (const std::uint32_t number : {1u, 20u, 40u}) {
-    set_move_number(number);
-    EXPECT_EQ(move_budget_ms, 7470u) << number;
+    clock.move_number = number;
+    EXPECT_EQ(clock_budget_ms(clock), 7470u) << number;
   }
 }
 
 TEST_F(MovesLeftRule, BookBonusAndExtraTimeCountTheMovesLeft) {
-  set_level(40, 0);
-  set_own_time(30000);
+  set_level_seconds(clock, 40, 0);
+  set_own_time(clock, 30000);
   // Move 1: three times 7125 (under a tenth of 40 budgets and a third of the clock).
-  move_budget_ms = 7125;
-  EXPECT_EQ(fail_low_extra_ms(true), 40u * 7125u / 2u);
-  apply_book_exit_bonus();
-  EXPECT_EQ(move_budget_ms, 21375u);
+  EXPECT_EQ(fail_low_extra_ms(clock, 7125, true), 40u * 7125u / 2u);
+  EXPECT_EQ(book_exit_budget(clock, 7125), 21375u);
   // Move 38, three moves left, shared as ten: a tenth of ten budgets is
   // the budget, which stays; the extra time is half of what is left after
   // it and the second in reserve.
-  set_move_number(38);
-  ASSERT_EQ(move_budget_ms, 28500u);
-  EXPECT_EQ(fail_low_extra_ms(true), (300000u - 28500u - 1000u) / 2u);
-  apply_book_exit_bonus();
-  EXPECT_EQ(move_budget_ms, 28500u);
-}
-
-TEST_F(MovesLeftRule, UciMovesToGoIsTheMovesLeft) {
-  const struct {
-    std::int64_t movestogo;
-    std::uint32_t budget_ms;
-  } cases[] = {
-      {5, 57000 / 5},  // 60 s less the 3 s reserve over five moves
-      {1, 57000},
-      {0, 57000 / 30},  // none given: a clock for the whole game
-      {40, 57000 / 40},
-  };
-  for (const auto& c : cases) {
-    UciGo go;
-    go.has_wtime = go.has_btime = true;
-    go.wtime = 60000;
-    go.btime = 1000;
-    go.movestogo = c.movestogo;
-    set_move_number(17);  // from an earlier game: "movestogo" counts from the move itself
-    ASSERT_TRUE(uci_set_clock(go, true, 0, false));
-    EXPECT_EQ(move_budget_ms, c.budget_ms) << c.movestogo;
-  }
+  clock.move_number = 38;
+  const std::uint32_t budget = clock_budget_ms(clock);
+  ASSERT_EQ(budget, 28500u);
+  EXPECT_EQ(fail_low_extra_ms(clock, budget, true), (300000u - 28500u - 1000u) / 2u);
+  EXPECT_EQ(book_exit_budget(clock, budget), 28500u);
 }
 
 TEST_F(MovesLeftRule, ThinkStopsStartingIterationsAtHalfTheBudget) {
@@ -407,18 +357,20 @@ TEST_F(MovesLeftRule, ThinkStopsStartingIterationsAtHalfTheBudget) {
       {"no time", 40, 0, 0, 3, 0, 0},
   };
   for (const auto& c : cases) {
-    set_level(c.moves, c.increment_seconds);
-    set_own_time(c.own_centiseconds);
-    set_move_number(c.move_number);
-    ASSERT_EQ(move_budget_ms, c.budget_ms) << c.what;
-    EXPECT_EQ(iteration_limit_ms(), c.budget_ms / 2) << c.what;
-    EXPECT_EQ(move_limit_ms(), c.limit_ms) << c.what;
+    set_level_seconds(clock, c.moves, c.increment_seconds);
+    set_own_time(clock, c.own_centiseconds);
+    clock.move_number = c.move_number;
+    const std::uint32_t budget = clock_budget_ms(clock);
+    ASSERT_EQ(budget, c.budget_ms) << c.what;
+    EXPECT_EQ(iteration_limit_ms(clock, budget), c.budget_ms / 2) << c.what;
+    EXPECT_EQ(move_limit_ms(clock, budget), c.limit_ms) << c.what;
   }
-  set_level_ms(0, 100);
-  set_own_time(1000);
-  ASSERT_EQ(move_budget_ms, 100u + 9000u / 30u);
-  EXPECT_EQ(iteration_limit_ms(), 200u);
-  EXPECT_EQ(move_limit_ms(), 800u);
+  set_level(clock, 0, 100);
+  set_own_time(clock, 1000);
+  const std::uint32_t budget = clock_budget_ms(clock);
+  ASSERT_EQ(budget, 100u + 9000u / 30u);
+  EXPECT_EQ(iteration_limit_ms(clock, budget), 200u);
+  EXPECT_EQ(move_limit_ms(clock, budget), 800u);
 }
 
 // 40 moves in 10 s with the extended search's rule, the engine counting the
@@ -437,19 +389,20 @@ TEST_F(MovesLeftRule, FortyMovesInTenSecondsKeepASecondWhereverThePeriodEnds) {
     for (const bool gui_counts_clock_moves : {false, true}) {
       SCOPED_TRACE("opening " + std::to_string(opening_plies) + " plies, the GUI counting " +
                    (gui_counts_clock_moves ? "the moves on the clock" : "every move"));
-      set_level(40, 0);
-      std::int64_t clock = BASE_MS;
-      std::int64_t lowest = clock;
+      set_level_seconds(clock, 40, 0);
+      std::int64_t left = BASE_MS;
+      std::int64_t lowest = left;
       const auto first_move = static_cast<std::uint32_t>(opening_plies / 2 + 1);
       for (std::uint32_t played = 0; played < 120; ++played) {
         const std::uint32_t number = first_move + played;
-        set_own_time(static_cast<int>(clock / 10));
-        set_move_number(number);
-        EXPECT_LE(std::int64_t{move_limit_ms()}, clock / 5) << "move " << number;
-        clock -= move_budget_ms + LATENCY_MS;
-        lowest = std::min(lowest, clock);
+        set_own_time(clock, static_cast<int>(left / 10));
+        clock.move_number = number;
+        const std::uint32_t budget = clock_budget_ms(clock);
+        EXPECT_LE(std::int64_t{move_limit_ms(clock, budget)}, left / 5) << "move " << number;
+        left -= budget + LATENCY_MS;
+        lowest = std::min(lowest, left);
         const std::uint32_t counted = gui_counts_clock_moves ? played + 1 : number;
-        if (counted % 40 == 0) clock += BASE_MS;
+        if (counted % 40 == 0) left += BASE_MS;
       }
       EXPECT_GT(lowest, 1000);
     }
@@ -457,16 +410,16 @@ TEST_F(MovesLeftRule, FortyMovesInTenSecondsKeepASecondWhereverThePeriodEnds) {
 }
 
 TEST_F(MovesLeftRule, FixedTimeAndTheStandardRuleThinkToTheBudget) {
-  set_level(40, 0);
-  set_own_time(30000);
-  set_fixed_move_time(5);
-  EXPECT_EQ(iteration_limit_ms(), 4950u);
-  EXPECT_EQ(move_limit_ms(), 4950u);
-  clear_fixed_move_time();
-  set_moves_left_rule(false);
-  set_own_time(30000);
-  EXPECT_EQ(iteration_limit_ms(), 7470u);
-  EXPECT_EQ(move_limit_ms(), 7470u);
+  set_level_seconds(clock, 40, 0);
+  set_own_time(clock, 30000);
+  set_fixed_move_seconds(clock, 5);
+  EXPECT_EQ(iteration_limit_ms(clock, clock_budget_ms(clock)), 4950u);
+  EXPECT_EQ(move_limit_ms(clock, clock_budget_ms(clock)), 4950u);
+  clock.fixed_move_ms = 0;
+  clock.rule = ClockRule::Standard;
+  set_own_time(clock, 30000);
+  EXPECT_EQ(iteration_limit_ms(clock, clock_budget_ms(clock)), 7470u);
+  EXPECT_EQ(move_limit_ms(clock, clock_budget_ms(clock)), 7470u);
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+// The opening book of the engine's games, printing nothing: where it is
+// looked for, whether the transposition table holds its entries (written
+// when a game from the standard start position is set up), and the moves
+// its lines play.  A book that cannot be loaded is reported as a value.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/game_state.h"
+#include "board/types.h"
+
+// Where the opening book is looked for: "Welkor.book" in the working
+// directory, else each of `places` in turn (full paths of book files: the
+// one beside the program, then the installed one) while the ones before are
+// missing.  Set once at start-up, before the first game.
+void set_book_places(const std::vector<std::string>& places);
+
+// Why no book could be loaded for a game: `told` says it shortly (the
+// directories without a book, and the file that did not load), `tried`
+// names each file tried and why it did not load.
+struct BookSetupFault {
+  std::string told;
+  std::string tried;
+};
+// Prepares the shared tables for a game just set up: the transposition
+// table is emptied, the opening book loaded when `load_book` is set and the
+// game stands at the standard start position, and the search's generation
+// starts at 1 above the book's 0.  The fault when the book was due and
+// could not be loaded.
+[[nodiscard]] std::optional<BookSetupFault> prepare_game_tables(const GameState& game, bool load_book);
+// The moves the opening book's lines play from the game's position, each
+// once, in the order of the lines; empty for a game that did not start at
+// the book's start position.
+[[nodiscard]] std::vector<Move> book_moves_here(GameState& game);
+// The same moves, each with its weight: the share of the book's lines from
+// the game's position that play it, in whole percent; heaviest first (ties
+// in the order of the lines).
+struct WeightedMove {
+  Move move;
+  int percent;
+};
+[[nodiscard]] std::vector<WeightedMove> weighted_book_moves_here(GameState& game);
+// Writes the book's entries into the table again, as the game's setup loaded
+// them (searches may have replaced some); nothing when the table holds no
+// book.  The engine must be idle.
+void rewrite_book_entries();
+// The book's move for the board: the table's generation-0 entry of the
+// position when its move is legal; 0 otherwise.
+[[nodiscard]] Move table_book_move(Board& board);
