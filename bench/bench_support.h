@@ -13,8 +13,8 @@
 #include "board/fen_file.h"
 #include "board/game_state.h"
 #include "board/types.h"
-#include "protocol/game.h"
 #include "engine/setup.h"
+#include "protocol/game.h"
 #include "search/search.h"
 
 namespace bench {

@@ -16,12 +16,12 @@
 #include "board/notation.h"
 #include "engine/engine_thread.h"
 #include "engine/log.h"
+#include "engine/setup.h"
 #include "movegen/legal.h"
 #include "movegen/movegen.h"
 #include "protocol/game.h"
 #include "protocol/input.h"
 #include "protocol/limits.h"
-#include "engine/setup.h"
 #include "protocol/thinking_output.h"
 #include "search/tt.h"
 

@@ -755,9 +755,12 @@ void report_line(Context& c, SearchObserver& observer, Reported& reported, const
                  bool completed, bool lower_bound) {
   SearchWorker& w = c.w;
   line_text(w.pv, line, length);
-  const IterationReport report{
-      static_cast<unsigned>(c.x.root_depth), static_cast<std::int16_t>(score), search_nodes(w), search_elapsed_ms(w), w.pv,
-      static_cast<unsigned>(c.x.sel_depth)};
+  const IterationReport report{static_cast<unsigned>(c.x.root_depth),
+                               static_cast<std::int16_t>(score),
+                               search_nodes(w),
+                               search_elapsed_ms(w),
+                               w.pv,
+                               static_cast<unsigned>(c.x.sel_depth)};
   if (completed)
     observer.iteration_done(report);
   else

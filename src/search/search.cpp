@@ -41,8 +41,8 @@
 
 namespace {
 
-constexpr std::int16_t WIDEST_ALPHA = -MATE_BASE;     // -8100
-constexpr std::int16_t WIDEST_BETA = MATE_BASE - 1;   // 8099
+constexpr std::int16_t WIDEST_ALPHA = -MATE_BASE;    // -8100
+constexpr std::int16_t WIDEST_BETA = MATE_BASE - 1;  // 8099
 constexpr std::int16_t ASPIRATION_MARGIN = 30;
 // The deepest iteration fills the stack exactly.
 static_assert(DEEPEST_ITERATION == PLY_STACK_SIZE - 1 + QS_LAST_LEVEL);
@@ -178,8 +178,8 @@ inline std::int16_t search_move(SearchWorker& w, Move m, UndoRecord& undo, int d
   make(w.board, m, undo);
   ++w.current_ply;
   w.current_ply->list_begin = nullptr;
-  const std::int16_t v = neg(depth == 1 ? quiescence(w, 0, neg(beta), neg(alpha))
-                                        : alpha_beta(w, depth - 1, neg(beta), neg(alpha)));
+  const std::int16_t v =
+      neg(depth == 1 ? quiescence(w, 0, neg(beta), neg(alpha)) : alpha_beta(w, depth - 1, neg(beta), neg(alpha)));
   --w.current_ply;
   unmake(w.board, m, undo);
   return v;
@@ -330,9 +330,8 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
   w.node_stop = limits.nodes == 0 || limits.nodes > UINT64_MAX - w.nodes ? UINT64_MAX : w.nodes + limits.nodes;
   w.started = std::chrono::steady_clock::now();
   w.observer = &observer;
-  w.root_choice_count = limits.root_choice_count > 0 && limits.root_choice_count <= MAX_ROOT_CHOICES
-                            ? limits.root_choice_count
-                            : 0;
+  w.root_choice_count =
+      limits.root_choice_count > 0 && limits.root_choice_count <= MAX_ROOT_CHOICES ? limits.root_choice_count : 0;
   w.root_choices = limits.root_choices.data();
   w.settings = limits.settings;
   w.progress.depth.store(iteration_depth, std::memory_order_relaxed);

@@ -15,8 +15,8 @@
 #include "board/board_helpers.h"
 #include "board/notation.h"
 #include "engine/log.h"
-#include "protocol/game.h"
 #include "engine/setup.h"
+#include "protocol/game.h"
 
 namespace kit {
 

@@ -29,11 +29,11 @@
 #include "board/attacks.h"
 #include "board/notation.h"
 #include "chess_oracle.h"
+#include "engine/setup.h"
 #include "engine_process.h"
 #include "protocol/command_loop.h"
 #include "protocol/game.h"
 #include "protocol/input.h"
-#include "engine/setup.h"
 #include "search/draw.h"
 
 namespace fuzz {
