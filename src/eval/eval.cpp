@@ -4,6 +4,7 @@
 #include "board/psq.h"
 #include "board/tables.h"
 #include "board/types.h"
+#include "eval/fills.h"
 
 namespace {
 
@@ -51,36 +52,6 @@ inline int placement(Bitboard pieces, PieceSquareTable table) {
     sum += table[IS_WHITE ? bit ^ 63 : bit];
   }
   return sum;
-}
-
-// Set-wise shifts and fills.  Square s is bit 63 - s, so bit 8k + 7 - f is
-// file f on rank k + 1: rank 8 is the top byte and file a the top bit of
-// each byte.
-constexpr Bitboard FILE_A = 0x8080808080808080ULL;
-constexpr Bitboard FILE_H = 0x0101010101010101ULL;
-constexpr Bitboard beside(Bitboard b) { return ((b >> 1) & ~FILE_A) | ((b << 1) & ~FILE_H); }
-constexpr Bitboard north_fill(Bitboard b) {
-  b |= b << 8;
-  b |= b << 16;
-  return b | b << 32;
-}
-constexpr Bitboard south_fill(Bitboard b) {
-  b |= b >> 8;
-  b |= b >> 16;
-  return b | b >> 32;
-}
-constexpr Bitboard file_fill(Bitboard b) { return north_fill(b) | south_fill(b); }
-static_assert(file_fill(square_bit(E4)) == FILE_A >> 4 && beside(FILE_A >> 4) == (FILE_A >> 3 | FILE_A >> 5));
-
-// The squares strictly ahead of (or behind) the pieces of a set on their
-// files, seen from the side that moves towards rank 8 (White) or rank 1.
-template <int SIDE>
-constexpr Bitboard ahead_of(Bitboard b) {
-  return SIDE == WHITE ? north_fill(b) << 8 : south_fill(b) >> 8;
-}
-template <int SIDE>
-constexpr Bitboard behind(Bitboard b) {
-  return SIDE == WHITE ? south_fill(b) >> 8 : north_fill(b) << 8;
 }
 
 // Bytes whose rank index (rank - 1) has bit 0, 1 or 2 set.

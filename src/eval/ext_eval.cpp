@@ -6,6 +6,7 @@
 #include "board/material.h"
 #include "board/tables.h"
 #include "board/types.h"
+#include "eval/fills.h"
 
 namespace {
 
@@ -57,36 +58,12 @@ static_assert(square_table(PieceKind::King) == KING_SQUARE);
 
 // Set-wise shifts.  Square s is bit 63 - s, so bit 8k + 7 - f is file f on
 // rank k + 1: rank 8 is the top byte and file a the top bit of each byte.
-constexpr Bitboard FILE_A = 0x8080808080808080ULL;
-constexpr Bitboard FILE_H = 0x0101010101010101ULL;
 constexpr Bitboard LIGHT_SQUARES = [] {
   Bitboard b = 0;
   for (int s = 0; s < 64; ++s)
     if ((file_of(s) + row_of(s)) % 2 == 0) b |= square_bit(s);
   return b;
 }();
-constexpr Bitboard beside(Bitboard b) { return ((b >> 1) & ~FILE_A) | ((b << 1) & ~FILE_H); }
-constexpr Bitboard north_fill(Bitboard b) {
-  b |= b << 8;
-  b |= b << 16;
-  return b | b << 32;
-}
-constexpr Bitboard south_fill(Bitboard b) {
-  b |= b >> 8;
-  b |= b >> 16;
-  return b | b >> 32;
-}
-constexpr Bitboard file_fill(Bitboard b) { return north_fill(b) | south_fill(b); }
-// The squares strictly ahead of (or behind) a set's pieces on their files,
-// seen from `SIDE`.
-template <int SIDE>
-constexpr Bitboard ahead_of(Bitboard b) {
-  return SIDE == WHITE ? north_fill(b) << 8 : south_fill(b) >> 8;
-}
-template <int SIDE>
-constexpr Bitboard behind(Bitboard b) {
-  return SIDE == WHITE ? south_fill(b) >> 8 : north_fill(b) << 8;
-}
 template <int SIDE>
 constexpr Bitboard push(Bitboard b) {
   return SIDE == WHITE ? b << 8 : b >> 8;

@@ -96,6 +96,13 @@ struct ExtStack {
   PieceToHistory* continuation;  // the statistics of the moves after this node's move
   int pv_length;
   Move pv[EXT_MAX_PLY + 1];
+
+  // Makes the line `first` followed by the child's line.
+  void take_line(Move first, const ExtStack& child) {
+    pv[0] = first;
+    std::memcpy(pv + 1, child.pv, sizeof(Move) * static_cast<std::size_t>(child.pv_length));
+    pv_length = child.pv_length + 1;
+  }
 };
 
 // The extended search's part of a worker.
@@ -584,9 +591,7 @@ int search(Context& c, ExtStack* ss, int ply, int depth, int alpha, int beta, bo
       if (v > alpha) {
         best_move = m;
         if (PV) {
-          ss->pv[0] = m;
-          std::memcpy(ss->pv + 1, child->pv, sizeof(Move) * static_cast<std::size_t>(child->pv_length));
-          ss->pv_length = child->pv_length + 1;
+          ss->take_line(m, *child);
         }
         if (v >= beta) break;
         alpha = v;
@@ -725,9 +730,7 @@ int qsearch(Context& c, ExtStack* ss, int ply, int alpha, int beta) {
       if (v > alpha) {
         best_move = m;
         if (PV) {
-          ss->pv[0] = m;
-          std::memcpy(ss->pv + 1, child->pv, sizeof(Move) * static_cast<std::size_t>(child->pv_length));
-          ss->pv_length = child->pv_length + 1;
+          ss->take_line(m, *child);
         }
         if (v >= beta) break;
         alpha = v;
@@ -813,9 +816,7 @@ int root_search(Context& c, SearchObserver& observer, Reported& reported, int de
       best = v;
       if (v > alpha) {
         best_index = i;
-        ss->pv[0] = m;
-        std::memcpy(ss->pv + 1, child->pv, sizeof(Move) * static_cast<std::size_t>(child->pv_length));
-        ss->pv_length = child->pv_length + 1;
+        ss->take_line(m, *child);
         // A new best after the first move is shown at once, but for the
         // last move inside the window: the iteration's own line follows
         // with the same words.
