@@ -863,11 +863,7 @@ Move ext_iterative_deepening(SearchWorker& w, const SearchLimits& limits, Search
   w.observer = &observer;
   w.settings = limits.settings;
   w.signals.failing_low.store(false, std::memory_order_relaxed);
-  w.progress.depth.store(1, std::memory_order_relaxed);
-  w.progress.root_index.store(0, std::memory_order_relaxed);
-  w.progress.root_count.store(0, std::memory_order_relaxed);
-  w.progress.move.store(0, std::memory_order_relaxed);
-  w.progress.nodes.store(0, std::memory_order_relaxed);
+  w.progress.start(1);
   w.pv[0] = '\0';
   x.completed_depth = 0;
   x.sel_depth = 0;

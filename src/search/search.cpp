@@ -334,11 +334,7 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
       limits.root_choice_count > 0 && limits.root_choice_count <= MAX_ROOT_CHOICES ? limits.root_choice_count : 0;
   w.root_choices = limits.root_choices.data();
   w.settings = limits.settings;
-  w.progress.depth.store(iteration_depth, std::memory_order_relaxed);
-  w.progress.root_index.store(0, std::memory_order_relaxed);
-  w.progress.root_count.store(0, std::memory_order_relaxed);
-  w.progress.move.store(0, std::memory_order_relaxed);
-  w.progress.nodes.store(0, std::memory_order_relaxed);
+  w.progress.start(iteration_depth);
 
   // Step 2. A table entry of the root chooses the first window (not for a
   // restricted search: the entry's value holds for every move).  An exact

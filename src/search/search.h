@@ -112,6 +112,15 @@ struct SearchProgress {
   std::atomic<int> root_count{0};
   std::atomic<Move> move{0};
   std::atomic<std::uint64_t> nodes{0};
+
+  // Starts the status of a search that begins with iteration `first_depth`.
+  void start(unsigned first_depth) {
+    depth.store(first_depth, std::memory_order_relaxed);
+    root_index.store(0, std::memory_order_relaxed);
+    root_count.store(0, std::memory_order_relaxed);
+    move.store(0, std::memory_order_relaxed);
+    nodes.store(0, std::memory_order_relaxed);
+  }
 };
 constexpr std::uint64_t NODES_PER_STATUS = 1024;
 
