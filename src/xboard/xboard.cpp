@@ -3,6 +3,7 @@
 // table.
 #include "xboard/xboard.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -813,9 +814,31 @@ bool XboardSession::set_syzygy_option(const std::string& name, const std::string
   return true;
 }
 
+namespace {
+
+// How a change of tables is told: found tables as information, a path that
+// gives none as an error, except a path none of whose folders exists, which
+// is only noted: xboard's own configuration names /EGT/Syzygy, and sends it
+// at every start whether that folder exists or not.
+std::string tables_reply(const TablesChange& change, const std::string& path) {
+  if (change.load.largest != 0) return "telluser ";
+  std::size_t folders = 0;
+  for (std::size_t at = 0; at <= path.size();) {
+    const std::size_t colon = std::min(path.find(':', at), path.size());
+    if (colon > at) ++folders;
+    at = colon + 1;
+  }
+  const bool only_missing =
+      folders != 0 && change.load.bad_files.empty() && change.load.missing_folders.size() == folders;
+  return only_missing ? "# " : "tellusererror ";
+}
+
+}  // namespace
+
 // "egtpath TYPE PATH": the Syzygy tables of PATH replace those loaded, and the
 // user is told what was found (as an error when PATH gives no table to
-// probe: the tables loaded before, if any, stay).
+// probe, only noted when none of its folders exists; the tables loaded
+// before, if any, stay).
 // Other kinds of tables are not the engine's: the line is dropped.  The
 // tables change between searches, so an analysis starts again.
 void XboardSession::egtpath_command() {
@@ -830,7 +853,7 @@ void XboardSession::egtpath_command() {
     log_line("-M: egtpath ", text, ": not a kind of tables the engine reads");
   } else {
     const TablesChange change = load_endgame_tables(engine_, path);
-    const std::string told = (change.load.largest == 0 ? "tellusererror " : "telluser ") + tables_change_text(change);
+    const std::string told = tables_reply(change, path) + tables_change_text(change);
     std::printf("%s\n", told.c_str());
     log_line("-M: ", told);
   }

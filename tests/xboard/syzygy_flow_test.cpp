@@ -176,7 +176,9 @@ TEST(XboardSyzygy, EgtpathDuringAnAnalysisRestartsIt) {
 }
 
 // The command line's tables stay when xboard then sends a path that has
-// none (its default configuration names /EGT/Syzygy).
+// none (its default configuration names /EGT/Syzygy); a path none of whose
+// folders exists is noted, not shown to the user as an error, while one
+// with an existing folder among them still is.
 TEST(XboardSyzygy, CommandLineTablesStayAfterAnEmptyEgtpath) {
   if (!usable()) GTEST_SKIP() << "no tablebase library or no tables in " << TABLES;
   ScratchDir here;
@@ -184,8 +186,36 @@ TEST(XboardSyzygy, CommandLineTablesStayAfterAnEmptyEgtpath) {
   const ProgramRun run = run_program(WELKOR_BIN, {"--syzygy", TABLES}, here.path,
                                      "xboard\nprotover 2\negtpath syzygy " + missing + "\nquit\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("tellusererror found 0 tablebases (0 WDL, 0 DTZ), up to 0 pieces; not a folder: " + missing +
+  EXPECT_NE(run.out.find("\n# found 0 tablebases (0 WDL, 0 DTZ), up to 0 pieces; not a folder: " + missing +
                          "; the tables of " + TABLES + " stay loaded\n"),
             std::string::npos)
       << run.out;
+  EXPECT_EQ(run.out.find("tellusererror"), std::string::npos) << run.out;
+}
+
+TEST(XboardSyzygy, OnlyAPathWithAnExistingFolderIsAnError) {
+  if (!syzygy_supported()) GTEST_SKIP() << "no tablebase library";
+  ScratchDir here;
+  const std::string missing = (here.path / "EGT" / "Syzygy").string();
+  const std::string also_missing = (here.path / "none").string();
+  const std::string existing = here.path.string();
+  const struct {
+    std::string path;
+    std::string told;
+  } cases[] = {
+      {missing, "# found 0 tablebases (0 WDL, 0 DTZ), up to 0 pieces; not a folder: " + missing},
+      {missing + ":" + also_missing, "# found 0 tablebases (0 WDL, 0 DTZ), up to 0 pieces; not a folder: " + missing +
+                                         "; not a folder: " + also_missing},
+      {missing + ":" + existing,
+       "tellusererror found 0 tablebases (0 WDL, 0 DTZ), up to 0 pieces; not a folder: " + missing},
+  };
+  EngineProcess engine;
+  ASSERT_TRUE(engine.handshake());
+  int ping = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(replies(engine, "egtpath syzygy " + c.path, ++ping), std::vector<std::string>{c.told});
+  }
+  engine.send("quit\n");
+  EXPECT_EQ(engine.wait_exit(), 0);
 }
