@@ -21,6 +21,9 @@ class RootExclusions {
   // Takes the game's position as the set's: another position than the one
   // the set was made in includes every move again.
   void follow(const GameState& game);
+  // Every move in again: the game has been set up anew ("new", "setboard",
+  // a take-back), even in the same position.
+  void clear() { excluded_.clear(); }
   // "exclude WORD" (exclude true) or "include WORD" for the game's
   // position, WORD a move in `notation` or "all".  A word that names no
   // square pair is a bad argument, a move that is not legal here an illegal

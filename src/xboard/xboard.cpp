@@ -625,6 +625,7 @@ void XboardSession::read_opponent_time() {
 // "new" and "result": the start position, the book, the engine to answer.
 void XboardSession::start_new_game() {
   enter_force_mode();
+  exclusions_.clear();
   static_cast<void>(start_xboard_game(START_POSITION_FEN, true));
   game().left_book = false;
   state_ = State::AwaitMove;
@@ -648,6 +649,7 @@ void XboardSession::take_back(int plies) {
     return;
   }
   engine_.thread.stop();
+  exclusions_.clear();
   if (take_back_plies(engine_, game(), plies)) resume_analysis();
 }
 
@@ -740,6 +742,7 @@ void XboardSession::setboard_command() {
   enter_force_mode();
   read_rest_of_line(stdin, token_, SETBOARD_TEXT_LIMIT);
   log_line("setboard ", token_);
+  exclusions_.clear();
   const std::unique_ptr<GameState> kept = std::make_unique<GameState>(game());
   if (start_xboard_game(token_, true) && position_playable(game().board)) {
     drop_stale_en_passant(game().board);

@@ -125,8 +125,8 @@ TEST(UciMultiPv, TheThreeBestMovesComeInTheirOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Uci uci;
-    const Go go = uci.go(std::string(c.setup) + "setoption name MultiPV value 3\nposition fen " + KNOWN_ORDER +
-                         "\ngo depth 6\n");
+    const Go go =
+        uci.go(std::string(c.setup) + "setoption name MultiPV value 3\nposition fen " + KNOWN_ORDER + "\ngo depth 6\n");
     check_lines(go, KNOWN_ORDER, 3);
     const std::vector<Info>& last = go.by_depth.rbegin()->second;
     ASSERT_EQ(last.size(), 3u);
@@ -157,10 +157,15 @@ TEST(UciMultiPv, OneLineAndTheClockShowTheSingleLineForm) {
   };
   const std::vector<Case> cases = {
       // 0 is clamped to 1.
-      {"MultiPV 0", "setoption name MultiPV value 0\nposition fen " "6k1/5ppp/8/q7/8/8/3B1PPP/4R1K1 w - - 0 1" "\ngo depth 5\n"},
+      {"MultiPV 0",
+       "setoption name MultiPV value 0\nposition fen "
+       "6k1/5ppp/8/q7/8/8/3B1PPP/4R1K1 w - - 0 1"
+       "\ngo depth 5\n"},
       // A go on the game's clock plays with one line.
-      {"clock", "setoption name MultiPV value 3\nposition fen " "6k1/5ppp/8/q7/8/8/3B1PPP/4R1K1 w - - 0 1"
-                "\ngo wtime 2000 btime 2000 winc 0 binc 0\n"},
+      {"clock",
+       "setoption name MultiPV value 3\nposition fen "
+       "6k1/5ppp/8/q7/8/8/3B1PPP/4R1K1 w - - 0 1"
+       "\ngo wtime 2000 btime 2000 winc 0 binc 0\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

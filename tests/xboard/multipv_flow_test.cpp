@@ -57,8 +57,8 @@ std::vector<std::string> replies(EngineProcess& engine, const std::string& text,
 struct Analysis {
   Analysis() {
     EXPECT_TRUE(engine.handshake());
-    EXPECT_TRUE(replies(engine, "new\nforce\noption MultiPV=3\nsetboard " + KNOWN_ORDER + "\npost\nanalyze\n", 1)
-                    .empty());
+    EXPECT_TRUE(
+        replies(engine, "new\nforce\noption MultiPV=3\nsetboard " + KNOWN_ORDER + "\npost\nanalyze\n", 1).empty());
   }
   EngineProcess engine;
 };
