@@ -96,7 +96,8 @@ void check_lines(const LinesSeen& seen, const std::vector<std::string>& legal, s
   EXPECT_EQ(answer, seen.by_depth.rbegin()->second.front().first);
 }
 
-TEST(SearchLines, EveryIterationShowsTheBestMovesBestFirst) {
+// Searches every case for each search on `threads` threads and checks its lines.
+void check_every_case(int threads) {
   struct Case {
     std::string fen;
     int lines;
@@ -112,28 +113,32 @@ TEST(SearchLines, EveryIterationShowsTheBestMovesBestFirst) {
       {START_POSITION_FEN, MAX_SEARCH_LINES, 3, 20},
   };
   for (const bool extended : {false, true})
-    for (const int threads : {1, 2})
-      for (const Case& c : cases) {
-        SCOPED_TRACE(c.fen + (extended ? " extended" : " plain") + " threads " + std::to_string(threads));
-        tt_clear();
-        GameState game;
-        ASSERT_TRUE(kit::read_game(game, c.fen));
-        SearchLimits limits{c.depth, 0};
-        limits.settings = settings_of(extended);
-        LinesSeen seen;
-        const std::string answer = search_lines(game, limits, c.lines, threads, seen);
-        check_lines(seen, legal_texts(game), c.expected, answer);
-        if (c.fen == KNOWN_ORDER) {
-          // The mate, the queen, then a piece down: scores far apart.
-          const std::vector<Line>& last = seen.by_depth.rbegin()->second;
-          EXPECT_EQ(last[0].first, "e1e8");
-          EXPECT_GE(last[0].score, (extended ? EXT_MATE_BOUND : TT_MATE_BOUND));
-          EXPECT_EQ(last[1].first, "d2a5");
-          EXPECT_GT(last[1].score, 500);
-          EXPECT_LT(last[2].score, last[1].score - 500);
-        }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.fen + (extended ? " extended" : " plain") + " threads " + std::to_string(threads));
+      tt_clear();
+      GameState game;
+      ASSERT_TRUE(kit::read_game(game, c.fen));
+      SearchLimits limits{c.depth, 0};
+      limits.settings = settings_of(extended);
+      LinesSeen seen;
+      const std::string answer = search_lines(game, limits, c.lines, threads, seen);
+      check_lines(seen, legal_texts(game), c.expected, answer);
+      if (c.fen == KNOWN_ORDER) {
+        // The mate, the queen, then a piece down: scores far apart.
+        const std::vector<Line>& last = seen.by_depth.rbegin()->second;
+        EXPECT_EQ(last[0].first, "e1e8");
+        EXPECT_GE(last[0].score, (extended ? EXT_MATE_BOUND : TT_MATE_BOUND));
+        EXPECT_EQ(last[1].first, "d2a5");
+        EXPECT_GT(last[1].score, 500);
+        EXPECT_LT(last[2].score, last[1].score - 500);
       }
+    }
 }
+
+TEST(SearchLines, EveryIterationShowsTheBestMovesBestFirst) { check_every_case(1); }
+
+// The helpers search the same lines beside the main worker, which alone reports.
+TEST(SearchLines, SeveralThreadsShowTheLinesAsOneDoes) { check_every_case(2); }
 
 // Line k is the best of the root without the moves of lines 1 to k-1: a
 // search restricted to the other moves finds its move and, for the plain
