@@ -4,7 +4,9 @@
 # position and analyses it in Analysis mode for a few seconds; then its debug
 # log is read: every depth the engine completed must show LINES thinking lines
 # with distinct first moves, and xboard must have sent "option MultiPV=LINES".
-# A screenshot of the screen (board and Engine Output) is left in OUT_DIR.
+# Then a right click on "best" in the Engine Output's header makes xboard send
+# "exclude MOVE": no line after it may start with MOVE.  Screenshots of the
+# screen (board and Engine Output) before and after are left in OUT_DIR.
 #
 # Usage: scripts/xboard_multipv_check.sh WELKOR_BINARY OUT_DIR [LINES] [ENGINE_INIT]
 #   ENGINE_INIT: an init string for the engine, e.g. 'option Extended search=1\n'
@@ -54,13 +56,24 @@ for w in $(xdotool search --name "."); do
 done
 sleep 6
 import -window root "$out/screen.png" 2>/dev/null || true
+# The header's "exclude: none best +tail": "best" excludes the best move.
+xdotool mousemove 725 45 click 3
+sleep 5
+import -window root "$out/excluded.png" 2>/dev/null || true
 kill $xb 2>/dev/null || true
 sleep 1
 python3 - "$out/xboard.debug" "$lines" <<'PY'
 import re, sys
 log, want = sys.argv[1], int(sys.argv[2])
-text = open(log, errors="replace").read()
-sent = re.search(r">first : option MultiPV=(\d+)", text)
+whole = open(log, errors="replace").read()
+sent = re.search(r">first : option MultiPV=(\d+)", whole)
+excluded = re.search(r">first : exclude (\S+)", whole)
+# The lines before the exclusion count by depth; those after it must leave
+# the move out.
+text = whole[: excluded.start()] if excluded else whole
+after = whole[excluded.end():] if excluded else ""
+wrong = re.findall(r"<first : \d+ -?\d+ \d+ \d+\s+" + re.escape(excluded.group(1)) + r"\b", after) if excluded else []
+print("xboard sent:", excluded.group(0) if excluded else "no exclude", "-", len(wrong), "lines after it start with the move")
 print("xboard sent:", sent.group(0) if sent else "no MultiPV option")
 # Thinking lines of the analysis: "<first : DEPTH SCORE TIME NODES PV".
 by_depth = {}
@@ -77,6 +90,6 @@ bad = [d for d in complete if len(by_depth[d]) != want or len({f for _, f in by_
 for d in complete[-3:]:
     print("depth", d, " ".join(f"{f}({s})" for s, f in by_depth[d]))
 print(f"{len(complete)} complete depths, {len(bad)} without {want} distinct lines")
-ok = sent is not None and int(sent.group(1)) == want and complete and not bad
+ok = sent is not None and int(sent.group(1)) == want and complete and not bad and excluded and not wrong
 sys.exit(0 if ok else 1)
 PY
