@@ -140,6 +140,11 @@ TEST(UciMultiPv, TheThreeBestMovesComeInTheirOrder) {
     uci.engine.send("quit\n");
     EXPECT_EQ(uci.engine.wait_exit(), 0);
     EXPECT_EQ(uci.engine.error_output(), "");
+    // The log names the lines after the best by their place.
+    const std::string log = uci.engine.log();
+    for (const char* line : {"-E: 6:\t", "-E: 6 line 2:\t", "-E: 6 line 3:\t"})
+      EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_EQ(log.find("-E: 6 line 4:"), std::string::npos);
   }
 }
 
