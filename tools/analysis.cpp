@@ -1,6 +1,7 @@
 // The engine's analysis of one position for the tools.
 #include "tools/analysis.h"
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -13,19 +14,35 @@
 namespace {
 
 // Keeps the principal variation of the search's last word: its answer
-// line, else its last completed iteration.
+// line, else its last completed iteration; for several lines, the lines of
+// the last completed iteration, best first.
 class LineRecorder : public SearchObserver {
  public:
-  void iteration_done(const IterationReport& report) override { keep(report); }
+  void iteration_done(const IterationReport& report) override {
+    if (report.line == 0) return keep(report);
+    // Line 1 begins an iteration's lines.
+    if (report.line == 1) lines_.clear();
+    lines_.push_back(Kept{report.pv != nullptr ? report.pv : "", report.depth, report.score});
+    if (report.line == 1) keep(report);
+    lines = lines_;
+  }
   void answer_line(const IterationReport& report) override { keep(report); }
   std::string pv;
   unsigned depth = 0;
+  struct Kept {
+    std::string pv;
+    unsigned depth;
+    int score;
+  };
+  // The last iteration's lines, whole (a search of several lines only).
+  std::vector<Kept> lines;
 
  private:
   void keep(const IterationReport& report) {
     pv = report.pv != nullptr ? report.pv : "";
     depth = report.depth;
   }
+  std::vector<Kept> lines_;
 };
 
 // The legal move of the board whose coordinate text is `word`; 0 when none is.
@@ -41,14 +58,15 @@ Move legal_move_named(Board& board, const std::string& word) {
 }
 
 // The moves of a principal variation's text from the board, up to the
-// first word that is no legal move there.
+// first word that is no legal move there; the line must start with `first`
+// unless it is 0.
 std::vector<Move> line_moves(const Board& start, const std::string& pv, Move first) {
   auto board = std::make_unique<Board>(start);
   std::vector<Move> moves;
   std::istringstream words(pv);
   for (std::string word; words >> word;) {
     const Move m = legal_move_named(*board, word);
-    if (m == 0 || (moves.empty() && m != first)) break;
+    if (m == 0 || (moves.empty() && first != 0 && m != first)) break;
     moves.push_back(m);
     play_on_board(*board, m);
   }
@@ -76,6 +94,7 @@ PositionAnalysis analyse_position(Engine& engine, const Board& board, const Anal
   search.depth = limits.depth != 0 ? limits.depth : DEEPEST_ITERATION;
   search.nodes = limits.nodes;
   search.settings = limits.settings;
+  search.lines = limits.lines;
   engine.thread.search(board, search, recorder);
   if (limits.time_ms != 0) {
     if (!engine.thread.wait(limits.time_ms)) engine.thread.stop();
@@ -94,6 +113,20 @@ PositionAnalysis analyse_position(Engine& engine, const Board& board, const Anal
   if (line.moves.empty()) line.moves.push_back(legal[0].move);
   analysis.score = line.score;
   analysis.lines.push_back(std::move(line));
+
+  // Step 4. The other lines of a search of several, after the answer's.
+  for (std::size_t k = 1; k < recorder.lines.size(); ++k) {
+    const LineRecorder::Kept& kept = recorder.lines[k];
+    AnalysedLine other;
+    other.score = kept.score;
+    other.depth = kept.depth;
+    other.moves = line_moves(board, kept.pv, 0);
+    const bool fresh = !other.moves.empty() && std::none_of(analysis.lines.begin(), analysis.lines.end(),
+                                                            [&other](const AnalysedLine& earlier) {
+                                                              return earlier.moves.front() == other.moves.front();
+                                                            });
+    if (fresh) analysis.lines.push_back(std::move(other));
+  }
   return analysis;
 }
 

@@ -1,5 +1,5 @@
 // The engine's analysis of one position for the tools: the position's
-// score and its best lines (one for now; the list has room for more), each
+// score and its best lines (as many as asked, at most one per legal move),
 // searched within the limits on the engine thread, which the caller has
 // started.
 #pragma once

@@ -73,6 +73,10 @@ struct Tally {
   int inaccuracies = 0;
   int mistakes = 0;
   int blunders = 0;
+  // With several lines: the engine's lines per position, and the moves
+  // played that were the first move of one of them.
+  int lines = 1;
+  int among_best = 0;
 
   void add(const MoveJudgement& j) {
     ++moves;
@@ -88,6 +92,8 @@ struct Tally {
     inaccuracies += t.inaccuracies;
     mistakes += t.mistakes;
     blunders += t.blunders;
+    lines = std::max(lines, t.lines);
+    among_best += t.among_best;
   }
   long average() const { return moves == 0 ? 0 : (centipawn_loss + moves / 2) / moves; }
   std::string text() const {
@@ -96,7 +102,13 @@ struct Tally {
     };
     return "average centipawn loss " + std::to_string(average()) + ", " +
            counted(inaccuracies, "inaccuracy", "inaccuracies") + ", " + counted(mistakes, "mistake", "mistakes") +
-           ", " + counted(blunders, "blunder", "blunders");
+           ", " + counted(blunders, "blunder", "blunders") + among_best_text();
+  }
+  // ", N of M moves among the engine's K best" with several lines.
+  std::string among_best_text() const {
+    if (lines <= 1) return "";
+    return ", " + std::to_string(among_best) + " of " + std::to_string(moves) + " moves among the engine's " +
+           std::to_string(lines) + " best";
   }
 };
 
@@ -112,7 +124,8 @@ std::string limits_text(const AnalysisLimits& l) {
   if (l.depth != 0) text = "depth " + std::to_string(l.depth);
   if (l.nodes != 0) text = std::to_string(l.nodes) + " nodes";
   if (l.time_ms != 0) text = std::to_string(l.time_ms) + " ms";
-  return text + " a position" + (l.settings.extended ? ", the extended search" : "");
+  return text + " a position" + (l.settings.extended ? ", the extended search" : "") +
+         (l.lines > 1 ? ", " + std::to_string(l.lines) + " lines" : "");
 }
 
 std::string players(const PgnGame& game) { return pgn_tag(game, "White", "?") + " - " + pgn_tag(game, "Black", "?"); }
@@ -361,8 +374,9 @@ struct GameReview {
 // Step 2 of the review: writes a game's analysis into it (evaluations,
 // marks, the engine's lines) with its summary comment first.
 GameReview annotate(PgnGame& game, const BoardLine& line, const std::vector<PositionAnalysis>& positions, Board& board,
-                    const std::string& limits) {
+                    const std::string& limits, int lines) {
   GameReview review;
+  review.sides[WHITE].lines = review.sides[BLACK].lines = lines;
   const std::size_t plies = line.moves.size();
   game.main.moves.resize(plies);
   drop_earlier_review(game);
@@ -379,6 +393,10 @@ GameReview annotate(PgnGame& game, const BoardLine& line, const std::vector<Posi
     const MoveJudgement j = judge_move(before.score, -after.score, played_best);
     const std::uint32_t side = side_of(line, ply);
     review.sides[side].add(j);
+    const bool among_best = std::any_of(before.lines.begin(), before.lines.end(), [played](const AnalysedLine& l) {
+      return !l.moves.empty() && l.moves[0] == played;
+    });
+    review.sides[side].among_best += among_best ? 1 : 0;
 
     PgnMove& move = game.main.moves[ply];
     const std::string san = san_text(board, played);
@@ -387,7 +405,12 @@ GameReview annotate(PgnGame& game, const BoardLine& line, const std::vector<Posi
       comment += std::string(" ") + mark_word(j.mark) + ". " + san_text(board, before.lines[0].moves[0]) + " was best.";
       std::erase_if(move.nags, [](int nag) { return nag >= 1 && nag <= 6; });
       move.nags.push_back(mark_nag(j.mark));
-      move.variations.insert(move.variations.begin(), line_variation(board, before.lines[0], side == WHITE));
+      // The engine's lines, best first, before the game's own variations.
+      std::vector<PgnLine> engine_lines;
+      for (const AnalysedLine& engine_line : before.lines)
+        if (!engine_line.moves.empty() && engine_line.moves[0] != played)
+          engine_lines.push_back(line_variation(board, engine_line, side == WHITE));
+      move.variations.insert(move.variations.begin(), engine_lines.begin(), engine_lines.end());
     }
     if (after.end == PositionEnd::Mated) comment += " Checkmate.";
     if (after.end == PositionEnd::Stalemate) comment += " Stalemate.";
@@ -489,15 +512,9 @@ int tool_review(int argc, char** argv) {
         o.limits.time_ms = static_cast<std::uint32_t>(value);
         ++limit_options;
       } else if (word == "--multipv") {
-        if (!number_option(text, 64, value)) {
-          std::fprintf(stderr, "welkor-tool review: --multipv needs a number of lines from 1\n");
-          return 2;
-        }
-        if (value != 1) {
-          std::fprintf(stderr,
-                       "welkor-tool review: --multipv %llu: more than one line comes with the engine's multi-PV "
-                       "search; this build shows one line (--multipv 1)\n",
-                       value);
+        if (!number_option(text, MAX_SEARCH_LINES, value)) {
+          std::fprintf(stderr, "welkor-tool review: --multipv needs a number of lines from 1 to %d\n",
+                       MAX_SEARCH_LINES);
           return 2;
         }
         o.limits.lines = static_cast<int>(value);
@@ -661,7 +678,7 @@ int tool_review(int argc, char** argv) {
     ++reviewed_number;
     BoardLine start;
     static_cast<void>(pgn_start_board(*game, *board, start));
-    const GameReview review = annotate(*game, line, positions, *board, limits);
+    const GameReview review = annotate(*game, line, positions, *board, limits, o.limits.lines);
     std::fputs(pgn_write(*game, line.first_move_number, line.white_first).c_str(), out);
     std::fflush(out);
 
@@ -709,12 +726,16 @@ int tool_review(int argc, char** argv) {
   }
 
   // Step 5. The players over the whole file.
-  std::fprintf(summary, "\n%-24s %5s %5s %5s %12s %8s %8s\n", "player", "games", "moves", "acpl", "inaccuracies",
-               "mistakes", "blunders");
+  // With several lines, a last column: the moves among the engine's best.
+  const bool ranked = o.limits.lines > 1;
+  const std::string best_column = "top " + std::to_string(o.limits.lines);
+  std::fprintf(summary, "\n%-24s %5s %5s %5s %12s %8s %8s%s%s\n", "player", "games", "moves", "acpl", "inaccuracies",
+               "mistakes", "blunders", ranked ? " " : "", ranked ? best_column.c_str() : "");
   for (const std::string& name : player_order) {
     const Tally& t = player_tallies[name];
-    std::fprintf(summary, "%-24s %5d %5d %5ld %12d %8d %8d\n", name.c_str(), t.games, t.moves, t.average(),
-                 t.inaccuracies, t.mistakes, t.blunders);
+    const std::string among = ranked ? " " + std::to_string(t.among_best) : "";
+    std::fprintf(summary, "%-24s %5d %5d %5ld %12d %8d %8d%s\n", name.c_str(), t.games, t.moves, t.average(),
+                 t.inaccuracies, t.mistakes, t.blunders, among.c_str());
   }
   return failed ? 1 : 0;
 }

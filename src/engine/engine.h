@@ -26,6 +26,9 @@ struct EngineSettings {
   SearchSettings search;
   // The searches' use of the endgame tables (when some are loaded).
   SyzygyOptions syzygy;
+  // The lines of the engine's analyses (MultiPV, 1 to MAX_SEARCH_LINES); a
+  // search that plays on the game's clock shows one, whatever this says.
+  int lines = 1;
 };
 
 struct Engine {

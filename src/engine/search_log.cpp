@@ -22,6 +22,11 @@ void SearchLog::search_started(const char* fen) {
 }
 
 void SearchLog::iteration_done(const IterationReport& report) {
+  // The lines after the best of a search of several lines name their place.
+  if (report.line > 1) {
+    log_line("-E: ", report.depth, " line ", report.line, ":\t", report.score, "\t", report.pv);
+    return;
+  }
   depth_ = report.depth;
   score_ = report.score;
   first_move_.assign(report.pv, std::strcspn(report.pv, " "));

@@ -1,6 +1,8 @@
 // The search as the log file shows it: the root position, every iteration
-// with its score and principal variation, the answer's line when the last
-// iteration's line does not begin with it, and how the search ended.
+// with its score and principal variation ("-E: D:"; for a search of several
+// lines, line 1 so and lines 2 on as "-E: D line K:"), the answer's line
+// when the last iteration's line does not begin with it, and how the search
+// ended.
 #pragma once
 
 #include <string>

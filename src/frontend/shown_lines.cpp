@@ -79,20 +79,23 @@ ShownLines::Line ShownLines::shown_line(const IterationReport& report, bool lowe
   line.time_ms = counted_from(report.time_ms, base_ms_);
   line.seldepth = report.seldepth;
   line.tbhits = report.tbhits;
+  line.place = report.line;
   line.lower_bound = lower_bound && pv[0] != '\0';
   line.pv = notation_ && root_ ? line_in_notation(*root_, pv, *notation_) : std::string(pv);
   return line;
 }
 
 bool ShownLines::same_line(const Line& a, const Line& b) const {
-  return a.any && b.any && a.depth == b.depth && a.score == b.score && a.nodes == b.nodes &&
+  return a.any && b.any && a.place == b.place && a.depth == b.depth && a.score == b.score && a.nodes == b.nodes &&
          a.time_ms / time_unit_ms_ == b.time_ms / time_unit_ms_ && a.lower_bound == b.lower_bound && a.pv == b.pv;
 }
 
 void ShownLines::show(const Line& line) {
-  current_ = line;
+  // The lines after the best of a search of several lines are no answer.
+  if (line.place <= 1) current_ = line;
   if (!showing() || same_line(line, written_)) return;
   written_ = line;
-  write(IterationReport{line.depth, line.score, line.nodes, line.time_ms, line.pv.c_str(), line.seldepth, line.tbhits},
+  write(IterationReport{line.depth, line.score, line.nodes, line.time_ms, line.pv.c_str(), line.seldepth, line.tbhits,
+                        line.place},
         line.lower_bound);
 }

@@ -7,7 +7,10 @@
 //   was not already the answer's (another first move, score or depth), so
 //   that the move played is always the first move of the last line shown;
 // - at a ponder hit, the current line at once, and from then on the time
-//   and nodes counted from the hit.
+//   and nodes counted from the hit;
+// - for a search of several lines, each line as it comes (line 1 first, the
+//   line's place in the report); the answer and the current line are
+//   line 1's.
 //
 // Reports come from the engine thread, a ponder hit from the main thread:
 // one mutex keeps the lines whole and in order.
@@ -64,6 +67,7 @@ class ShownLines : public SearchObserver {
     std::uint64_t time_ms = 0;
     unsigned seldepth = 0;
     std::uint64_t tbhits = 0;
+    unsigned place = 0;
     bool lower_bound = false;
     std::string pv;
   };

@@ -17,7 +17,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "board/fen.h"
 #include "board/makemove.h"
@@ -797,9 +800,10 @@ void report_line(Context& c, SearchObserver& observer, Reported& reported, const
   reported = Reported{line[0], score, report.depth};
 }
 
-// Searches every root move once at `depth` with the window; moves the best
-// to the front of the root list and reports each new best after the first.
-int root_search(Context& c, SearchObserver& observer, Reported& reported, int depth, int alpha, int beta) {
+// Searches the root moves from place `first` on once at `depth` with the
+// window; moves the best to place `first` and reports each new best after
+// the first move searched.
+int root_search(Context& c, SearchObserver& observer, Reported& reported, int depth, int alpha, int beta, int first) {
   SearchWorker& w = c.w;
   ExtWorker& x = c.x;
   Board& b = w.board;
@@ -812,7 +816,7 @@ int root_search(Context& c, SearchObserver& observer, Reported& reported, int de
   save_undo(b, undo);
   int best = -EXT_INFINITE;
   int best_index = -1;
-  for (int i = 0; i < x.root_count; ++i) {
+  for (int i = first; i < x.root_count; ++i) {
     const Move m = x.root[i].move;
     w.progress.depth.store(static_cast<unsigned>(depth), std::memory_order_relaxed);
     w.progress.root_index.store(i, std::memory_order_relaxed);
@@ -824,11 +828,12 @@ int root_search(Context& c, SearchObserver& observer, Reported& reported, int de
     child->excluded = 0;
     const int new_depth = depth - 1 + (s.check_extension && child->in_check ? 1 : 0);
     int v;
-    if (i == 0 || !s.pvs) {
+    if (i == first || !s.pvs) {
       v = -search<Node::Pv>(c, child, 1, new_depth, -beta, -alpha, false);
     } else {
-      int r = s.reductions && quiet && depth >= 3 && i >= 3 && !child->in_check
-                  ? std::max(reduction(depth, i + 1) - 1, 0)
+      const int searched = i - first;
+      int r = s.reductions && quiet && depth >= 3 && searched >= 3 && !child->in_check
+                  ? std::max(reduction(depth, searched + 1) - 1, 0)
                   : 0;
       r = std::min(r, new_depth - 1);
       v = -search<Node::NonPv>(c, child, 1, new_depth - r, -alpha - 1, -alpha, true);
@@ -846,15 +851,122 @@ int root_search(Context& c, SearchObserver& observer, Reported& reported, int de
         // A new best after the first move is shown at once, but for the
         // last move inside the window: the iteration's own line follows
         // with the same words.
-        if (i > 0 && (i + 1 < x.root_count || v >= beta))
+        if (i > first && (i + 1 < x.root_count || v >= beta))
           report_line(c, observer, reported, ss->pv, ss->pv_length, v, false, v >= beta);
         if (v >= beta) break;
         alpha = v;
       }
     }
   }
-  if (best_index > 0) std::rotate(x.root, x.root + best_index, x.root + best_index + 1);
+  if (best_index > first) std::rotate(x.root + first, x.root + best_index, x.root + best_index + 1);
   return best;
+}
+
+// One line of an iteration of a search of several lines.
+struct FoundLine {
+  Move move = 0;
+  int score = 0;
+  std::string pv;
+};
+
+// Step 3 and on for several lines: every iteration searches line k over the
+// root moves after the k lines before it, each line with a window around
+// its own last value, and reports the lines best first once all of them are
+// done.  The answer is line 1 of the last completed iteration.
+Move search_lines(Context& c, SearchObserver& observer, int deepest, bool restricted, int lines) {
+  SearchWorker& w = c.w;
+  ExtWorker& x = c.x;
+  Board& board = w.board;
+  ExtStack* const root = x.stack + STACK_BELOW_ROOT;
+  // The passes over the root report their new bests to nobody.
+  SearchObserver nobody;
+  Reported scratch;
+  Reported reported;
+  std::vector<int> last(static_cast<std::size_t>(lines), 0);
+  std::vector<FoundLine> found;
+  for (int depth = 1; depth <= deepest; ++depth) {
+    x.root_depth = depth;
+    found.clear();
+    for (int k = 0; k < lines; ++k) {
+      // Step 3a. Line k within its aspiration window.
+      const int previous = last[static_cast<std::size_t>(k)];
+      int delta = ASPIRATION_DELTA;
+      int alpha = -EXT_INFINITE;
+      int beta = EXT_INFINITE;
+      if (c.s.aspiration && depth >= ASPIRATION_DEPTH && std::abs(previous) < EXT_MATE_BOUND) {
+        alpha = std::max(previous - delta, -EXT_INFINITE);
+        beta = std::min(previous + delta, EXT_INFINITE);
+      }
+      int v;
+      for (;;) {
+        v = root_search(c, nobody, scratch, depth, alpha, beta, k);
+        if (stop_now(c)) break;
+        if (v <= alpha) {
+          beta = (alpha + beta) / 2;
+          alpha = std::max(v - delta, -EXT_INFINITE);
+        } else if (v >= beta) {
+          beta = std::min(v + delta, EXT_INFINITE);
+        } else {
+          break;
+        }
+        delta += delta / 2;
+      }
+      if (stop_now(c)) break;
+      // Step 3b. Its line, and for line 1 the root's entry.
+      if (k == 0 && !restricted)
+        tt_store_replacing(board.position.key, board.side_to_move, depth, score_to_table(v, 0), BOUND_EXACT,
+                           x.root[0].move);
+      if (root->pv_length == 0 || root->pv[0] != x.root[k].move) {
+        root->pv[0] = x.root[k].move;
+        root->pv_length = 1;
+      }
+      char text[PV_BUFFER_SIZE];
+      line_text(text, root->pv, root->pv_length);
+      found.push_back(FoundLine{x.root[k].move, v, text});
+    }
+    if (static_cast<int>(found.size()) < lines) break;
+
+    // Step 4. The lines best first, the root list's front in their order.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const FoundLine& a, const FoundLine& b) { return a.score > b.score; });
+    x.completed_depth = depth;
+    w.seldepth = static_cast<unsigned>(x.sel_depth);
+    w.iteration_depth = static_cast<unsigned>(depth);
+    for (int k = 0; k < lines; ++k) {
+      const FoundLine& line = found[static_cast<std::size_t>(k)];
+      x.root[k] = MoveEntry{static_cast<std::int16_t>(line.score), line.move};
+      last[static_cast<std::size_t>(k)] = line.score;
+      observer.iteration_done(IterationReport{static_cast<unsigned>(depth), static_cast<std::int16_t>(line.score),
+                                              search_nodes(w), search_elapsed_ms(w), line.pv.c_str(),
+                                              static_cast<unsigned>(x.sel_depth), 0, static_cast<unsigned>(k + 1)});
+    }
+    std::snprintf(w.pv, sizeof w.pv, "%s", found[0].pv.c_str());
+    reported = Reported{found[0].move, found[0].score, static_cast<unsigned>(depth)};
+
+    // Step 5. The end: a mate within half the depth for every line (the
+    // others still have something to show), a request, the clock.
+    const bool all_mates = std::all_of(found.begin(), found.end(), [depth](const FoundLine& line) {
+      return 2 * (EXT_MATE - std::abs(line.score)) <= depth;
+    });
+    if (all_mates) {
+      observer.mate_found(static_cast<std::int16_t>(found[0].score));
+      break;
+    }
+    if (w.signals.finish_iteration.load(std::memory_order_relaxed)) {
+      observer.iteration_finished_on_request();
+      break;
+    }
+    if (w.signals.no_new_iteration.load(std::memory_order_relaxed)) break;
+  }
+
+  // Step 6. The answer.
+  MoveEntry* const answer = w.root_moves();
+  answer[0] = MoveEntry{static_cast<std::int16_t>(reported.score), reported.move};
+  w.iteration_depth = reported.depth;
+  observer.search_done(false, answer[0].score);
+  w.observer = nullptr;
+  w.settings = SearchSettings{};
+  return answer[0].move;
 }
 
 // Keeps the root moves that the limits allow (every move when none of them
@@ -934,6 +1046,9 @@ Move ext_iterative_deepening(SearchWorker& w, const SearchLimits& limits, Search
                      [](const MoveEntry& a, const MoveEntry& b) { return a.score > b.score; });
   }
 
+  if (limits.lines > 1)
+    return search_lines(c, observer, deepest, restricted, std::min({limits.lines, x.root_count, MAX_SEARCH_LINES}));
+
   // Step 3. Iterations.
   Reported reported;
   int score = 0;
@@ -948,7 +1063,7 @@ Move ext_iterative_deepening(SearchWorker& w, const SearchLimits& limits, Search
     }
     int v;
     for (;;) {
-      v = root_search(c, observer, reported, depth, alpha, beta);
+      v = root_search(c, observer, reported, depth, alpha, beta, 0);
       if (stop_now(c)) break;
       if (v <= alpha) {
         beta = (alpha + beta) / 2;

@@ -174,6 +174,7 @@ bool fits_root(const Board& board, Move m) {
 // Searches the worker's board with increasing depth; the answer is left in
 // root_moves()[0] and returned.
 Move plain_iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObserver& observer) {
+  if (limits.lines > 1) return plain_lines_deepening(w, limits, observer);
   // Step 1. The search starts at the base of the stack with a fresh root list.
   check_invariant(w.current_ply == w.ply_stack, "search stack not at its base record when a search starts");
   const Board& board = w.board;
@@ -371,7 +372,7 @@ std::int16_t root_search(SearchWorker& w, std::int16_t alpha, std::int16_t beta)
         if (v >= beta) {
           // Step 6. Cutoff.
           if (!restricted) record_cutoff(w, record, m, depth, v);
-          std::swap(*entry, root_moves[0]);
+          std::swap(*entry, *record.list_begin);
           return v;
         }
         alpha = v;
@@ -396,7 +397,7 @@ std::int16_t root_search(SearchWorker& w, std::int16_t alpha, std::int16_t beta)
     return DRAW_SCORE;
   }
   if (!restricted) store_result(w, depth, best, bound, best_move);
-  std::swap(*best_entry, root_moves[0]);
+  std::swap(*best_entry, *record.list_begin);
   return best;
 }
 

@@ -52,7 +52,15 @@ struct SearchLimits {
   SyzygyOptions syzygy{};
   // Set by the root's ranking by the tables for the search it starts.
   bool syzygy_ranked = false;
+  // The lines an analysis shows: the `lines` best root moves (at most the
+  // root's legal moves), each with its line and all to the same depth, line
+  // k searched with the moves of the lines before it left out.  1: the best
+  // move alone, the search as it always was.
+  int lines = 1;
 };
+
+// The most lines a search shows.
+constexpr int MAX_SEARCH_LINES = 256;
 
 // Flags that another thread sets while the search runs; the search reads
 // them with relaxed loads.  The starter clears them before a search begins.
@@ -79,6 +87,7 @@ struct IterationReport {
   const char* pv;            // principal variation, moves followed by blanks
   unsigned seldepth;         // the deepest ply from the root that this search has reached
   std::uint64_t tbhits = 0;  // endgame table probes of this search so far
+  unsigned line = 0;         // the line's place, 1 the best, in a search of several lines; 0 for one line
 };
 
 // What the search tells the one who started it.  Every method does nothing

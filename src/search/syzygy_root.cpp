@@ -103,7 +103,8 @@ Move syzygy_iterative_deepening(SearchWorker& w, const SearchLimits& limits, Sea
   w.syzygy = limits.syzygy;
   int score = 0;
   int probes = 0;
-  const bool covered = syzygy_root_choices(w.board, limits, ranked, score, probes);
+  // Several lines show the moves of every class: the tables rank no root.
+  const bool covered = limits.lines <= 1 && syzygy_root_choices(w.board, limits, ranked, score, probes);
   TableObserver shown(observer, w, covered, score, all_hits(w));
   w.tb_hits.fetch_add(static_cast<std::uint64_t>(probes), std::memory_order_relaxed);
   const Move answer = iterative_deepening(w, ranked, shown);

@@ -8,7 +8,8 @@
 #include "search/search.h"
 
 // Searches as iterative_deepening does, with the root ranked by the tables
-// when they cover it and the reports carrying the probes; only while tables
+// when they cover it (not for a search of several lines, which shows every
+// class of moves) and the reports carrying the probes; only while tables
 // are loaded.
 Move syzygy_iterative_deepening(SearchWorker& worker, const SearchLimits& limits, SearchObserver& observer);
 // Ranks the root moves of the board by the tables and writes the best class

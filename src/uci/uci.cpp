@@ -74,6 +74,7 @@ constexpr UciOption OPTIONS[] = {
     {"Extended Search", OptionKind::Check, 0, 0, 1},
     {"Log", OptionKind::Check, 1, 0, 1},
     {"UCI_Chess960", OptionKind::Check, 0, 0, 1},
+    {"MultiPV", OptionKind::Spin, 1, 1, MAX_SEARCH_LINES},
 };
 // The endgame tables' options, offered when the engine has the library.
 constexpr char SYZYGY_PATH_OPTION[] = "SyzygyPath";
@@ -435,6 +436,12 @@ class UciSession {
     std::copy(go_task.choices.begin(), go_task.choices.end(), limits.root_choices.begin());
   }
 
+  // The lines a go shows: MultiPV's, unless the go gives the game's clock
+  // (wtime or btime), whose search plays its move with one line.
+  int go_lines(const UciGo& request) const {
+    return request.has_wtime || request.has_btime ? 1 : engine.settings.lines;
+  }
+
   // "go": a book move at once, or a search.
   void start_go(const UciWords& words, std::size_t first) {
     finish_go();
@@ -463,9 +470,10 @@ class UciSession {
       return;
     }
 
-    // Step 3. The book, for a go that plays a move.
+    // Step 3. The book, for a go that plays a move and shows one line.
     go_task.plays = !go_task.analysis && !request.ponder;
-    if (go_task.plays && play_book_move()) return;
+    const int lines = go_lines(request);
+    if (go_task.plays && lines == 1 && play_book_move()) return;
 
     // Step 4. The clock and the limits.
     const std::optional<ClockState> clock = request.infinite
@@ -479,6 +487,7 @@ class UciSession {
     }
     SearchLimits limits = engine_search_limits(engine.settings);
     set_search_limits(request, limits);
+    limits.lines = lines;
     if (!request.searchmoves.empty()) restrict_root(board, request.searchmoves, limits);
 
     // Step 5. The search; its clock runs from now unless it ponders.
@@ -616,6 +625,8 @@ class UciSession {
       own_book = on;
     } else if (name == "Book Variety") {
       engine.book.variety = static_cast<int>(number);
+    } else if (name == "MultiPV") {
+      engine.settings.lines = static_cast<int>(number);
     } else if (name == "Ponder") {
       ponder_option = on;
     } else if (name == "Move Overhead") {

@@ -17,10 +17,11 @@ std::string uci_info_line(const IterationReport& report, bool lower_bound, unsig
   const std::uint64_t nps = report.nodes * 1000 / (time > 0 ? time : 1);
   char pv[PV_BUFFER_SIZE];
   thinking_pv(report.pv, pv);
-  std::string line = "info depth " + std::to_string(report.depth) + " seldepth " + std::to_string(report.seldepth) +
-                     " score " + uci_score(report.score) + (lower_bound ? " lowerbound" : "") + " nodes " +
-                     std::to_string(report.nodes) + " nps " + std::to_string(nps) + " time " + std::to_string(time) +
-                     " hashfull " + std::to_string(hashfull);
+  const std::string place = report.line != 0 ? "multipv " + std::to_string(report.line) + " " : "";
+  std::string line = "info " + place + "depth " + std::to_string(report.depth) + " seldepth " +
+                     std::to_string(report.seldepth) + " score " + uci_score(report.score) +
+                     (lower_bound ? " lowerbound" : "") + " nodes " + std::to_string(report.nodes) + " nps " +
+                     std::to_string(nps) + " time " + std::to_string(time) + " hashfull " + std::to_string(hashfull);
   if (report.tbhits != 0) line += " tbhits " + std::to_string(report.tbhits);
   if (pv[0] != '\0') line += std::string(" pv ") + pv;
   return line + "\n";

@@ -1,9 +1,10 @@
 // The UCI engine's report of a search: after every completed iteration, and
 // whenever another root move becomes the best within one,
 //
-//   info depth D seldepth S score cp X|mate N [lowerbound] nodes N nps N
-//        time T hashfull H pv MOVES
+//   info [multipv K] depth D seldepth S score cp X|mate N [lowerbound]
+//        nodes N nps N time T hashfull H pv MOVES
 //
+// ("multipv K" for line K of a search of several lines, 1 the best)
 // with the score from the side to move (a mate in N moves "mate N", being
 // mated in N moves "mate -N"), the time in milliseconds since the search
 // began (from the ponder hit on, after one) and the table's fill in permille.

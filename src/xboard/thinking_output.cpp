@@ -54,6 +54,8 @@ void ThinkingOutput::best_move_changed(const IterationReport& report, bool lower
 }
 
 void ThinkingOutput::note_leading(const IterationReport& report) {
+  // Of several lines, the best one's move leads.
+  if (report.line > 1) return;
   char pv[PV_BUFFER_SIZE];
   thinking_pv(report.pv, pv);
   // The line's first move is the one "hint" names.

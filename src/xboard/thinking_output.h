@@ -1,6 +1,8 @@
 // Thinking output: while the GUI has asked for it ("post"), the engine shows
 // how its search goes, one line per completed iteration and one whenever
-// another root move becomes the best within an iteration:
+// another root move becomes the best within an iteration (an analysis of
+// several lines: one line per line and iteration, the best first, and none
+// within an iteration):
 //
 //   depth score time nodes pv
 //

@@ -30,6 +30,7 @@
 #include "movegen/movegen.h"
 #include "search/syzygy.h"
 #include "search/tt.h"
+#include "xboard/root_exclusions.h"
 #include "xboard/thinking_output.h"
 
 namespace {
@@ -56,10 +57,13 @@ constexpr Feature FEATURES[] = {{"done", "0"},
                                 {"draw", "0"},
                                 {"reuse", "1"},
                                 {"variants", "\"normal,fischerandom\""},
+                                {"exclude", "1"},
                                 {"option", "\"Extended search -check 0\""},
                                 {"option", "\"Log -check 1\""},
                                 {"option", "\"Book File -file \""},
-                                {"option", "\"Book Variety -spin 50 0 100\""}};
+                                {"option", "\"Book Variety -spin 50 0 100\""},
+                                {"option", "\"MultiPV -spin 1 1 256\""}};
+static_assert(MAX_SEARCH_LINES == 256, "the MultiPV feature names the most lines");
 // The names of the options the "option" command sets: the one offered, and
 // the parts of the extended search (not offered; a text of parse_search_parts,
 // for matches that measure the parts).
@@ -71,6 +75,7 @@ constexpr char LOG_OPTION[] = "Log";
 constexpr char BOOK_FILE_OPTION[] = "Book File";
 constexpr char BOOK_VARIETY_OPTION[] = "Book Variety";
 constexpr char PARTS_OPTION[] = "Extended parts";
+constexpr char LINES_OPTION[] = "MultiPV";
 // The endgame tables' features, offered when the engine has the library,
 // and the names of their options.
 constexpr Feature SYZYGY_FEATURES[] = {{"egt", "\"syzygy\""},
@@ -260,6 +265,9 @@ class XboardSession {
   void undo_command() { take_back(1); }
   void remove_command() { take_back(2); }
   void analyze_command();
+  void exclude_command() { change_exclusions(true); }
+  void include_command() { change_exclusions(false); }
+  void change_exclusions(bool exclude);
   void exit_command();
   void status_command();
   void hint_command();
@@ -300,6 +308,8 @@ class XboardSession {
   // When the analysis under way began, and the legal moves of its position.
   Clock::time_point analysis_started_;
   int analysis_moves_ = 0;
+  // The root moves the GUI has taken out of the analyses of the position.
+  RootExclusions exclusions_;
   // "ping" numbers received while the engine thinks on its move: answered
   // once the move is out (or the think is given up).
   std::vector<std::string> pongs_after_move_;
@@ -353,6 +363,9 @@ const XboardSession::Command XboardSession::COMMANDS[] = {
     {"undo", &Session::undo_command, MOVE_NOW, true, false},
     {"remove", &Session::remove_command, MOVE_NOW, true, false},
     {"analyze", &Session::analyze_command, MOVE_NOW, true, false},
+    // The analysis's root moves; a think on the engine's move searches all.
+    {"exclude", &Session::exclude_command, KEEP, false, false},
+    {"include", &Session::include_command, KEEP, false, false},
     {"exit", &Session::exit_command, MOVE_NOW, false, false},
     {".", &Session::status_command, KEEP, false, false},
     {"hint", &Session::hint_command, KEEP, false, false},
@@ -473,9 +486,10 @@ void XboardSession::ponder_hit() {
 }
 
 // Analyses the game's position from scratch: an endless search that plays
-// nothing.  A position without a legal move, or one that no game reaches
-// (the side not to move in check, after "white" or "black"), leaves the
-// engine idle.
+// nothing, of the MultiPV lines and the moves not excluded.  A position
+// without a legal move, one that no game reaches (the side not to move in
+// check, after "white" or "black"), or one whose every move is excluded
+// leaves the engine idle.
 void XboardSession::start_analysis() {
   stop_engine_task();
   Board& board = game().board;
@@ -485,8 +499,27 @@ void XboardSession::start_analysis() {
   state_ = State::AnalyzingIdle;
   if (analysis_moves_ == 0 || !position_playable(board)) return;
   SearchLimits limits = engine_search_limits(engine_.settings);
+  limits.lines = engine_.settings.lines;
+  exclusions_.follow(game());
+  if (!exclusions_.restrict_root(board, limits)) return;
   engine_.thread.search(board, limits, logged_and_posted_);
   state_ = State::Analyzing;
+}
+
+// "exclude MOVE|all" and "include MOVE|all": the analysed root moves of the
+// game's position change, and an analysis under way starts again with them.
+// A word that is no move, or a move that is not legal here, is answered
+// with an error line (never "Illegal move", which would take the GUI's last
+// move back) and changes nothing.
+void XboardSession::change_exclusions(bool exclude) {
+  char line[TOKEN_BUFFER_SIZE];
+  read_rest_of_line(stdin, line, TOKEN_BUFFER_SIZE - 1);
+  const std::string word = trimmed(line);
+  const char* command = exclude ? "exclude" : "include";
+  const ExclusionReply reply = exclusions_.apply(game(), exclude, word, notation());
+  if (reply == ExclusionReply::BadArgument || reply == ExclusionReply::IllegalMove)
+    return argument_error(exclusion_reply_text(reply), command, word);
+  if (reply == ExclusionReply::Changed && analysing()) start_analysis();
 }
 
 // Restarts the analysis when the session was analysing before the command
@@ -592,6 +625,7 @@ void XboardSession::read_opponent_time() {
 // "new" and "result": the start position, the book, the engine to answer.
 void XboardSession::start_new_game() {
   enter_force_mode();
+  exclusions_.clear();
   static_cast<void>(start_xboard_game(START_POSITION_FEN, true));
   game().left_book = false;
   state_ = State::AwaitMove;
@@ -615,6 +649,7 @@ void XboardSession::take_back(int plies) {
     return;
   }
   engine_.thread.stop();
+  exclusions_.clear();
   if (take_back_plies(engine_, game(), plies)) resume_analysis();
 }
 
@@ -707,6 +742,7 @@ void XboardSession::setboard_command() {
   enter_force_mode();
   read_rest_of_line(stdin, token_, SETBOARD_TEXT_LIMIT);
   log_line("setboard ", token_);
+  exclusions_.clear();
   const std::unique_ptr<GameState> kept = std::make_unique<GameState>(game());
   if (start_xboard_game(token_, true) && position_playable(game().board)) {
     drop_stale_en_passant(game().board);
@@ -741,7 +777,8 @@ void XboardSession::memory_command() {
 // "option NAME=VALUE": "Book File" chooses the book, "Book Variety" (0 to 100)
 // how widely its moves are chosen, "Extended search" 0 or 1 switches the extended search
 // off or on, "Extended parts" sets its parts, "Log" 0 or 1 switches the log
-// off or on.  An unknown name, a value that does not read or a missing value
+// off or on, "MultiPV" (1 to 256) the lines of the analyses.  An unknown
+// name, a value that does not read or a missing value
 // is answered with an error line and changes nothing.  The search changes
 // between searches: an analysis starts again.
 void XboardSession::option_command() {
@@ -779,6 +816,12 @@ void XboardSession::option_command() {
   } else if (syzygy_supported() &&
              (name == PROBE_DEPTH_OPTION || name == RULE50_OPTION || name == PROBE_LIMIT_OPTION)) {
     if (equals == std::string::npos || !set_syzygy_option(name, value)) option_error("bad argument", text);
+  } else if (name == LINES_OPTION) {
+    std::uint64_t lines = 0;
+    if (equals == std::string::npos || !parse_count(value.c_str(), lines) || lines < 1 || lines > MAX_SEARCH_LINES)
+      option_error("bad argument", text);
+    else
+      engine_.settings.lines = static_cast<int>(lines);
   } else if (name == PARTS_OPTION) {
     std::string bad_word;
     if (equals == std::string::npos || !parse_search_parts(value, wanted, bad_word))

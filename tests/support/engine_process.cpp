@@ -263,10 +263,12 @@ std::string expected_handshake() {
          "feature draw=0\n"
          "feature reuse=1\n"
          "feature variants=\"normal,fischerandom\"\n"
+         "feature exclude=1\n"
          "feature option=\"Extended search -check 0\"\n"
          "feature option=\"Log -check 1\"\n"
          "feature option=\"Book File -file \"\n"
-         "feature option=\"Book Variety -spin 50 0 100\"\n" +
+         "feature option=\"Book Variety -spin 50 0 100\"\n"
+         "feature option=\"MultiPV -spin 1 1 256\"\n" +
          std::string(syzygy_supported() ? "feature egt=\"syzygy\"\n"
                                           "feature option=\"SyzygyProbeDepth -spin 1 1 100\"\n"
                                           "feature option=\"Syzygy50MoveRule -check 1\"\n"

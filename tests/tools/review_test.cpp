@@ -378,7 +378,7 @@ TEST_F(ReviewTest, RefusesOptionsItCannotHonour) {
     const char* message;
   };
   const Case cases[] = {
-      {{"games.pgn", "--multipv", "3"}, "more than one line comes with the engine's multi-PV search"},
+      {{"games.pgn", "--multipv", "257"}, "--multipv needs a number of lines from 1 to 256"},
       {{"games.pgn", "--multipv", "0"}, "--multipv needs a number of lines from 1"},
       {{"games.pgn", "--depth", "3", "--nodes", "1000"}, "give one of --time-ms, --depth and --nodes"},
       {{"games.pgn", "--depth", "x"}, "--depth needs a number from 2 to 63"},
@@ -404,6 +404,74 @@ TEST_F(ReviewTest, RefusesOptionsItCannotHonour) {
   for (const PgnGame& g : games)
     for (const PgnMove& m : g.main.moves) EXPECT_NE(all_comments(m).find("[%eval "), std::string::npos) << m.san;
   EXPECT_NE(games[0].main.comments.at(0).find("20 ms a position, the extended search"), std::string::npos);
+}
+
+// With several lines, a marked move shows the engine's best moves as
+// variations, best first, each with its evaluation; the summaries count the
+// moves played that were among them, which with a line per legal move are
+// all of them.
+TEST_F(ReviewTest, SeveralLinesShowTheBestMovesAndCountThePlayedOnes) {
+  write_file(dir.path / "games.pgn", FIXTURES);
+  const ProgramRun run = review({"games.pgn", "--depth", "6", "--multipv", "3", "--out", "out.pgn"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<PgnGame> games = read_games(read_file(dir.path / "out.pgn"));
+  ASSERT_EQ(games.size(), 3u);
+  // The eval of a variation's first move as a number from White's side.
+  auto eval_of = [](const PgnLine& v) {
+    const std::vector<std::string> evals = evals_of(v.moves.at(0).comments.at(0));
+    EXPECT_EQ(evals.size(), 1u);
+    const std::string& e = evals.at(0);
+    if (e[0] == '#') return e[1] == '-' ? -1000.0 : 1000.0;
+    return std::stod(e);
+  };
+  struct Marked {
+    std::size_t game, ply;
+    const char* played;
+    const char* best;
+  };
+  const Marked marked[] = {{0, 5, "Nf6", nullptr}, {1, 3, "Qg5", nullptr}, {2, 0, "h3", "Rd8#"}};
+  for (const Marked& m : marked) {
+    const PgnMove& move = games[m.game].main.moves.at(m.ply);
+    SCOPED_TRACE(move.san);
+    EXPECT_EQ(move.san, m.played);
+    EXPECT_TRUE(has_nag(move, 4));
+    ASSERT_EQ(move.variations.size(), 3u);
+    const bool white = m.game == 2;
+    std::vector<std::string> firsts;
+    for (std::size_t k = 0; k < move.variations.size(); ++k) {
+      const std::string first = move.variations[k].moves.at(0).san;
+      EXPECT_NE(first, m.played);
+      EXPECT_EQ(std::find(firsts.begin(), firsts.end(), first), firsts.end()) << first;
+      firsts.push_back(first);
+      // Best first for the side to move.
+      if (k > 0) {
+        const double before = eval_of(move.variations[k - 1]), now = eval_of(move.variations[k]);
+        EXPECT_TRUE(white ? now <= before : now >= before) << before << " then " << now;
+      }
+    }
+    EXPECT_NE(all_comments(move).find(firsts[0] + " was best."), std::string::npos) << all_comments(move);
+    if (m.best != nullptr) {
+      EXPECT_EQ(firsts[0], m.best);
+    }
+  }
+  for (const PgnGame& g : games)
+    EXPECT_TRUE(std::regex_search(g.main.comments.at(0), std::regex(R"(\d+ of \d+\s+moves among the engine's 3 best)")))
+        << g.main.comments.at(0);
+  EXPECT_NE(games[0].main.comments.at(0).find("(depth 6 a position, 3 lines)"), std::string::npos);
+  // 2...Qg5 hangs the queen: Black's other move, 1...e5, is one of the best at most.
+  EXPECT_TRUE(
+      std::regex_search(run.out, std::regex(R"(game 2: .*Black .*, [01] of 2 moves among the engine's 3 best)")))
+      << run.out;
+  EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\nBob +3 +7 +\d+ +\d+ +\d+ +1 +\d\n)"))) << run.out;
+
+  // A line for every legal move: every move played is among them.
+  const ProgramRun all = review({"games.pgn", "--depth", "3", "--multipv", "256", "--out", "all.pgn"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  for (const char* line : {"game 1: Alice - Bob 1-0, 7 plies: White .*, 4 of 4 moves among the engine's 256 best; "
+                           "Black .*, 3 of 3 moves",
+                           "game 3: Carol - Bob 0-1, 3 plies: White .*, 2 of 2 moves among the engine's 256 best; "
+                           "Black .*, 1 of 1 moves"})
+    EXPECT_TRUE(std::regex_search(all.out, std::regex(line))) << line << "\n" << all.out;
 }
 
 // A file of about ten megabytes: thousands of games, a bad one among every

@@ -177,7 +177,8 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
                                        "option name Threads type spin default 1 min 1 max 64",
                                        "option name Extended Search type check default false",
                                        "option name Log type check default true",
-                                       "option name UCI_Chess960 type check default false"};
+                                       "option name UCI_Chess960 type check default false",
+                                       "option name MultiPV type spin default 1 min 1 max 256"};
   // The endgame tables' options come only with the tablebase library.
   if (syzygy_supported())
     expected.insert(expected.end(), {"option name SyzygyPath type string default <empty>",
