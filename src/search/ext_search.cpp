@@ -969,20 +969,6 @@ Move search_lines(Context& c, SearchObserver& observer, int deepest, bool restri
   return answer[0].move;
 }
 
-// Keeps the root moves that the limits allow (every move when none of them
-// is among the root's).
-int keep_root_choices(const SearchLimits& limits, MoveEntry* moves, int count) {
-  if (limits.root_choice_count <= 0 || limits.root_choice_count > MAX_ROOT_CHOICES) return count;
-  int kept = 0;
-  for (int i = 0; i < count; ++i)
-    for (int k = 0; k < limits.root_choice_count; ++k)
-      if (moves[i].move == limits.root_choices[k]) {
-        moves[kept++] = moves[i];
-        break;
-      }
-  return kept == 0 ? count : kept;
-}
-
 }  // namespace
 
 // Searches with increasing depth, each iteration within a window around the

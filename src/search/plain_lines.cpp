@@ -35,20 +35,6 @@ struct FoundLine {
 // A stop takes effect once the search's first iteration has completed.
 inline bool stop_now(const SearchWorker& w) { return w.stop_armed && w.signals.stop.load(std::memory_order_relaxed); }
 
-// Keeps the legal moves that the limits allow (every move when none of them
-// is among them); returns how many are kept.
-int keep_allowed(const SearchLimits& limits, MoveEntry* moves, int count) {
-  if (limits.root_choice_count <= 0 || limits.root_choice_count > MAX_ROOT_CHOICES) return count;
-  int kept = 0;
-  for (int i = 0; i < count; ++i)
-    for (int k = 0; k < limits.root_choice_count; ++k)
-      if (moves[i].move == limits.root_choices[k]) {
-        moves[kept++] = moves[i];
-        break;
-      }
-  return kept == 0 ? count : kept;
-}
-
 }  // namespace
 
 // Searches the lines with increasing depth; the answer, line 1 of the last
@@ -58,7 +44,7 @@ Move plain_lines_deepening(SearchWorker& w, const SearchLimits& limits, SearchOb
   // searched as for one line (mate or stalemate).
   Board& board = w.board;
   MoveEntry* const root_moves = w.root_moves();
-  const int count = keep_allowed(limits, root_moves, generate_legal_moves(board, root_moves));
+  const int count = keep_root_choices(limits, root_moves, generate_legal_moves(board, root_moves));
   if (count == 0 || w.current_ply != w.ply_stack) {
     SearchLimits one = limits;
     one.lines = 1;

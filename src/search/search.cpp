@@ -21,3 +21,15 @@ Move iterative_deepening(SearchWorker& w, const SearchLimits& limits, SearchObse
   return limits.settings.extended ? ext_iterative_deepening(w, limits, observer)
                                   : plain_iterative_deepening(w, limits, observer);
 }
+
+int keep_root_choices(const SearchLimits& limits, MoveEntry* moves, int count) {
+  if (limits.root_choice_count <= 0 || limits.root_choice_count > MAX_ROOT_CHOICES) return count;
+  int kept = 0;
+  for (int i = 0; i < count; ++i)
+    for (int k = 0; k < limits.root_choice_count; ++k)
+      if (moves[i].move == limits.root_choices[k]) {
+        moves[kept++] = moves[i];
+        break;
+      }
+  return kept == 0 ? count : kept;
+}

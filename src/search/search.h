@@ -208,6 +208,10 @@ struct SearchWorker {
   void reset_stack();
 };
 
+// Keeps, in place, the root moves among `moves` that the limits allow (every
+// move when none of them is among the root's); returns how many are kept.
+int keep_root_choices(const SearchLimits& limits, MoveEntry* moves, int count);
+
 // Searches the worker's board within the limits with the search its
 // settings choose, reporting to the observer; the answer is left in
 // root_moves()[0].
