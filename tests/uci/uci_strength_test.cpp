@@ -138,27 +138,36 @@ TEST(UciStrength, OptionsAreListedAndEloIsClampedToTheLevels) {
   }
 }
 
-TEST(UciStrength, EveryGuardedLevelTakesAMateInOneAndAHangingQueen) {
+// One test per guarded level, so that each has the test's whole time limit
+// in the slow builds (the top levels search a million nodes a move).
+class UciStrengthLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(UciStrengthLevel, TakesAMateInOneAndAHangingQueen) {
+  const StrengthLevel& row = StrengthLevels[static_cast<std::size_t>(GetParam())];
+  ASSERT_TRUE(row.guarded);
   for (const char* search : {"false", "true"}) {
     for (const int seed : {1, 2, 3}) {
       SCOPED_TRACE(std::string("extended ") + search + ", seed " + std::to_string(seed));
       Uci uci({"--book-seed", std::to_string(seed)});
       uci.engine.send(std::string("setoption name Extended Search value ") + search + "\n");
-      for (const StrengthLevel& row : StrengthLevels) {
-        if (!row.guarded) continue;
-        for (const Solve& solve : SOLVES) {
-          SCOPED_TRACE(std::to_string(row.elo) + " " + solve.fen);
-          const Go go = uci.go(level_commands(row.elo) + "position fen " + solve.fen + "\ngo depth 30\n");
-          EXPECT_EQ(go.best, solve.move);
-          // The thinking lines are the limited search's.
-          ASSERT_FALSE(go.infos.empty());
-          EXPECT_LE(most_lines(go), row.lines);
-          expect_within_budget(go, row);
-        }
+      for (const Solve& solve : SOLVES) {
+        SCOPED_TRACE(solve.fen);
+        const Go go = uci.go(level_commands(row.elo) + "position fen " + solve.fen + "\ngo depth 30\n");
+        EXPECT_EQ(go.best, solve.move);
+        // The thinking lines are the limited search's.
+        ASSERT_FALSE(go.infos.empty());
+        EXPECT_LE(most_lines(go), row.lines);
+        expect_within_budget(go, row);
       }
     }
   }
 }
+
+// Every row but the two lowest.
+INSTANTIATE_TEST_SUITE_P(Guarded, UciStrengthLevel, ::testing::Range(2, STRENGTH_LEVEL_COUNT),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return "Elo" + std::to_string(StrengthLevels[static_cast<std::size_t>(param.param)].elo);
+                         });
 
 TEST(UciStrength, AForcedMoveIsPlayedAtOnceAndStopEndsThePacing) {
   Uci uci;
