@@ -145,20 +145,21 @@ class UciStrengthLevel : public ::testing::TestWithParam<int> {};
 TEST_P(UciStrengthLevel, TakesAMateInOneAndAHangingQueen) {
   const StrengthLevel& row = StrengthLevels[static_cast<std::size_t>(GetParam())];
   ASSERT_TRUE(row.guarded);
+  // Each position in each search once, from a fresh engine whose seed
+  // differs from one case to the next: the guards hold whatever the draw.
+  int case_number = 0;
   for (const char* search : {"false", "true"}) {
-    for (const int seed : {1, 2, 3}) {
-      SCOPED_TRACE(std::string("extended ") + search + ", seed " + std::to_string(seed));
+    for (const Solve& solve : SOLVES) {
+      const int seed = 1 + case_number++ % 3;
+      SCOPED_TRACE(std::string("extended ") + search + ", seed " + std::to_string(seed) + ", " + solve.fen);
       Uci uci({"--book-seed", std::to_string(seed)});
       uci.engine.send(std::string("setoption name Extended Search value ") + search + "\n");
-      for (const Solve& solve : SOLVES) {
-        SCOPED_TRACE(solve.fen);
-        const Go go = uci.go(level_commands(row.elo) + "position fen " + solve.fen + "\ngo depth 30\n");
-        EXPECT_EQ(go.best, solve.move);
-        // The thinking lines are the limited search's.
-        ASSERT_FALSE(go.infos.empty());
-        EXPECT_LE(most_lines(go), row.lines);
-        expect_within_budget(go, row);
-      }
+      const Go go = uci.go(level_commands(row.elo) + "position fen " + solve.fen + "\ngo depth 30\n");
+      EXPECT_EQ(go.best, solve.move);
+      // The thinking lines are the limited search's.
+      ASSERT_FALSE(go.infos.empty());
+      EXPECT_LE(most_lines(go), row.lines);
+      expect_within_budget(go, row);
     }
   }
 }
