@@ -71,6 +71,9 @@ struct ThinkPlan {
   std::uint32_t limit_ms = 0;
   bool extra_on_fail_low = false;
   std::uint32_t extra_ms = 0;
+  // The least time the think takes even when its search ends sooner (at
+  // most the limit); 0 but for a limited strength.
+  std::uint32_t hold_ms = 0;
 };
 
 // Filling the value from the protocols' commands.

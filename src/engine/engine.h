@@ -14,6 +14,7 @@
 #include "engine/clock.h"
 #include "engine/engine_thread.h"
 #include "engine/search_log.h"
+#include "engine/strength.h"
 #include "search/search.h"
 #include "search/syzygy.h"
 
@@ -29,6 +30,8 @@ struct EngineSettings {
   // The lines of the engine's analyses (MultiPV, 1 to MAX_SEARCH_LINES); a
   // search that plays on the game's clock shows one, whatever this says.
   int lines = 1;
+  // Full strength, or a level for a human player (engine/strength.h).
+  StrengthSettings strength;
 };
 
 struct Engine {
@@ -48,6 +51,8 @@ struct Engine {
   bool chess960 = false;
   // The folders of the endgame tables loaded (empty: none).
   std::string syzygy_path;
+  // The lines of the last limited search, and its choice among them.
+  StrengthRecorder strength_recorder;
 
   // The game the GUI and the engine play, as the front end set it up.
   [[nodiscard]] GameState& game() { return *game_; }

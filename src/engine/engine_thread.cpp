@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -74,6 +75,7 @@ void EngineThread::search(const Board& board, const SearchLimits& limits, Search
   worker_->signals.clear();
   next_limits_ = limits;
   next_observer_ = &observer;
+  ++searches_;
   state_ = State::Searching;
   state_changed_.notify_all();
 }
@@ -150,7 +152,8 @@ ThinkClock think_clock_start(const ThinkPlan& plan) {
                     false,
                     false,
                     plan.extra_on_fail_low,
-                    plan.extra_ms};
+                    plan.extra_ms,
+                    now + std::chrono::milliseconds(std::min(plan.hold_ms, limit))};
 }
 
 int think_clock_step(EngineThread& engine, ThinkClock& clock) {
@@ -168,7 +171,10 @@ int think_clock_step(EngineThread& engine, ThinkClock& clock) {
     clock.extra_time = true;
     clock.deadline = now + std::chrono::milliseconds(clock.extra_ms);
   }
-  if (engine.is_idle()) return -1;
+  if (engine.is_idle()) {
+    if (now >= clock.hold_until) return -1;
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(clock.hold_until - now).count()) + 1;
+  }
   const auto next =
       clock.last_iteration_due || clock.last_iteration >= clock.deadline ? clock.deadline : clock.last_iteration;
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1;
@@ -183,6 +189,7 @@ void end_thinking(EngineThread& engine, const ThinkPlan& plan) {
   ThinkPlan now = plan;
   now.iteration_ms = 0;
   now.limit_ms = 0;
+  now.hold_ms = 0;
   ThinkClock clock = think_clock_start(now);
   run_think_clock(engine, clock);
   engine.stop();

@@ -34,6 +34,9 @@ struct ThinkClock {
   // What a fail low at the deadline may add.
   bool extra_on_fail_low = false;
   std::uint32_t extra_ms = 0;
+  // The think lasts until here even when its search ends sooner (a
+  // limited strength's pacing).
+  std::chrono::steady_clock::time_point hold_until{};
 };
 
 // What the running search has done so far, readable at any time: the
@@ -81,6 +84,8 @@ class EngineThread {
   [[nodiscard]] int done_fd() const { return done_pipe_[0]; }
   void drain_done();
   [[nodiscard]] SearchStatus status() const;
+  // The searches handed over so far (the last one's number).
+  [[nodiscard]] std::uint64_t searches() const { return searches_; }
   // The worker of the last search: its answer and root list.  Read it only
   // while the engine is idle.
   [[nodiscard]] const SearchWorker& worker() const { return *worker_; }
@@ -128,6 +133,7 @@ class EngineThread {
   // The search the engine thread takes up next.
   SearchLimits next_limits_;
   SearchObserver* next_observer_ = nullptr;
+  std::uint64_t searches_ = 0;
 };
 
 // A think clock that starts no iteration after the plan's iteration time

@@ -19,6 +19,7 @@
 #include "engine/log.h"
 #include "engine/pv_text.h"
 #include "engine/setup.h"
+#include "engine/strength.h"
 #include "search/draw.h"
 #include "search/search.h"
 #include "search/stack.h"
@@ -272,6 +273,8 @@ bool take_back_plies(Engine& engine, GameState& game, int plies) {
 }
 
 MoveEntry engine_answer(const Engine& engine, Board& board) {
+  if (const std::optional<MoveEntry> pick = strength_answer(engine); pick && is_legal_move(board, pick->move))
+    return *pick;
   const SearchWorker& worker = engine.thread.worker();
   MoveEntry answer = worker.root_moves()[0];
   if (!is_legal_move(board, answer.move)) answer = best_legal_fallback(board, worker.ply_stack[0]);
@@ -312,8 +315,12 @@ TurnStart engine_begin_turn(Engine& engine, GameState& game, SearchObserver& obs
   game.left_book = false;
 
   // Step 3. Search on the engine thread.
-  engine.thread.search(board, move_search_limits(engine.settings), observer);
-  return TurnStart{0, plan_think(think)};
+  SearchLimits limits = move_search_limits(engine.settings);
+  SearchObserver& searched = strength_prepare(engine, board, limits, observer);
+  engine.thread.search(board, limits, searched);
+  ThinkPlan plan = plan_think(think);
+  plan.hold_ms = strength_hold_ms(engine, board, plan);
+  return TurnStart{0, plan};
 }
 
 TurnEnd engine_finish_turn(Engine& engine, GameState& game) {

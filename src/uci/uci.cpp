@@ -32,6 +32,7 @@
 #include "engine/observer_pair.h"
 #include "engine/search_log.h"
 #include "engine/setup.h"
+#include "engine/strength.h"
 #include "frontend/castling_text.h"
 #include "frontend/game_text.h"
 #include "frontend/input.h"
@@ -75,6 +76,8 @@ constexpr UciOption OPTIONS[] = {
     {"Log", OptionKind::Check, 1, 0, 1},
     {"UCI_Chess960", OptionKind::Check, 0, 0, 1},
     {"MultiPV", OptionKind::Spin, 1, 1, MAX_SEARCH_LINES},
+    {"UCI_LimitStrength", OptionKind::Check, 0, 0, 1},
+    {"UCI_Elo", OptionKind::Spin, STRENGTH_ELO_MAX, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX},
 };
 // The endgame tables' options, offered when the engine has the library.
 constexpr char SYZYGY_PATH_OPTION[] = "SyzygyPath";
@@ -490,8 +493,13 @@ class UciSession {
     limits.lines = lines;
     if (!request.searchmoves.empty()) restrict_root(board, request.searchmoves, limits);
 
-    // Step 5. The search; its clock runs from now unless it ponders.
-    engine.thread.search(board, limits, logged_and_shown);
+    // Step 5. The search; its clock runs from now unless it ponders.  A
+    // limited strength narrows the search of a move (never an analysis) and
+    // paces its answer.
+    SearchObserver& searched = go_task.analysis ? static_cast<SearchObserver&>(logged_and_shown)
+                                                : strength_prepare(engine, board, limits, logged_and_shown);
+    if (go_task.timed && !go_task.analysis) go_task.plan.hold_ms = strength_hold_ms(engine, board, go_task.plan);
+    engine.thread.search(board, limits, searched);
     go_task.state = GoState::Searching;
     if (go_task.timed && !go_task.pondering) {
       go_task.clock = think_clock_start(go_task.plan);
@@ -627,6 +635,10 @@ class UciSession {
       engine.book.variety = static_cast<int>(number);
     } else if (name == "MultiPV") {
       engine.settings.lines = static_cast<int>(number);
+    } else if (name == "UCI_LimitStrength") {
+      engine.settings.strength.limited = on;
+    } else if (name == "UCI_Elo") {
+      engine.settings.strength.elo = strength_clamp_elo(number);
     } else if (name == "Ponder") {
       ponder_option = on;
     } else if (name == "Move Overhead") {

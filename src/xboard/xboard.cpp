@@ -23,6 +23,7 @@
 #include "engine/log.h"
 #include "engine/observer_pair.h"
 #include "engine/setup.h"
+#include "engine/strength.h"
 #include "frontend/castling_text.h"
 #include "frontend/game_text.h"
 #include "frontend/input.h"
@@ -62,7 +63,10 @@ constexpr Feature FEATURES[] = {{"done", "0"},
                                 {"option", "\"Log -check 1\""},
                                 {"option", "\"Book File -file \""},
                                 {"option", "\"Book Variety -spin 50 0 100\""},
-                                {"option", "\"MultiPV -spin 1 1 256\""}};
+                                {"option", "\"MultiPV -spin 1 1 256\""},
+                                {"option", "\"Limit strength -check 0\""},
+                                {"option", "\"Elo -spin 2600 1000 2600\""}};
+static_assert(STRENGTH_ELO_MIN == 1000 && STRENGTH_ELO_MAX == 2600, "the Elo feature names the levels' range");
 static_assert(MAX_SEARCH_LINES == 256, "the MultiPV feature names the most lines");
 // The names of the options the "option" command sets: the one offered, and
 // the parts of the extended search (not offered; a text of parse_search_parts,
@@ -76,6 +80,8 @@ constexpr char BOOK_FILE_OPTION[] = "Book File";
 constexpr char BOOK_VARIETY_OPTION[] = "Book Variety";
 constexpr char PARTS_OPTION[] = "Extended parts";
 constexpr char LINES_OPTION[] = "MultiPV";
+constexpr char LIMIT_STRENGTH_OPTION[] = "Limit strength";
+constexpr char ELO_OPTION[] = "Elo";
 // The endgame tables' features, offered when the engine has the library,
 // and the names of their options.
 constexpr Feature SYZYGY_FEATURES[] = {{"egt", "\"syzygy\""},
@@ -416,7 +422,9 @@ void XboardSession::start_ponder() {
   expected_move_ = expected_reply(engine_, current);
   expected_key_ = current.board.position.key;
   expected_ply_ = current.moves.size();
-  if (!ponder_enabled_ || state_ != State::AwaitMove || expected_move_ == 0) return;
+  // A limited strength does not ponder.
+  if (!ponder_enabled_ || engine_.settings.strength.limited || state_ != State::AwaitMove || expected_move_ == 0)
+    return;
   const std::unique_ptr<GameState> ahead = std::make_unique<GameState>(current);
   play_game_move(*ahead, expected_move_);
   MoveEntry moves[MAX_MOVES];
@@ -777,7 +785,9 @@ void XboardSession::memory_command() {
 // "option NAME=VALUE": "Book File" chooses the book, "Book Variety" (0 to 100)
 // how widely its moves are chosen, "Extended search" 0 or 1 switches the extended search
 // off or on, "Extended parts" sets its parts, "Log" 0 or 1 switches the log
-// off or on, "MultiPV" (1 to 256) the lines of the analyses.  An unknown
+// off or on, "MultiPV" (1 to 256) the lines of the analyses, "Limit strength"
+// 0 or 1 and "Elo" (kept within the levels' range) the engine's strength for
+// a human player.  An unknown
 // name, a value that does not read or a missing value
 // is answered with an error line and changes nothing.  The search changes
 // between searches: an analysis starts again.
@@ -822,6 +832,17 @@ void XboardSession::option_command() {
       option_error("bad argument", text);
     else
       engine_.settings.lines = static_cast<int>(lines);
+  } else if (name == LIMIT_STRENGTH_OPTION) {
+    if (equals == std::string::npos || (value != "0" && value != "1"))
+      option_error("bad argument", text);
+    else
+      engine_.settings.strength.limited = value == "1";
+  } else if (name == ELO_OPTION) {
+    int elo = 0;
+    if (equals == std::string::npos || !parse_int_word(value.c_str(), elo))
+      option_error("bad argument", text);
+    else
+      engine_.settings.strength.elo = strength_clamp_elo(elo);
   } else if (name == PARTS_OPTION) {
     std::string bad_word;
     if (equals == std::string::npos || !parse_search_parts(value, wanted, bad_word))

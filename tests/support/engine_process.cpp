@@ -66,7 +66,8 @@ std::string program_to_run(const std::string& program, const std::string& dir) {
 
 bool is_book_complaint(const std::string& line) { return line.rfind("tellusererror BOOK ERROR!", 0) == 0; }
 
-EngineProcess::EngineProcess(bool with_book, const std::string& program_given) {
+EngineProcess::EngineProcess(bool with_book, const std::string& program_given,
+                             const std::vector<std::string>& arguments) {
   // A write to an engine that has already ended must not end the test.
   signal(SIGPIPE, SIG_IGN);
   dir = make_temp_dir();
@@ -78,6 +79,12 @@ EngineProcess::EngineProcess(bool with_book, const std::string& program_given) {
   int out_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
   const std::string error_file = dir + "/stderr.txt";
+  // The child's command line, made before the fork.
+  std::vector<std::string> words{program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -93,7 +100,7 @@ EngineProcess::EngineProcess(bool with_book, const std::string& program_given) {
     close(in_pipe[1]);
     close(out_pipe[0]);
     close(out_pipe[1]);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(in_pipe[0]);
@@ -268,7 +275,9 @@ std::string expected_handshake() {
          "feature option=\"Log -check 1\"\n"
          "feature option=\"Book File -file \"\n"
          "feature option=\"Book Variety -spin 50 0 100\"\n"
-         "feature option=\"MultiPV -spin 1 1 256\"\n" +
+         "feature option=\"MultiPV -spin 1 1 256\"\n"
+         "feature option=\"Limit strength -check 0\"\n"
+         "feature option=\"Elo -spin 2600 1000 2600\"\n" +
          std::string(syzygy_supported() ? "feature egt=\"syzygy\"\n"
                                           "feature option=\"SyzygyProbeDepth -spin 1 1 100\"\n"
                                           "feature option=\"Syzygy50MoveRule -check 1\"\n"

@@ -20,8 +20,9 @@ constexpr int EXIT_TIMEOUT_MS = 180000;
 struct EngineProcess {
   // Starts the engine (the built one unless `program` names another); with
   // `with_book` the built opening book is copied into its working directory
-  // first.
-  explicit EngineProcess(bool with_book = false, const std::string& program = WELKOR_BIN);
+  // first; `arguments` go on its command line.
+  explicit EngineProcess(bool with_book = false, const std::string& program = WELKOR_BIN,
+                         const std::vector<std::string>& arguments = {});
   ~EngineProcess();
   EngineProcess(const EngineProcess&) = delete;
   EngineProcess& operator=(const EngineProcess&) = delete;

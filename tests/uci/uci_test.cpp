@@ -178,7 +178,9 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
                                        "option name Extended Search type check default false",
                                        "option name Log type check default true",
                                        "option name UCI_Chess960 type check default false",
-                                       "option name MultiPV type spin default 1 min 1 max 256"};
+                                       "option name MultiPV type spin default 1 min 1 max 256",
+                                       "option name UCI_LimitStrength type check default false",
+                                       "option name UCI_Elo type spin default 2600 min 1000 max 2600"};
   // The endgame tables' options come only with the tablebase library.
   if (syzygy_supported())
     expected.insert(expected.end(), {"option name SyzygyPath type string default <empty>",
