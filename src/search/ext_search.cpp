@@ -532,12 +532,12 @@ int search(Context& c, ExtStack* ss, int ply, int depth, int alpha, int beta, bo
     const Piece victim = captured_piece(b, m);
 
     // Step 13. Pruning of captures at shallow depth, once a line that is
-    // not mated is found: those that lose too much by exchange.
+    // not mated is found: those that lose too much by exchange, unless they
+    // give check (a sacrifice that opens the king; tested once made).
     const bool may_prune = ply > 0 && best > -EXT_MATE_BOUND && has_pieces(b);
     const int lmr_depth = std::max(depth - 1 - reduction(depth, move_count + 1), 0);
-    if (may_prune && !quiet && s.see_pruning && depth < SEE_DEPTH && e.score < LOSING_EXCHANGE_SCORE &&
-        exchange_value(b, e) < -SEE_CAPTURE_MARGIN * depth)
-      continue;
+    const bool losing_capture = may_prune && !quiet && s.see_pruning && depth < SEE_DEPTH &&
+                                e.score < LOSING_EXCHANGE_SCORE && exchange_value(b, e) < -SEE_CAPTURE_MARGIN * depth;
 
     // Step 14. Extensions: a singular table move, a check.
     int extension = 0;
@@ -558,6 +558,10 @@ int search(Context& c, ExtStack* ss, int ply, int depth, int alpha, int beta, bo
     }
     if (!play(c, ss, m, piece, undo)) continue;
     ExtStack* child = ss + 1;
+    if (losing_capture && !child->in_check) {
+      unmake(b, m, undo);
+      continue;
+    }
 
     // Step 15. Pruning of quiet moves that give no check at shallow depth:
     // late ones, those with a poor history, those far below alpha and those
@@ -731,7 +735,8 @@ int qsearch(Context& c, ExtStack* ss, int ply, int alpha, int beta) {
   picker.score(c, ss, tt_move_word, !in_check);
 
   // Step 6. Every move; out of check, losing captures and captures that
-  // cannot bring the score near alpha are skipped.
+  // cannot bring the score near alpha are skipped (an even exchange is
+  // searched while the stand-pat score is near alpha).
   const int old_alpha = alpha;
   Move best_move = 0;
   int move_count = 0;
@@ -745,7 +750,7 @@ int qsearch(Context& c, ExtStack* ss, int ply, int alpha, int beta) {
         best = std::max(best, futility_base + PieceValue[victim]);
         continue;
       }
-      if (exchange_value(b, e) < std::max(1, alpha - ss->static_eval - QS_SEE_MARGIN)) continue;
+      if (exchange_value(b, e) < std::max(0, alpha - ss->static_eval - QS_SEE_MARGIN)) continue;
     }
     if (!play(c, ss, m, moving_piece(b, m), undo)) continue;
     ++move_count;
