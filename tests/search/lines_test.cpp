@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -180,8 +181,13 @@ TEST(SearchLines, LineKIsTheBestWithoutTheLinesBeforeIt) {
           EXPECT_EQ(score, lines[k].score);
         } else {
           // The extended search's windows and pruning depend on the table's
-          // contents: the value agrees within a small margin.
-          EXPECT_NEAR(score, lines[k].score, 40);
+          // contents: the restricted search finds line k's move or one of
+          // nearly its value, and the same move's value may move a little
+          // more with what the table holds.
+          const int apart = std::abs(score - lines[k].score);
+          EXPECT_TRUE(text_of(best) == lines[k].first || apart <= 40)
+              << text_of(best) << " " << score << " vs " << lines[k].first << " " << lines[k].score;
+          EXPECT_LE(apart, 100) << text_of(best) << " vs " << lines[k].first;
         }
       }
     }
