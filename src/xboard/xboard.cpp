@@ -444,9 +444,13 @@ void XboardSession::finish_engine_turn() {
   // The GUI's move is next.
   state_ = State::AwaitMove;
   const TurnEnd end = engine_finish_turn(engine_, game());
-  if (end.answer.move != 0) print_move(end.answer.move);
+  // The move and the claim that goes with it leave in one write: xboard
+  // reads them together and judges the claim on the position after the
+  // move, before the opponent's reply can come in between.
+  std::string reply = end.answer.move != 0 ? "move " + move_text(end.answer.move) + "\n" : "";
   const char* result = result_text(end.outcome);
-  if (result != nullptr) std::fputs(result, stdout);
+  if (result != nullptr) reply += result;
+  std::fputs(reply.c_str(), stdout);
   answer_deferred_pongs();
   if (result == nullptr) start_ponder();
 }

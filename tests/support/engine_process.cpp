@@ -77,7 +77,9 @@ EngineProcess::EngineProcess(bool with_book, const std::string& program_given,
   const std::string program = program_to_run(program_given, dir);
   int in_pipe[2];
   int out_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
+  // The output pipe keeps the engine's writes apart (packet mode): each
+  // read returns one write of the engine, which read_chunk shows.
+  if (pipe(in_pipe) != 0 || pipe2(out_pipe, O_DIRECT) != 0) throw std::runtime_error("pipe failed");
   const std::string error_file = dir + "/stderr.txt";
   // The child's command line, made before the fork.
   std::vector<std::string> words{program};
@@ -149,6 +151,13 @@ bool EngineProcess::fill(int timeout_ms) {
   }
   pending.append(buffer, static_cast<std::size_t>(n));
   return true;
+}
+
+std::string EngineProcess::read_chunk(int timeout_ms) {
+  if (pending.empty()) static_cast<void>(fill(timeout_ms));
+  std::string chunk;
+  chunk.swap(pending);
+  return chunk;
 }
 
 std::optional<std::string> EngineProcess::read_line(int timeout_ms) {

@@ -36,6 +36,9 @@ struct EngineProcess {
   std::optional<std::string> read_line(int timeout_ms = LINE_TIMEOUT_MS);
   // Exactly `count` bytes of output (fewer on time-out or end of output).
   std::string read_bytes(std::size_t count, int timeout_ms = LINE_TIMEOUT_MS);
+  // What is already read, or else the next write of the engine (of at most
+  // 4096 bytes); empty when nothing comes in time.
+  std::string read_chunk(int timeout_ms = LINE_TIMEOUT_MS);
   // Lines up to and including the first that begins with `prefix`; the last
   // element is that line, or the lines read so far on time-out.
   std::vector<std::string> read_until(const std::string& prefix, int timeout_ms = LINE_TIMEOUT_MS);

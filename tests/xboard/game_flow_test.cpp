@@ -200,6 +200,22 @@ TEST(GameFlow, ThirdRepetitionIsClaimed) {
   }
 }
 
+// The claim comes in the same write as the move it goes with: xboard then
+// reads both before it can pass the move on and read the opponent's reply,
+// so the claim is judged on the position it is about.
+TEST(GameFlow, TheClaimLeavesInTheMovesWrite) {
+  const std::string fen = "6r1/8/8/8/7p/7P/5k2/7K w - -";
+  const std::string cycle = "h1h2\ng8g7\nh2h1\ng7g8\n";
+  EngineProcess engine;
+  ASSERT_TRUE(engine.handshake());
+  engine.send("setboard " + fen + "\nforce\n" + cycle + cycle + "time 1000\notim 1000\ngo\n");
+  std::string chunk;
+  for (int reads = 0; reads < 100 && chunk.find("move ") == std::string::npos; ++reads) chunk = engine.read_chunk();
+  EXPECT_NE(chunk.find("move h1h2\n1/2-1/2 {Draw by ...(3)}\n"), std::string::npos) << chunk;
+  engine.send("quit\n");
+  EXPECT_EQ(engine.wait_exit(), 0);
+}
+
 TEST(GameFlow, IllegalMovesAreRefusedAndChangeNothing) {
   EngineProcess engine;
   const std::vector<std::string> refused = {"e2e5", "e7e5", "e1g1", "a1a3", "b1b3", "e2e4q", "h2h1", "d1d8"};
