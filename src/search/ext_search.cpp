@@ -867,6 +867,36 @@ int root_search(Context& c, SearchObserver& observer, Reported& reported, int de
   return best;
 }
 
+// One iteration's search of the root from its move `first` on, within a
+// window around the previous value that widens while the value falls
+// outside it (the widest window at the first depths and around a mate).
+// With `signal_fail_low` a value below the window is told to the clock,
+// which may give the move more time.
+int aspiration_search(Context& c, SearchObserver& observer, Reported& reported, int depth, int previous, int first,
+                      bool signal_fail_low) {
+  int delta = ASPIRATION_DELTA;
+  int alpha = -EXT_INFINITE;
+  int beta = EXT_INFINITE;
+  if (c.s.aspiration && depth >= ASPIRATION_DEPTH && std::abs(previous) < EXT_MATE_BOUND) {
+    alpha = std::max(previous - delta, -EXT_INFINITE);
+    beta = std::min(previous + delta, EXT_INFINITE);
+  }
+  for (;;) {
+    const int v = root_search(c, observer, reported, depth, alpha, beta, first);
+    if (stop_now(c)) return v;
+    if (v <= alpha) {
+      beta = (alpha + beta) / 2;
+      alpha = std::max(v - delta, -EXT_INFINITE);
+      if (signal_fail_low) c.w.signals.failing_low.store(true, std::memory_order_relaxed);
+    } else if (v >= beta) {
+      beta = std::min(v + delta, EXT_INFINITE);
+    } else {
+      return v;
+    }
+    delta += delta / 2;
+  }
+}
+
 // One line of an iteration of a search of several lines.
 struct FoundLine {
   Move move = 0;
@@ -894,28 +924,7 @@ Move search_lines(Context& c, SearchObserver& observer, int deepest, bool restri
     found.clear();
     for (int k = 0; k < lines; ++k) {
       // Step 3a. Line k within its aspiration window.
-      const int previous = last[static_cast<std::size_t>(k)];
-      int delta = ASPIRATION_DELTA;
-      int alpha = -EXT_INFINITE;
-      int beta = EXT_INFINITE;
-      if (c.s.aspiration && depth >= ASPIRATION_DEPTH && std::abs(previous) < EXT_MATE_BOUND) {
-        alpha = std::max(previous - delta, -EXT_INFINITE);
-        beta = std::min(previous + delta, EXT_INFINITE);
-      }
-      int v;
-      for (;;) {
-        v = root_search(c, nobody, scratch, depth, alpha, beta, k);
-        if (stop_now(c)) break;
-        if (v <= alpha) {
-          beta = (alpha + beta) / 2;
-          alpha = std::max(v - delta, -EXT_INFINITE);
-        } else if (v >= beta) {
-          beta = std::min(v + delta, EXT_INFINITE);
-        } else {
-          break;
-        }
-        delta += delta / 2;
-      }
+      const int v = aspiration_search(c, nobody, scratch, depth, last[static_cast<std::size_t>(k)], k, false);
       if (stop_now(c)) break;
       // Step 3b. Its line, and for line 1 the root's entry.
       if (k == 0 && !restricted)
@@ -1045,28 +1054,7 @@ Move ext_iterative_deepening(SearchWorker& w, const SearchLimits& limits, Search
   int score = 0;
   for (int depth = 1; depth <= deepest; ++depth) {
     x.root_depth = depth;
-    int delta = ASPIRATION_DELTA;
-    int alpha = -EXT_INFINITE;
-    int beta = EXT_INFINITE;
-    if (c.s.aspiration && depth >= ASPIRATION_DEPTH && std::abs(score) < EXT_MATE_BOUND) {
-      alpha = std::max(score - delta, -EXT_INFINITE);
-      beta = std::min(score + delta, EXT_INFINITE);
-    }
-    int v;
-    for (;;) {
-      v = root_search(c, observer, reported, depth, alpha, beta, 0);
-      if (stop_now(c)) break;
-      if (v <= alpha) {
-        beta = (alpha + beta) / 2;
-        alpha = std::max(v - delta, -EXT_INFINITE);
-        w.signals.failing_low.store(true, std::memory_order_relaxed);
-      } else if (v >= beta) {
-        beta = std::min(v + delta, EXT_INFINITE);
-      } else {
-        break;
-      }
-      delta += delta / 2;
-    }
+    const int v = aspiration_search(c, observer, reported, depth, score, 0, true);
     if (stop_now(c)) break;
     w.signals.failing_low.store(false, std::memory_order_relaxed);
     score = v;
